@@ -1,0 +1,41 @@
+# Everything but the app's entry point lives in tembra_core, so JUCE is compiled exactly once and the app,
+# the tests, the tools and the benchmarks all run the same code.
+
+set(TEMBRA_WARNINGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers -Werror)
+
+file(GLOB_RECURSE TEMBRA_CORE_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+list(FILTER TEMBRA_CORE_SOURCES EXCLUDE REGEX "/src/app/Main\\.cpp$")
+
+add_library(tembra_core STATIC ${TEMBRA_CORE_SOURCES})
+target_include_directories(tembra_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+set(TEMBRA_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_APPLICATION_NAME_STRING="Tembra"
+    JUCE_APPLICATION_VERSION_STRING="1.0.2-beta")
+target_compile_definitions(tembra_core PRIVATE ${TEMBRA_JUCE_DEFINITIONS})
+
+target_link_libraries(tembra_core
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+        juce::juce_cryptography
+    PUBLIC
+        PkgConfig::TEMBRA_SYSTEM_LIBS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+# Consumers include the JUCE headers too: hand them the modules' definitions and include paths,
+# but not their sources (linking a juce:: module to a second target would compile JUCE again).
+target_compile_definitions(tembra_core INTERFACE
+    $<TARGET_PROPERTY:tembra_core,COMPILE_DEFINITIONS>)
+target_include_directories(tembra_core SYSTEM INTERFACE
+    $<TARGET_PROPERTY:tembra_core,INCLUDE_DIRECTORIES>)
+
+set_source_files_properties(${TEMBRA_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "${TEMBRA_WARNINGS}")

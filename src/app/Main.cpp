@@ -1,0 +1,3 @@
+#include "app/TembraApplication.h"
+
+START_JUCE_APPLICATION (TembraApplication)

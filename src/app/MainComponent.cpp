@@ -1,0 +1,117 @@
+#include "app/MainComponent.h"
+
+MainComponent::MainComponent()
+{
+    blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
+
+    setSize (1250, 700);
+    setAudioChannels (0, 2);
+
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        deviceManager.addMidiInputDeviceCallback (device.identifier, this);
+
+    setWantsKeyboardFocus (true);
+    addKeyListener (this);
+}
+
+MainComponent::~MainComponent()
+{
+    stopTimer();
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
+    shutdownAudio();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xFF1A1C1F));
+}
+
+void MainComponent::resized() {}
+
+void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    processor.prepareToPlay (sampleRate, samplesPerBlockExpected);
+}
+
+void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    blockMidi.clear();
+    pendingMidi.drainInto (blockMidi);
+    keyboardState.processNextMidiBuffer (blockMidi, 0, info.numSamples, true);
+
+    // The device hands over a buffer that starts at sample 0 and covers the whole block.
+    jassert (info.startSample == 0 && info.numSamples == info.buffer->getNumSamples());
+    processor.processBlock (*info.buffer, blockMidi);
+}
+
+void MainComponent::releaseResources()
+{
+    processor.releaseResources();
+}
+
+void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    queueMidi (message);
+}
+
+void MainComponent::queueMidi (const juce::MidiMessage& message)
+{
+    // A full queue means over a thousand messages inside one block; dropping the surplus is the only
+    // real-time safe answer.
+    pendingMidi.push (message);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key.getModifiers().isCommandDown())
+    {
+        const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+        if (letter == 'N' || letter == 'O' || letter == 'S' || letter == 'Z')
+            return true; // patch and undo shortcuts: their targets are not part of the window yet
+    }
+    else if (key.getKeyCode() == juce::KeyPress::spaceKey)
+    {
+        if (processor.sequencePlayer.isPlaying())
+            processor.sequencePlayer.stop();
+        else
+            processor.sequencePlayer.start();
+        return true;
+    }
+
+    const auto character = juce::CharacterFunctions::toUpperCase (key.getTextCharacter());
+    if (!key.getModifiers().isCommandDown() && (character == 'X' || character == 'Z'))
+    {
+        shiftOctave (character == 'X' ? 1 : -1);
+        return true;
+    }
+
+    const int octave = (int) processor.apvts.getRawParameterValue ("keyboard_octave")->load();
+    if (!ComputerKeyboard::semitoneFor (character).has_value())
+        return false;
+    if (const auto note = computerKeyboard.press (character, octave))
+    {
+        queueMidi (juce::MidiMessage::noteOn (1, *note, 0.8f));
+        return true;
+    }
+    return false;
+}
+
+bool MainComponent::keyStateChanged (bool, juce::Component*)
+{
+    const auto released = computerKeyboard.releaseKeysThatAreUp (
+        [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); });
+    for (int note : released)
+        queueMidi (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0));
+    return !released.isEmpty();
+}
+
+void MainComponent::shiftOctave (int delta)
+{
+    auto* parameter = processor.apvts.getParameter ("keyboard_octave");
+    const int octave = (int) processor.apvts.getRawParameterValue ("keyboard_octave")->load();
+    const int next = juce::jlimit (0, 7, octave + delta);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) next));
+}
+
+void MainComponent::timerCallback() {}

@@ -1,0 +1,34 @@
+#include "app/TembraApplication.h"
+
+#include "app/MainComponent.h"
+
+void TembraApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void TembraApplication::shutdown()
+{
+    mainWindow.reset();
+}
+
+void TembraApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+TembraApplication::MainWindow::MainWindow (const juce::String& name) :
+    juce::DocumentWindow (name, juce::Colour (0xFF1A1C1F), juce::DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainComponent(), true);
+    setResizable (true, true);
+    setResizeLimits (900, 600, 2560, 1440);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void TembraApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

@@ -1,0 +1,113 @@
+#include "engine/TembraAudioProcessor.h"
+
+#include "engine/ParameterMetadata.h"
+#include "engine/SynthSound.h"
+#include "engine/SynthVoice.h"
+
+namespace
+{
+constexpr int voiceCount = 16;
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+{
+    const juce::ParameterID id{ spec.id, 1 };
+    switch (spec.kind)
+    {
+        case ParameterKind::floating:
+            return std::make_unique<juce::AudioParameterFloat> (
+                id, spec.frameworkName,
+                juce::NormalisableRange<float>{ spec.start, spec.end, spec.interval, spec.skew }, spec.defaultValue);
+        case ParameterKind::integer:
+            return std::make_unique<juce::AudioParameterInt> (id, spec.frameworkName, (int) spec.start, (int) spec.end,
+                                                              (int) spec.defaultValue);
+        case ParameterKind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (id, spec.frameworkName, spec.choiceNames(),
+                                                                 (int) spec.defaultValue);
+        case ParameterKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, spec.frameworkName, spec.defaultValue > 0.5f);
+        case ParameterKind::notInTree:
+            break;
+    }
+    jassertfalse;
+    return nullptr;
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout TembraAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (auto* spec : ParameterMetadata::treeSpecs())
+        layout.add (makeParameter (*spec));
+    return layout;
+}
+
+TembraAudioProcessor::TembraAudioProcessor() :
+    juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    apvts (*this, nullptr, "Parameters", createParameterLayout()), synth (apvts), sequencePlayer (apvts),
+    masterVolume (apvts.getRawParameterValue ("master_volume"))
+{
+    initVoices();
+}
+
+TembraAudioProcessor::~TembraAudioProcessor() = default;
+
+void TembraAudioProcessor::initVoices()
+{
+    synth.clearVoices();
+    synth.clearSounds();
+    synth.addSound (new SynthSound());
+    for (int i = 0; i < voiceCount; ++i)
+        synth.addVoice (new SynthVoice (apvts));
+}
+
+void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+            voice->resetState();
+
+    effectsChain.prepare (sampleRate, samplesPerBlock, 2);
+
+    masterGain.reset (sampleRate, 0.02);
+    masterGain.setCurrentAndTargetValue (masterVolume != nullptr ? masterVolume->load() : 0.75f);
+}
+
+void TembraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    sequencePlayer.process (midi, buffer.getNumSamples(), currentSampleRate);
+    synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    effectsChain.process (buffer);
+    applyMasterVolume (buffer);
+}
+
+void TembraAudioProcessor::applyMasterVolume (juce::AudioBuffer<float>& buffer)
+{
+    const float target = masterVolume->load();
+    if (!juce::approximatelyEqual (target, masterGain.getTargetValue()))
+        masterGain.setTargetValue (target);
+
+    const int channels = buffer.getNumChannels();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float gain = masterGain.getNextValue();
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.getWritePointer (ch)[i] *= gain;
+    }
+}
+
+void TembraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TembraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}

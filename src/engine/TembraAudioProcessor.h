@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/CappedSynthesiser.h"
+#include "engine/EffectsChain.h"
+#include "engine/VoiceModFrame.h"
+#include "performance/SequencePlayer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class SessionLogger;
+
+// The synth engine as one object: parameter tree, sixteen voices under a polyphony cap, effects, demo player
+// and master volume. Driven directly from the audio device callback; there is no plug-in host.
+class TembraAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TembraAudioProcessor();
+    ~TembraAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    const juce::String getName() const override { return "Tembra"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void setSessionLogger (SessionLogger* logger) noexcept { sessionLogger = logger; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    juce::AudioProcessorValueTreeState apvts;
+    CappedSynthesiser synth;
+    EffectsChain effectsChain;
+    SequencePlayer sequencePlayer;
+
+    // Written at the end of every block on the audio thread; read on the same thread right after processBlock.
+    VoiceModFrame modFrame;
+
+private:
+    void initVoices();
+    void applyMasterVolume (juce::AudioBuffer<float>&);
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain{ 0.75f };
+    std::atomic<float>* masterVolume = nullptr;
+    double currentSampleRate = 44100.0;
+    SessionLogger* sessionLogger = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TembraAudioProcessor)
+};

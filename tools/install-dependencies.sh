@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what Tembra needs to build, run and test on Debian 12. Safe to run again: it only installs what is
+# missing. Needs root or sudo the first time.
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build pkg-config ccache python3 curl
+    juce-modules-source libgtest-dev
+    libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libfreetype-dev libfontconfig1-dev fonts-dejavu-core
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    xvfb xauth xdotool imagemagick openbox sox jackd2 libasound2-plugins
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+# Either flavour of libcurl's development files will do; they cannot be installed side by side.
+if ! dpkg-query -W -f='${Status}' libcurl4-gnutls-dev 2>/dev/null | grep -q "install ok installed" &&
+   ! dpkg-query -W -f='${Status}' libcurl4-openssl-dev 2>/dev/null | grep -q "install ok installed"; then
+    missing+=(libcurl4-gnutls-dev)
+fi
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
