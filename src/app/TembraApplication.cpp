@@ -1,9 +1,13 @@
 #include "app/TembraApplication.h"
 
 #include "app/MainComponent.h"
+#include "diagnostics/AppDataMigration.h"
 
 void TembraApplication::initialise (const juce::String&)
 {
+    // Before anything reads the settings, so everything below finds its data in the current folder.
+    AppDataMigration::migrateLegacyDataFolderIfNeeded (
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
