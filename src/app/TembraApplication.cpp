@@ -25,6 +25,9 @@ TembraApplication::MainWindow::MainWindow (const juce::String& name) :
     juce::DocumentWindow (name, juce::Colour (0xFF1A1C1F), juce::DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
+    // A top-level window takes the keyboard focus for itself whenever it is activated; handing it on to the
+    // content is what lets the computer keyboard play notes and reach the shortcuts.
+    setWantsKeyboardFocus (false);
     setContentOwned (new MainComponent(), true);
     setResizable (true, true);
     setResizeLimits (900, 600, 2560, 1440);
