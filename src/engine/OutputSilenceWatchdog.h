@@ -47,6 +47,7 @@ public:
 
     // Message thread: the report parked by the audio thread, if any; taking it frees the slot.
     std::optional<Report> takePendingReport();
+    bool hasPendingReport() const noexcept { return reportPending.load (std::memory_order_acquire); }
 
     // Lets tests step through minutes without waiting for them.
     void setClock (MillisecondClock newClock) noexcept { clock = newClock; }
