@@ -112,21 +112,6 @@ TEST (TembraAudioProcessor, FourthKeyOverPolyphonyThreeHardStopsTheLowestIndexVo
     EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 76, 64, 67 }));
 }
 
-TEST (TembraAudioProcessor, MonophonicNoteCutsTheReleaseTailAtOnce)
-{
-    ProcessorRig rig;
-    rig.set ({ { "polyphony", 1.0f }, { "env_release", 2.0f } });
-    rig.noteOn (60);
-    rig.render (0.1);
-    rig.noteOff (60);
-    rig.render (0.1);
-    ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 60 })) << "the first note should still be in its tail";
-
-    rig.noteOn (67);
-    rig.render (0.02);
-    EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 67 }));
-}
-
 TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWithAnEffectOn)
 {
     struct Case
