@@ -3,6 +3,7 @@
 #include "engine/ParameterMetadata.h"
 #include "engine/TembraAudioProcessor.h"
 #include "performance/DemoSequenceLibrary.h"
+#include "state/ParameterStateManager.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -277,4 +278,23 @@ TEST (ResponseChoiceNames, AssistantNamesComeFromTheCatalogue)
     EXPECT_EQ (AIResponseHandler::stringToChoiceParam ("lfo_target", "pulse_width"), -1);
     EXPECT_EQ (AIResponseHandler::stringToChoiceParam ("filter_type", "BandPass"), 2);
     EXPECT_EQ (AIResponseHandler::stringToChoiceParam ("unknown_param", "saw"), -1);
+}
+
+TEST_F (ResponseHandlerTest, ValuesAppliedInsideTheAssistantBracketBelongToTheAssistant)
+{
+    ParameterStateManager state (processor.apvts);
+    using Owner = ParameterStateManager::Owner;
+
+    state.beginAIChanges();
+    auto reply = AIResponseHandler::parseResponse (
+        R"({"explanation":"Echoes.","parameters":{"delay_time":0.5,"osc1_waveform":"square","osc_mix":0.5}})");
+    handler.applyParameters (reply.parameters, "add echoes", nullptr);
+    handler.ensureEffectsEnabled ({ "delay_time", "osc1_waveform", "osc_mix" });
+    state.endAIChanges();
+
+    EXPECT_EQ (state.getOwner ("delay_time"), Owner::AI);
+    EXPECT_EQ (state.getOwner ("delay_enabled"), Owner::AI);
+    EXPECT_EQ (state.getOwner ("osc1_waveform"), Owner::AI);
+    EXPECT_EQ (state.getOwner ("osc_mix"), Owner::Default); // asked for the value it already had: not a change
+    EXPECT_EQ (state.getOwner ("filter_cutoff"), Owner::Default);
 }
