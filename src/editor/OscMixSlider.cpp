@@ -24,8 +24,8 @@ double OscMixSlider::getValueFromText (const juce::String& text)
 {
     const auto trimmed = text.trim();
     if (trimmed.startsWithIgnoreCase ("OSC1") && trimmed.containsIgnoreCase ("OSC2"))
-        return trimmed.fromLastOccurrenceOf ("OSC2", false, true).retainCharacters ("0123456789.").getDoubleValue()
-               / 100.0;
+        return trimmed.fromLastOccurrenceOf ("OSC2", false, true).retainCharacters ("0123456789.").getDoubleValue() /
+               100.0;
     return juce::Slider::getValueFromText (text);
 }
 

@@ -107,6 +107,15 @@ std::optional<double> pastableValue (const juce::Slider& slider, const juce::Str
     if (text.isEmpty() || !text.containsAnyOf ("0123456789"))
         return std::nullopt;
 
+    // A slider bound to a parameter clamps what it parses, so a number the text starts with is checked as typed.
+    const auto leadingNumber = text.initialSectionContainingOnly ("0123456789.-+");
+    if (leadingNumber.containsAnyOf ("0123456789"))
+    {
+        const auto typed = leadingNumber.getDoubleValue();
+        if (typed < slider.getMinimum() || typed > slider.getMaximum())
+            return std::nullopt;
+    }
+
     const auto value = const_cast<juce::Slider&> (slider).getValueFromText (text);
     if (value < slider.getMinimum() || value > slider.getMaximum())
         return std::nullopt;
@@ -129,8 +138,8 @@ static void addAsk (juce::PopupMenu& menu, ParameterStateManager* manager)
         menu.addItem (knobAsk, "Ask Tembra about this parameter");
 }
 
-juce::PopupMenu buildValueMenu (ParameterStateManager* manager, const juce::String& paramId,
-                                const juce::Slider& slider, const juce::String& clipboardText)
+juce::PopupMenu buildValueMenu (ParameterStateManager* manager, const juce::String& paramId, const juce::Slider& slider,
+                                const juce::String& clipboardText)
 {
     juce::PopupMenu menu;
     addRevertAndReset (menu, manager, paramId);

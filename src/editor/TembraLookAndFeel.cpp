@@ -45,8 +45,8 @@ juce::Colour TembraLookAndFeel::getButtonColour (const juce::Button& button) con
 }
 
 void TembraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                          float sliderPosProportional, float rotaryStartAngle,
-                                          float rotaryEndAngle, juce::Slider& slider)
+                                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                          juce::Slider& slider)
 {
     const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (4.0f);
     const auto radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f;
@@ -84,8 +84,8 @@ void TembraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
 }
 
 void TembraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                          float minSliderPos, float maxSliderPos,
-                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                          juce::Slider& slider)
 {
     const auto left = (float) x;
     const auto top = (float) y;
@@ -129,10 +129,10 @@ void TembraLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
 
     g.setColour (on ? Theme::textPrimary : Theme::textSecondary);
     g.setFont (Fonts::bold (13.0f));
-    g.drawText (button.getButtonText(),
-                juce::Rectangle<float> (area.getX(), area.getY(), juce::jmax (0.0f, area.getWidth() - 44.0f),
-                                        area.getHeight()),
-                juce::Justification::centredLeft, false);
+    g.drawText (
+        button.getButtonText(),
+        juce::Rectangle<float> (area.getX(), area.getY(), juce::jmax (0.0f, area.getWidth() - 44.0f), area.getHeight()),
+        juce::Justification::centredLeft, false);
 
     const juce::Rectangle<float> track (area.getRight() - 38.0f, area.getCentreY() - 9.0f, 36.0f, 18.0f);
     g.setColour (on ? colour.withAlpha (0.4f) : Theme::inactive.withAlpha (0.3f));
