@@ -26,6 +26,11 @@ struct ControlCase
         make;
 };
 
+void PrintTo (const ControlCase& controlCase, std::ostream* out)
+{
+    *out << controlCase.name;
+}
+
 struct AttachmentHolder : juce::Component
 {
     std::unique_ptr<Attachments::SliderAttachment> slider;
