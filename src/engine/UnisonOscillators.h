@@ -44,7 +44,6 @@ public:
     // `copies` copies of each, mixed, scaled by 1 / copies and panned by the spread.
     StereoSample renderUnison (int copies, float level1, float level2, float mix) noexcept;
 
-
     // The copy's offset in cents for a stack of `copies` copies spread over +-detuneCents.
     static double unisonOffsetCents (int copy, int copies, double detuneCents) noexcept;
     // The copy's pan angle, 0 (left) to pi/2 (right).
