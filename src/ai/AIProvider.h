@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ai/ParameterChange.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+// One turn of the conversation handed to a provider. The system prompt travels separately; a "system" turn here
+// carries extra context such as the running conversation summary.
+struct AIMessage
+{
+    juce::String role; // "user", "assistant" or "system"
+    juce::String content;
+};
+
+// The outcome of one provider request, and later of parsing the model's reply. A plain value: it is copied across
+// threads, never shared.
+struct AIResponse
+{
+    bool success = false;              // provider: a reply text came back; parser: the reply was a JSON object
+    juce::String content;              // provider: the model's reply text; parser: the explanation
+    juce::var parameters;              // parser: the reply's "parameters" object
+    juce::String errorMessage;         // a sentence for the user when success is false
+    juce::String errorType;            // "api_error", "timeout" or "parse_fail"
+    int keyboardOctave = -1;           // parser: octave 0..7 named by the reply, -1 for none
+    juce::String demoSequence;         // parser: a demo id the library knows
+    juce::String rejectedDemoSequence; // parser: a demo id the library does not know
+    bool flagBug = false;              // parser: the reply's "flag_bug"
+
+    static AIResponse failure (const juce::String& message, const juce::String& type)
+    {
+        AIResponse response;
+        response.errorMessage = message;
+        response.errorType = type;
+        return response;
+    }
+
+    static AIResponse reply (const juce::String& text)
+    {
+        AIResponse response;
+        response.success = true;
+        response.content = text;
+        return response;
+    }
+};
+
+using AIResponseCallback = std::function<void (AIResponse)>;
+
+// A language-model service. Requests run on a worker thread of their own; the callback is always called exactly
+// once, on the message thread, whatever happens on the way (no server, no curl, bad reply).
+class IAIProvider
+{
+public:
+    virtual ~IAIProvider() = default;
+
+    // Starts one request and returns at once. The provider may be reconfigured or destroyed while the request is
+    // in flight: the worker only uses copies taken here.
+    virtual void sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+                              AIResponseCallback callback) = 0;
+
+    virtual juce::String getName() const = 0;
+    virtual bool isAvailable() const = 0;
+};
