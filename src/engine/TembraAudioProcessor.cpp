@@ -1,5 +1,6 @@
 #include "engine/TembraAudioProcessor.h"
 
+#include "diagnostics/SessionLogger.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
@@ -135,9 +136,8 @@ void TembraAudioProcessor::timerCallback()
 
 void TembraAudioProcessor::logSilentOutput (const OutputSilenceWatchdog::Report& report)
 {
-    if (sessionLogger == nullptr)
-        return;
-    juce::ignoreUnused (report); // connected to SessionLogger::logEffectSilentOutput once the logger exists
+    if (sessionLogger != nullptr)
+        sessionLogger->logEffectSilentOutput ("master_output", report.toSettingsObject());
 }
 
 void TembraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
