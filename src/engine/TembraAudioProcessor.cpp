@@ -49,6 +49,8 @@ TembraAudioProcessor::TembraAudioProcessor() :
     sequencePlayer (apvts), silenceWatchdog (apvts), masterVolume (apvts.getRawParameterValue ("master_volume"))
 {
     initVoices();
+    // Notes must land on their exact sample whatever the block size, not on the framework's 32-sample grid.
+    synth.setMinimumRenderingSubdivisionSize (1, true);
     startTimer (silenceReportPollMs);
 }
 

@@ -155,8 +155,9 @@ TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWith
         rig.render (c.afterReleaseSeconds, collect);
 
         ASSERT_EQ (reportTimes.size(), c.expectedReportTimes.size()) << c.name;
+        // The silence starts once the master volume has faded to 0 (20 ms, rounded up to whole blocks).
         for (size_t i = 0; i < reportTimes.size(); ++i)
-            EXPECT_NEAR (reportTimes[i], c.expectedReportTimes[i], 0.02) << c.name << ", report " << i;
+            EXPECT_NEAR (reportTimes[i], c.expectedReportTimes[i], 0.04) << c.name << ", report " << i;
     }
 }
 
