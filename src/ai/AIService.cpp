@@ -1,0 +1,356 @@
+#include "ai/AIService.h"
+
+#include "ai/DiagnosticLine.h"
+#include "ai/SystemPromptBuilder.h"
+#include "chat/ChatPanel.h"
+#include "diagnostics/SessionLogger.h"
+#include "performance/DemoSequenceLibrary.h"
+#include "state/ParameterStateManager.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String notConfiguredText ("Check your AI provider in the settings");
+
+constexpr int creationHistoryBudget = 2000;
+constexpr int refinementHistoryBudget = 2000;
+constexpr int questionHistoryBudget = 500;
+constexpr int parameterQuestionHistoryBudget = 700;
+constexpr int acknowledgmentHistoryBudget = 1000;
+
+const juce::String semanticClassifierPrompt (
+    "Classify this user message into one of these types: Creation, Refinement, Question, Acknowledgment. "
+    "Respond with EXACTLY ONE WORD (the type name).\n"
+    "- Use 'Creation' if the user is asking to make a new sound.\n"
+    "- Use 'Refinement' if the user is asking to tweak an existing sound.\n"
+    "- Use 'Question' if the user is asking how something works.\n"
+    "- Use 'Acknowledgment' if the user is expressing satisfaction or thanks without asking for any change.\n"
+    "If unsure, default to 'Refinement'.");
+
+juce::String groqBaseUrl()
+{
+    for (auto& preset : AiSettings::getCloudPresets())
+        if (preset.id == "groq")
+            return preset.baseUrl;
+    return {};
+}
+
+PromptType typeFromModelAnswer (const juce::String& answer)
+{
+    const auto text = answer.toLowerCase();
+    if (text.contains ("acknowledgment") || text.contains ("acknowledgement"))
+        return PromptType::Acknowledgment;
+    if (text.contains ("creation"))
+        return PromptType::Creation;
+    if (text.contains ("question"))
+        return PromptType::Question;
+    return PromptType::Refinement;
+}
+
+juce::String soundClassFromModelAnswer (const juce::String& answer)
+{
+    const auto reply = juce::JSON::parse (answer);
+    if (auto* object = reply.getDynamicObject())
+    {
+        const auto soundClass = object->getProperty ("class").toString().toLowerCase();
+        if (DemoSequenceLibrary::getSoundClasses().contains (soundClass))
+            return soundClass;
+    }
+    return "lead";
+}
+
+bool near (const std::atomic<float>* value, float target, float tolerance)
+{
+    return value != nullptr && std::abs (value->load() - target) <= tolerance;
+}
+} // namespace
+
+AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse) : AIService (treeToUse, Endpoints{}) {}
+
+AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, Endpoints endpointsToUse) :
+    tree (treeToUse),
+    responseHandler (treeToUse),
+    endpoints (std::move (endpointsToUse)),
+    localProvider ("gemma3:4b", endpoints.localBaseUrl),
+    cloudProvider ({}, "llama-3.3-70b-versatile", groqBaseUrl()),
+    activeProvider (&localProvider)
+{
+    const auto sessionsFolder = AiSettings::getConfigFile().getParentDirectory().getChildFile ("sessions");
+    sessionLogger = std::make_unique<SessionLogger> (sessionsFolder, settings.getInstallId());
+    if (!sessionLogger->isUsable())
+        sessionLogger.reset();
+
+    applySettings (settings);
+}
+
+AIService::~AIService() = default;
+
+//==============================================================================
+void AIService::applySettings (const AiSettings& newSettings)
+{
+    if (&newSettings != &settings)
+        settings = newSettings;
+
+    localProvider.setModel (settings.localModel);
+    cloudProvider.setBaseUrl (settings.cloudBaseUrl);
+    cloudProvider.setApiKey (settings.cloudApiKey);
+    cloudProvider.setModel (settings.cloudModel);
+
+    // The log scrubs known secrets only, so it must always know the key currently in use.
+    if (sessionLogger != nullptr)
+        sessionLogger->setSecretsToRedact ({ settings.cloudApiKey });
+
+    setProvider (settings.aiProvider);
+
+    writeDiagnosticLine ("Applied settings: provider=" + settings.aiProvider + ", cloud_preset=" + settings.cloudPreset +
+                         ", cloud_url=" + settings.cloudBaseUrl + ", cloud_model=" + settings.cloudModel);
+}
+
+void AIService::setProvider (const juce::String& providerId)
+{
+    if (providerId != "cloud")
+    {
+        replaceableProvider.reset();
+        activeProvider = &localProvider;
+        return;
+    }
+
+    if (settings.cloudPreset == "anthropic")
+        replaceableProvider = std::make_unique<AnthropicProvider> (settings.cloudApiKey, settings.cloudModel,
+                                                                   endpoints.anthropicBaseUrl);
+    else if (settings.cloudPreset == "gemini")
+        replaceableProvider =
+            std::make_unique<GeminiProvider> (settings.cloudApiKey, settings.cloudModel, endpoints.geminiBaseUrl);
+    else
+        replaceableProvider.reset();
+
+    activeProvider = replaceableProvider != nullptr ? replaceableProvider.get() : &cloudProvider;
+}
+
+//==============================================================================
+void AIService::handleUserMessage (const juce::String& text, ChatPanel& panel, const PromptOverrides& overrides)
+{
+    if (!AiSettings::isConfiguredForUse (settings))
+    {
+        panel.addMessage (ChatMessage::error (notConfiguredText));
+        return;
+    }
+
+    panel.setLoading (true);
+    bugReportRequested = false;
+
+    if (PromptClassifier::isBugReportRequest (text))
+    {
+        if (sessionLogger != nullptr)
+            sessionLogger->logBugFlag (text);
+        uploadCurrentSession();
+        bugReportRequested = true;
+    }
+
+    const auto classified = PromptClassifier::applyOverrides (
+        PromptClassifier::classify (text, isPatchAtDefaults(), assistantSoundExists), overrides);
+
+    writeDiagnosticLine (
+        "Prompt classified as: " + getPromptTypeName (classified.type) +
+        (classified.confidence == ClassifiedPrompt::Confidence::Low ? " (Low confidence)" : "") +
+        (classified.soundClass.isNotEmpty() ? " [" + classified.soundClass + "]" : juce::String()));
+
+    if (sessionLogger != nullptr)
+        sessionLogger->logPromptSent (text, classified.type, overrides.soundClass, overrides.type);
+
+    dispatch (text, classified, panel);
+}
+
+void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& classified, ChatPanel& panel)
+{
+    if (classified.type == PromptType::Acknowledgment)
+    {
+        handleAcknowledgmentPath (text, panel);
+        return;
+    }
+
+    if (classified.confidence == ClassifiedPrompt::Confidence::Low)
+    {
+        PanelPointer safePanel (&panel);
+        classifySemantically (text,
+                              [this, text, safePanel] (PromptType type)
+                              {
+                                  auto* target = safePanel.getComponent();
+                                  if (target == nullptr)
+                                      return;
+                                  writeDiagnosticLine ("LLM-fallback classifier resolved as: " +
+                                                       getPromptTypeName (type));
+                                  dispatch (text, { type, {}, ClassifiedPrompt::Confidence::High }, *target);
+                              });
+        return;
+    }
+
+    switch (classified.type)
+    {
+        case PromptType::Creation:
+            handleCreationPath (text, classified.soundClass, panel);
+            break;
+        case PromptType::Question:
+            handleQuestionPath (text, panel);
+            break;
+        case PromptType::Refinement:
+        case PromptType::Acknowledgment:
+            handleRefinementPath (text, panel);
+            break;
+    }
+}
+
+void AIService::classifySemantically (const juce::String& text, std::function<void (PromptType)> onClassified)
+{
+    juce::WeakReference<AIService> self (this);
+    send (semanticClassifierPrompt, { { "user", text } },
+          [self, onClassified = std::move (onClassified)] (AIResponse response)
+          {
+              if (self == nullptr || !onClassified)
+                  return;
+              onClassified (response.success ? typeFromModelAnswer (response.content) : PromptType::Refinement);
+          });
+}
+
+//==============================================================================
+void AIService::handleCreationPath (const juce::String& text, const juce::String& soundClass, ChatPanel& panel)
+{
+    if (soundClass.isNotEmpty())
+    {
+        sendCreationRequest (text, soundClass, panel);
+        return;
+    }
+
+    // A new sound of unknown kind: the model names the class first, then the sound is made for that class.
+    send (SystemPromptBuilder::buildClassificationPrompt(), { { "user", text } },
+          whileAlive (panel,
+                      [this, text] (ChatPanel& target, const AIResponse& response)
+                      {
+                          if (!response.success)
+                          {
+                              applyAIResponse (text, response, target, PromptType::Creation);
+                              return;
+                          }
+                          const auto soundClass = soundClassFromModelAnswer (response.content);
+                          writeDiagnosticLine ("AI classified sound as: " + soundClass);
+                          sendCreationRequest (text, soundClass, target);
+                      }));
+}
+
+void AIService::sendCreationRequest (const juce::String& text, const juce::String& soundClass, ChatPanel& panel)
+{
+    const auto block = contextBlock();
+    const auto finalText = (block.isNotEmpty() ? block + "\n\n" : juce::String()) + text;
+    send (SystemPromptBuilder::buildCreationPrompt (soundClass),
+          buildConversation (true, creationHistoryBudget, finalText),
+          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+                      { applyAIResponse (text, response, target, PromptType::Creation); }));
+}
+
+void AIService::handleRefinementPath (const juce::String& text, ChatPanel& panel)
+{
+    const auto block = contextBlock();
+    const auto finalText =
+        (block.isNotEmpty() ? block + "\n" : juce::String()) + "bug_reporting_enabled = true" + "\n\n" + text;
+    send (SystemPromptBuilder::buildRefinementPrompt(), buildConversation (true, refinementHistoryBudget, finalText),
+          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+                      { applyAIResponse (text, response, target, PromptType::Refinement); }));
+}
+
+void AIService::handleQuestionPath (const juce::String& text, ChatPanel& panel)
+{
+    send (SystemPromptBuilder::buildQuestionPrompt(), buildConversation (true, questionHistoryBudget, text),
+          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+                      { applyAIResponse (text, response, target, PromptType::Question); }));
+}
+
+void AIService::handleParameterQuestionPath (const juce::StringArray& parameterIds, const juce::String& text,
+                                             ChatPanel& panel)
+{
+    if (activeProvider == nullptr)
+        return;
+
+    focusSet.clear();
+    for (auto& id : parameterIds)
+        focusSet.insert (id);
+
+    panel.setLoading (true);
+    send (SystemPromptBuilder::buildParameterQuestionPrompt (parameterIds),
+          buildConversation (true, parameterQuestionHistoryBudget, text),
+          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+                      { applyAIResponse (text, response, target, PromptType::Question); }));
+}
+
+void AIService::handleAcknowledgmentPath (const juce::String& text, ChatPanel& panel)
+{
+    send (SystemPromptBuilder::buildAcknowledgmentPrompt(), buildConversation (false, acknowledgmentHistoryBudget, text),
+          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+                      { handleAcknowledgmentReply (text, response, target); }));
+}
+
+//==============================================================================
+std::vector<AIMessage> AIService::buildConversation (bool withPatchState, int historyBudget,
+                                                     const juce::String& finalUserText) const
+{
+    std::vector<AIMessage> messages;
+    if (withPatchState)
+        messages.push_back ({ "user", SystemPromptBuilder::buildPatchStateMessage (tree) });
+    if (summary.isNotEmpty())
+        messages.push_back ({ "system", "Conversation summary so far:\n" + summary });
+    for (auto& turn : buildTrimmedHistory (chatHistory, historyBudget))
+        messages.push_back (turn);
+    messages.push_back ({ "user", finalUserText });
+    return messages;
+}
+
+void AIService::send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+                      AIResponseCallback callback)
+{
+    jassert (activeProvider != nullptr);
+    activeProvider->sendRequest (systemPrompt, messages, std::move (callback));
+}
+
+AIResponseCallback AIService::whileAlive (ChatPanel& panel,
+                                          std::function<void (ChatPanel&, const AIResponse&)> handler)
+{
+    return [self = juce::WeakReference<AIService> (this), safePanel = PanelPointer (&panel),
+            handler = std::move (handler)] (AIResponse response)
+    {
+        auto* target = safePanel.getComponent();
+        if (self == nullptr || target == nullptr)
+            return;
+        handler (*target, response);
+    };
+}
+
+juce::String AIService::contextBlock() const
+{
+    return stateManager != nullptr ? stateManager->buildContextBlock() : juce::String();
+}
+
+bool AIService::isPatchAtDefaults() const
+{
+    return near (tree.getRawParameterValue ("filter_cutoff"), 8000.0f, 1.0f) &&
+           near (tree.getRawParameterValue ("env_attack"), 0.01f, 0.001f) &&
+           near (tree.getRawParameterValue ("osc_mix"), 0.5f, 0.01f);
+}
+
+juce::String AIService::activeProviderName() const
+{
+    return activeProvider != nullptr ? activeProvider->getName() : juce::String();
+}
+
+void AIService::logAIError (const juce::String& category, const juce::String& message)
+{
+    if (sessionLogger == nullptr)
+        return;
+    const auto& model = settings.aiProvider == "local" ? settings.localModel : settings.cloudModel;
+    sessionLogger->logAIError (category, activeProviderName(), model, message);
+}
+
+void AIService::uploadCurrentSession()
+{
+    // Where the session uploader takes over; until it is part of the program there is nothing to upload to.
+    juce::ignoreUnused (bugReportUploader);
+}

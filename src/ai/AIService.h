@@ -1,0 +1,171 @@
+#pragma once
+
+#include "ai/AIProvider.h"
+#include "ai/AIResponseHandler.h"
+#include "ai/AiSettings.h"
+#include "ai/AnthropicProvider.h"
+#include "ai/GeminiProvider.h"
+#include "ai/OllamaProvider.h"
+#include "ai/OpenAIProvider.h"
+#include "ai/PromptClassifier.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+class BugReportUploader;
+class ChatPanel;
+class ParameterStateManager;
+class SequencePlayer;
+class SessionLogger;
+
+// The conductor of the assistant. For every chat message it decides what kind of request it is, picks the system
+// prompt, assembles the conversation around the user's text, sends it through the active provider and, when the
+// answer comes back, filters it (locks, parameter focus), applies it as the assistant's own change, plays the
+// suggested demo pattern and writes the bubble, the history and the session log. Every few exchanges it asks the
+// model to fold the older turns into a running summary, so long conversations stay within the prompt budget.
+//
+// Message thread only. Requests are never cancelled: a reply that arrives after the service (or the chat panel it
+// was meant for) is gone is dropped; one that arrives after a provider change or a patch load is applied to the
+// current state.
+class AIService
+{
+public:
+    // Where the providers send their requests. The defaults are the real services; only tests point them elsewhere.
+    struct Endpoints
+    {
+        juce::String localBaseUrl{ OllamaProvider::defaultBaseUrl };
+        juce::String anthropicBaseUrl{ AnthropicProvider::defaultBaseUrl };
+        juce::String geminiBaseUrl{ GeminiProvider::defaultBaseUrl };
+    };
+
+    explicit AIService (juce::AudioProcessorValueTreeState& tree);
+    AIService (juce::AudioProcessorValueTreeState& tree, Endpoints endpoints);
+    ~AIService();
+
+    // Non-owning links set by the main component after construction; each may stay null, which skips its steps.
+    void setParameterStateManager (ParameterStateManager* manager) noexcept { stateManager = manager; }
+    void setSequencePlayer (SequencePlayer* player) noexcept { sequencePlayer = player; }
+    void setBugReportUploader (BugReportUploader* uploader) noexcept { bugReportUploader = uploader; }
+
+    // Null when the log could not be created.
+    SessionLogger* getSessionLogger() const noexcept { return sessionLogger.get(); }
+
+    // Makes `newSettings` the live settings (when it is another object) and hands the provider-relevant parts to
+    // the providers.
+    void applySettings (const AiSettings& newSettings);
+    void setProvider (const juce::String& providerId);
+
+    // Entry points from the chat panel.
+    void handleUserMessage (const juce::String& text, ChatPanel& panel, const PromptOverrides& overrides);
+    void handleParameterQuestionPath (const juce::StringArray& parameterIds, const juce::String& text,
+                                      ChatPanel& panel);
+
+    // The patch manager's hooks: a loaded patch brings its conversation, a new patch starts an empty one.
+    void loadChatHistory (const std::vector<AIMessage>& history);
+    void resetChatHistory();
+
+    // Asks the model to fold the turns not yet covered into the running summary. `onComplete` (may be empty) is
+    // always called once, on the message thread, whatever happens.
+    void regenerateSummary (std::function<void()> onComplete);
+
+    // Asks the model what kind of request `text` is; a failed request counts as a refinement.
+    void classifySemantically (const juce::String& text, std::function<void (PromptType)> onClassified);
+
+    // The newest turns whose estimated tokens fit `tokenBudget` (the newest always), oldest first, starting with a
+    // user turn.
+    static std::vector<AIMessage> buildTrimmedHistory (const std::vector<AIMessage>& history, int tokenBudget);
+
+    void logAIError (const juce::String& category, const juce::String& message);
+
+    // Handles one reply to a creation, refinement or question request: errors become bubbles; a parsed reply is
+    // filtered, applied, recorded and shown.
+    void applyAIResponse (const juce::String& userText, const AIResponse& response, ChatPanel& panel,
+                          PromptType type);
+
+    // The request paths; an empty class makes the creation path ask the model for one first.
+    void handleCreationPath (const juce::String& text, const juce::String& soundClass, ChatPanel& panel);
+    void handleRefinementPath (const juce::String& text, ChatPanel& panel);
+    void handleQuestionPath (const juce::String& text, ChatPanel& panel);
+    void handleAcknowledgmentPath (const juce::String& text, ChatPanel& panel);
+
+    // The user-facing text of a provider failure: rate limits are reworded into what the user can do about them.
+    static juce::String errorBubbleText (const juce::String& providerMessage);
+
+    IAIProvider* getActiveProvider() const noexcept { return activeProvider; }
+    const std::vector<AIMessage>& getChatHistory() const noexcept { return chatHistory; }
+    const juce::String& getSummary() const noexcept { return summary; }
+    const std::set<juce::String>& getFocusSet() const noexcept { return focusSet; }
+    int getExchangesSinceSummary() const noexcept { return exchangesSinceSummary; }
+    int getSummarisedCount() const noexcept { return summarisedCount; }
+    bool isSummaryInProgress() const noexcept { return summaryInProgress; }
+    bool hasAssistantSound() const noexcept { return assistantSoundExists; }
+    const juce::String& getLastDemoSequence() const noexcept { return lastDemoSequence; }
+
+    // The live settings: read and changed in place by the main component, the onboarding and the settings dialog,
+    // which then call applySettings.
+    AiSettings settings;
+
+private:
+    using PanelPointer = juce::Component::SafePointer<ChatPanel>;
+
+    // Wraps a reply handler so it runs only while both the service and the panel still exist.
+    AIResponseCallback whileAlive (ChatPanel& panel, std::function<void (ChatPanel&, const AIResponse&)> handler);
+
+    void dispatch (const juce::String& text, const ClassifiedPrompt& classified, ChatPanel& panel);
+    void sendCreationRequest (const juce::String& text, const juce::String& soundClass, ChatPanel& panel);
+    void send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, AIResponseCallback callback);
+
+    // Patch state (when asked), summary and trimmed history, then `finalUserText` as the last user turn.
+    std::vector<AIMessage> buildConversation (bool withPatchState, int historyBudget,
+                                              const juce::String& finalUserText) const;
+    juce::String contextBlock() const;
+    bool isPatchAtDefaults() const;
+    bool isLocked (const juce::String& id) const;
+    bool mayChange (const juce::String& id) const;
+
+    void handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response, ChatPanel& panel);
+    void showProviderFailure (const AIResponse& response, ChatPanel& panel, bool rewordRateLimits);
+    void filterReplyParameters (const juce::var& parameters);
+    void applyKeyboardOctave (int octave, std::vector<ParameterChange>& changes);
+    void applyDemoSequence (const juce::String& demoId, PromptType type, std::vector<ParameterChange>& changes);
+    void enableNeededEffects (const juce::var& parameters, std::vector<ParameterChange>& changes);
+    juce::String handleBugFlag (const juce::String& userText, const AIResponse& parsed);
+    void recordExchange (const juce::String& userText, const juce::String& assistantText);
+    void finishRequest();
+
+    void sendSummaryRequest (std::function<void()> onComplete);
+    void uploadCurrentSession();
+    juce::String activeProviderName() const;
+
+    juce::AudioProcessorValueTreeState& tree;
+    AIResponseHandler responseHandler;
+    std::unique_ptr<SessionLogger> sessionLogger;
+    ParameterStateManager* stateManager = nullptr;
+    SequencePlayer* sequencePlayer = nullptr;
+    BugReportUploader* bugReportUploader = nullptr;
+    const Endpoints endpoints;
+    OllamaProvider localProvider;
+    OpenAIProvider cloudProvider;
+    std::unique_ptr<IAIProvider> replaceableProvider;
+    IAIProvider* activeProvider = nullptr;
+
+    std::set<juce::String> focusSet;
+    std::vector<AIMessage> chatHistory;
+    juce::String summary;
+    int exchangesSinceSummary = 0;
+    int summarisedCount = 0;
+    bool summaryInProgress = false;
+    bool assistantSoundExists = false;
+    bool bugReportRequested = false;
+    juce::String lastDemoSequence;
+
+    // Counts loaded and reset conversations, so a summary of an earlier conversation is never taken for this one.
+    int conversationGeneration = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AIService)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AIService)
+};

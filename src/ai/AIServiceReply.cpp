@@ -1,0 +1,235 @@
+// How the assistant service turns a model's reply into changes, bubbles and conversation memory.
+
+#include "ai/AIService.h"
+
+#include "ai/DiagnosticLine.h"
+#include "chat/ChatPanel.h"
+#include "diagnostics/SessionLogger.h"
+#include "performance/DemoSequenceLibrary.h"
+#include "performance/SequencePlayer.h"
+#include "state/ParameterStateManager.h"
+
+#include <functional>
+
+namespace
+{
+const juce::String dailyLimitText ("Daily token limit reached. Your limit resets at midnight UTC. Tip: Connect a "
+                                   "local AI model via Ollama for unlimited use.");
+const juce::String rateLimitText ("Rate limit reached. You can send another message in about 1 minute.");
+const juce::String bugNoticeText (
+    "If you have data-logging enabled in Settings (default for the free beta), the developers will be "
+    "automatically notified of this potential issue. If you have disabled logging, please contact the developers "
+    "directly so we can investigate.");
+const juce::String defaultAcknowledgment ("Glad you like it!");
+
+constexpr int loggedExcerptLength = 200;
+
+juce::StringArray memberNames (const juce::var& object)
+{
+    juce::StringArray names;
+    if (auto* dynamicObject = object.getDynamicObject())
+        for (auto& member : dynamicObject->getProperties())
+            names.add (member.name.toString());
+    return names;
+}
+
+void removeMembers (const juce::var& object, const std::function<bool (const juce::String&)>& shouldRemove)
+{
+    auto* dynamicObject = object.getDynamicObject();
+    if (dynamicObject == nullptr)
+        return;
+    for (auto& name : memberNames (object))
+        if (shouldRemove (name))
+            dynamicObject->removeProperty (name);
+}
+} // namespace
+
+juce::String AIService::errorBubbleText (const juce::String& providerMessage)
+{
+    if (!providerMessage.containsIgnoreCase ("rate limit") && !providerMessage.containsIgnoreCase ("rate_limit"))
+        return providerMessage;
+    if (providerMessage.containsIgnoreCase ("tokens_per_day") || providerMessage.containsIgnoreCase ("daily"))
+        return dailyLimitText;
+    return rateLimitText;
+}
+
+void AIService::showProviderFailure (const AIResponse& response, ChatPanel& panel, bool rewordRateLimits)
+{
+    logAIError (response.errorType.isNotEmpty() ? response.errorType : "api_error", response.errorMessage);
+    panel.addMessage (
+        ChatMessage::error (rewordRateLimits ? errorBubbleText (response.errorMessage) : response.errorMessage));
+}
+
+void AIService::applyAIResponse (const juce::String& userText, const AIResponse& response, ChatPanel& panel,
+                                 PromptType type)
+{
+    panel.setLoading (false);
+
+    if (!response.success)
+    {
+        showProviderFailure (response, panel, true);
+        finishRequest();
+        return;
+    }
+
+    const auto parsed = AIResponseHandler::parseResponse (response.content);
+    if (!parsed.success)
+    {
+        logAIError ("parse_fail", response.content.substring (0, loggedExcerptLength));
+        panel.addMessage (ChatMessage::error (parsed.errorMessage));
+        finishRequest();
+        return;
+    }
+
+    if (parsed.rejectedDemoSequence.isNotEmpty() && sessionLogger != nullptr)
+    {
+        sessionLogger->logInvalidDemoSequence (parsed.rejectedDemoSequence);
+        writeDiagnosticLine ("AI suggested invalid demo_sequence id: " + parsed.rejectedDemoSequence + " (dropped)");
+    }
+
+    filterReplyParameters (parsed.parameters);
+
+    if (stateManager != nullptr)
+    {
+        stateManager->pushUndoSnapshot();
+        stateManager->beginAIChanges();
+    }
+
+    auto changes = responseHandler.applyParameters (parsed.parameters, userText, sessionLogger.get());
+    applyKeyboardOctave (parsed.keyboardOctave, changes);
+    applyDemoSequence (parsed.demoSequence, type, changes);
+    enableNeededEffects (parsed.parameters, changes);
+
+    if (stateManager != nullptr)
+        stateManager->endAIChanges();
+
+    if (type == PromptType::Creation && changes.empty())
+        logAIError ("empty_on_creation", parsed.content.substring (0, loggedExcerptLength));
+
+    if (sessionLogger != nullptr)
+        sessionLogger->logAIResponse (userText, changes, activeProviderName(), parsed.content, parsed.parameters,
+                                      type);
+
+    const auto explanation = handleBugFlag (userText, parsed);
+
+    assistantSoundExists = true;
+    recordExchange (userText, response.content);
+    panel.addMessage (ChatMessage::ai (explanation, changes));
+    finishRequest();
+}
+
+void AIService::filterReplyParameters (const juce::var& parameters)
+{
+    if (stateManager != nullptr)
+        removeMembers (parameters, [this] (const juce::String& id) { return stateManager->isLocked (id); });
+    if (!focusSet.empty())
+        removeMembers (parameters, [this] (const juce::String& id) { return focusSet.count (id) == 0; });
+}
+
+bool AIService::isLocked (const juce::String& id) const
+{
+    return stateManager != nullptr && stateManager->isLocked (id);
+}
+
+bool AIService::mayChange (const juce::String& id) const
+{
+    return !isLocked (id) && (focusSet.empty() || focusSet.count (id) > 0);
+}
+
+void AIService::applyKeyboardOctave (int octave, std::vector<ParameterChange>& changes)
+{
+    if (octave == -1 || !mayChange ("keyboard_octave"))
+        return;
+
+    auto* parameter = tree.getParameter ("keyboard_octave");
+    if (parameter == nullptr)
+        return;
+
+    const auto current = (int) parameter->convertFrom0to1 (parameter->getValue());
+    if (current == octave)
+        return;
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) octave));
+    changes.push_back ({ "keyboard_octave", juce::String (current), juce::String (octave) });
+}
+
+void AIService::applyDemoSequence (const juce::String& demoId, PromptType type, std::vector<ParameterChange>& changes)
+{
+    if (demoId.isEmpty() || sequencePlayer == nullptr || demoId == lastDemoSequence || !mayChange ("demo_sequence"))
+        return;
+
+    auto* sequence = DemoSequenceLibrary::getSequence (demoId);
+    if (sequence == nullptr)
+        return;
+
+    sequencePlayer->loadSequence (sequence);
+    if (settings.autoPlayMode == 2 || (settings.autoPlayMode == 1 && type == PromptType::Creation))
+        sequencePlayer->start();
+
+    changes.push_back ({ "demo_sequence", lastDemoSequence, demoId });
+    lastDemoSequence = demoId;
+}
+
+void AIService::enableNeededEffects (const juce::var& parameters, std::vector<ParameterChange>& changes)
+{
+    const auto enabled = responseHandler.ensureEffectsEnabled (memberNames (parameters));
+    for (auto& effect : enabled)
+    {
+        changes.push_back ({ effect + "_enabled", "false", "true" });
+        writeDiagnosticLine ("Auto-enabled " + effect + " (AI set effect params without enabling)");
+    }
+
+    if (sessionLogger != nullptr)
+        for (auto& effect : enabled)
+            sessionLogger->logEffectAutoEnable (effect);
+}
+
+juce::String AIService::handleBugFlag (const juce::String& userText, const AIResponse& parsed)
+{
+    if (parsed.flagBug && !bugReportRequested && sessionLogger != nullptr)
+    {
+        sessionLogger->logBugFlag (userText);
+        uploadCurrentSession();
+    }
+
+    if (parsed.flagBug || bugReportRequested)
+        return parsed.content.trim() + "\n\n" + bugNoticeText;
+    return parsed.content;
+}
+
+void AIService::handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response,
+                                           ChatPanel& panel)
+{
+    panel.setLoading (false);
+
+    if (!response.success)
+    {
+        showProviderFailure (response, panel, false);
+        return;
+    }
+
+    const auto trimmed = response.content.trim();
+    const auto reply = trimmed.isNotEmpty() ? trimmed : defaultAcknowledgment;
+    panel.addMessage (ChatMessage::ai (reply, {}));
+    recordExchange (userText, reply);
+
+    if (sessionLogger != nullptr)
+        sessionLogger->logAIResponse (userText, {}, activeProviderName(), reply, {}, PromptType::Acknowledgment);
+}
+
+void AIService::recordExchange (const juce::String& userText, const juce::String& assistantText)
+{
+    chatHistory.push_back ({ "user", userText });
+    chatHistory.push_back ({ "assistant", assistantText });
+
+    const auto exchangesBefore = exchangesSinceSummary++;
+    if (exchangesBefore >= 2 && !summaryInProgress)
+        regenerateSummary (nullptr);
+}
+
+void AIService::finishRequest()
+{
+    // Also after a failure: a focused question that failed must not restrict the next, unrelated message.
+    bugReportRequested = false;
+    focusSet.clear();
+}

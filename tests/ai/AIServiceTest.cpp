@@ -1,0 +1,477 @@
+// The assistant end to end inside the process: the real processor, state manager, AI service and chat panel, with
+// HOME in a temporary folder and a scriptable model server on 127.0.0.1 answering the real curl requests.
+
+#include "ai/AIService.h"
+#include "ai/SystemPromptBuilder.h"
+#include "chat/ChatPanel.h"
+#include "diagnostics/SessionLogger.h"
+#include "engine/TembraAudioProcessor.h"
+#include "performance/DemoSequenceLibrary.h"
+#include "state/ParameterStateManager.h"
+#include "support/MessagePump.h"
+#include "support/ModelServer.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using Owner = ParameterStateManager::Owner;
+
+constexpr int refineModeId = 3; // the chat panel's "Refine" item
+
+AIService::Endpoints endpointsAt (const juce::String& localBaseUrl)
+{
+    AIService::Endpoints endpoints;
+    endpoints.localBaseUrl = localBaseUrl;
+    return endpoints;
+}
+
+// The pieces the main component wires together for the assistant, wired the same way.
+struct AssistantRig
+{
+    explicit AssistantRig (const juce::String& localBaseUrl) : service (processor.apvts, endpointsAt (localBaseUrl))
+    {
+        service.setParameterStateManager (&stateManager);
+        service.setSequencePlayer (&processor.sequencePlayer);
+        stateManager.setSessionLogger (service.getSessionLogger());
+
+        panel.setSize (420, 720);
+        panel.setAiReady (true);
+        panel.onSendMessage = [this] (const juce::String& text, const PromptOverrides& overrides)
+        { service.handleUserMessage (text, panel, overrides); };
+        panel.onParameterQuestion = [this] (const juce::StringArray& ids, const juce::String& text)
+        { service.handleParameterQuestionPath (ids, text, panel); };
+    }
+
+    // Types `text`, presses Send and waits until the reply has been handled. Returns the last bubble.
+    ChatMessage send (const juce::String& text, int modeId = 1)
+    {
+        panel.getModeBox().setSelectedId (modeId, juce::dontSendNotification);
+        panel.getInputEditor().setText (text);
+        panel.sendCurrentMessage();
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return !panel.isLoading(); }, 20000)) << "no reply to " << text;
+        return panel.getMessages().back();
+    }
+
+    float value (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    // Every event of the session log, in order.
+    std::vector<juce::var> logEvents() const
+    {
+        std::vector<juce::var> events;
+        if (auto* logger = service.getSessionLogger())
+            for (auto& line : juce::StringArray::fromLines (logger->getLogFile().loadFileAsString()))
+                if (line.isNotEmpty())
+                    events.push_back (juce::JSON::parse (line));
+        return events;
+    }
+
+    std::vector<juce::var> logEventsOfType (const juce::String& type) const
+    {
+        std::vector<juce::var> found;
+        for (auto& event : logEvents())
+            if (event["type"].toString() == type)
+                found.push_back (event);
+        return found;
+    }
+
+    TembraAudioProcessor processor;
+    ParameterStateManager stateManager{ processor.apvts };
+    AIService service;
+    ChatPanel panel;
+};
+
+// The Ollama wire format around a reply text.
+void scriptLocalReply (ModelServer& server, const juce::String& content, int delayMs = 0)
+{
+    server.setJsonReply ("POST", "/api/chat",
+                         R"({"message": {"role": "assistant", "content": )" + juce::JSON::toString (content) + "}}",
+                         delayMs);
+}
+
+// The bodies of the chat requests the server received, oldest first.
+std::vector<juce::var> chatRequests (const ModelServer& server, const juce::String& path = "/api/chat")
+{
+    std::vector<juce::var> bodies;
+    for (auto& request : server.getRequests())
+        if (request.method == "POST" && request.path == path)
+            bodies.push_back (request.json());
+    return bodies;
+}
+
+juce::String systemPromptOf (const juce::var& body)
+{
+    return body["messages"][0]["content"].toString();
+}
+
+// The turns after the system prompt, as "role: content" lines.
+juce::StringArray turnsOf (const juce::var& body)
+{
+    juce::StringArray turns;
+    if (auto* messages = body["messages"].getArray())
+        for (int i = 1; i < messages->size(); ++i)
+            turns.add ((*messages)[i]["role"].toString() + ": " + (*messages)[i]["content"].toString());
+    return turns;
+}
+
+juce::StringArray changedNames (const ChatMessage& message)
+{
+    juce::StringArray names;
+    for (auto& change : message.changes)
+        names.add (change.paramName);
+    return names;
+}
+
+int countSummaryRequests (const ModelServer& server)
+{
+    int count = 0;
+    for (auto& body : chatRequests (server))
+        if (systemPromptOf (body) == SystemPromptBuilder::buildSummarizationPrompt())
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCarriesTheConversation)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    rig.stateManager.setLocked ("filter_resonance", true);
+    const auto pads = DemoSequenceLibrary::getSequencesForClass ("pad");
+    ASSERT_GE (pads.size(), 2u);
+
+    // A creation reply: one value on a locked parameter, one beyond any range, a reverb setting with the reverb
+    // off, an octave and a demo pattern.
+    const auto firstReply = R"({"explanation": "A slow, warm pad.", "parameters": {"filter_cutoff": 1200,
+        "filter_resonance": 0.9, "env_attack": 1.5, "reverb_mix": 0.45, "master_volume": 1e999},
+        "keyboard_octave": 3, "demo_sequence": ")" + pads[0]->id + "\"}";
+    scriptLocalReply (server, firstReply);
+    const auto contextBlock = rig.stateManager.buildContextBlock();
+
+    const auto bubble = rig.send ("make a warm pad");
+
+    EXPECT_EQ (bubble.role, ChatMessage::Role::AI);
+    EXPECT_EQ (bubble.text, "A slow, warm pad.");
+    EXPECT_EQ (changedNames (bubble).joinIntoString (","),
+               "filter_cutoff,env_attack,reverb_mix,master_volume,keyboard_octave,demo_sequence,reverb_enabled");
+    EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 1200.0f);
+    EXPECT_FLOAT_EQ (rig.value ("master_volume"), 1.0f);
+    EXPECT_FLOAT_EQ (rig.value ("keyboard_octave"), 3.0f);
+    EXPECT_GT (rig.value ("reverb_enabled"), 0.5f);
+    for (auto* id : { "filter_cutoff", "env_attack", "reverb_mix", "keyboard_octave", "reverb_enabled" })
+        EXPECT_EQ (rig.stateManager.getOwner (id), Owner::AI) << id;
+    for (auto* parameter : rig.processor.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
+
+    EXPECT_FLOAT_EQ (rig.value ("filter_resonance"), 0.0f) << "a locked parameter was changed";
+    EXPECT_EQ (rig.stateManager.getOwner ("filter_resonance"), Owner::Default);
+    EXPECT_TRUE (rig.stateManager.canUndo());
+
+    ASSERT_NE (rig.processor.sequencePlayer.getCurrentSequence(), nullptr);
+    EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence()->id, pads[0]->id);
+    EXPECT_TRUE (rig.processor.sequencePlayer.isPlaying()) << "auto-play 1 starts the demo of a new sound";
+
+    auto requests = chatRequests (server);
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (systemPromptOf (requests[0]), SystemPromptBuilder::buildCreationPrompt ("pad"));
+    auto turns = turnsOf (requests[0]);
+    ASSERT_EQ (turns.size(), 2);
+    EXPECT_TRUE (turns[0].startsWith ("user: Current patch state:"));
+    EXPECT_EQ (turns[1], "user: " + (contextBlock.isNotEmpty() ? contextBlock + "\n\n" : juce::String()) +
+                             "make a warm pad");
+
+    // A refinement: the request carries the first exchange (the reply as the model wrote it); a new demo is
+    // loaded but, being no new sound, not started.
+    rig.processor.sequencePlayer.stop();
+    scriptLocalReply (server, R"({"explanation": "Opened the filter.", "parameters": {"filter_cutoff": 3000},
+        "demo_sequence": ")" + pads[1]->id + "\"}");
+
+    const auto second = rig.send ("make it brighter", refineModeId);
+
+    EXPECT_EQ (second.text, "Opened the filter.");
+    EXPECT_EQ (changedNames (second).joinIntoString (","), "filter_cutoff,demo_sequence");
+    EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence()->id, pads[1]->id);
+    EXPECT_FALSE (rig.processor.sequencePlayer.isPlaying());
+
+    requests = chatRequests (server);
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (systemPromptOf (requests[1]), SystemPromptBuilder::buildRefinementPrompt());
+    turns = turnsOf (requests[1]);
+    ASSERT_EQ (turns.size(), 4);
+    EXPECT_TRUE (turns[0].startsWith ("user: Current patch state:"));
+    EXPECT_EQ (turns[1], "user: make a warm pad");
+    EXPECT_EQ (turns[2], "assistant: " + firstReply);
+    EXPECT_TRUE (turns[3].endsWith ("bug_reporting_enabled = true\n\nmake it brighter")) << turns[3];
+
+    EXPECT_EQ (rig.logEventsOfType ("prompt_sent").size(), 2u);
+    const auto responses = rig.logEventsOfType ("ai_response");
+    ASSERT_EQ (responses.size(), 2u);
+    EXPECT_EQ (responses[0]["model"].toString(), "Local (Ollama)");
+    EXPECT_FALSE (responses[0]["parameters"].getDynamicObject()->hasProperty ("filter_resonance"));
+    EXPECT_EQ (rig.logEventsOfType ("effect_auto_enable").size(), 1u);
+}
+
+TEST (AIServiceTest, CreationWithoutAKnownClassAsksTheModelForTheClassFirst)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    // One scripted text answers both steps: the class question reads "class", the sound request the rest.
+    scriptLocalReply (server, R"({"class": "Bass", "explanation": "Deep.", "parameters": {"filter_cutoff": 400}})");
+    const auto bubble = rig.send ("create something new for my track");
+
+    EXPECT_EQ (bubble.text, "Deep.");
+    const auto requests = chatRequests (server);
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (systemPromptOf (requests[0]), SystemPromptBuilder::buildClassificationPrompt());
+    EXPECT_EQ (turnsOf (requests[0]).joinIntoString ("|"), "user: create something new for my track");
+    EXPECT_EQ (systemPromptOf (requests[1]), SystemPromptBuilder::buildCreationPrompt ("bass"));
+}
+
+TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlone)
+{
+    struct Case
+    {
+        const char* name;
+        bool cloud;
+        int status;
+        juce::String body; // the service's answer; for the local server, the reply text when it is no JSON
+        juce::String bubble;
+        juce::String category;
+    };
+    const juce::String rateLimited ("Rate limit reached. You can send another message in about 1 minute.");
+    const juce::String key ("plain-test-credential-4711"); // no provider's key shape: only the known-secret list hides it
+    const std::vector<Case> cases = {
+        { "rate limit, reworded", false, 429, R"({"error": "Rate limit exceeded. Please wait a moment and try again."})",
+          rateLimited, "api_error" },
+        { "daily token limit", false, 429,
+          R"({"error": {"message": "Rate limit reached for model on tokens_per_day (TPD): limit 100000"}})",
+          "Daily token limit reached. Your limit resets at midnight UTC. Tip: Connect a local AI model via Ollama "
+          "for unlimited use.",
+          "api_error" },
+        { "other service error, shown as sent", false, 404,
+          R"({"error": "model \"gemma3:4b\" not found, try pulling it first"})",
+          "model \"gemma3:4b\" not found, try pulling it first", "api_error" },
+        { "reply that is not the JSON asked for", false, 200, "Sure! Here is a warm pad for you.",
+          "Invalid response format. Try rephrasing your request.", "parse_fail" },
+        { "local server not running", false, 0, {}, "Ollama is not running. Please start Ollama and try again.",
+          "api_error" },
+        { "cloud rate limit, reworded", true, 429,
+          R"({"error": {"type": "rate_limit_exceeded", "message": "Too many requests per minute"}})", rateLimited,
+          "api_error" },
+        { "cloud error naming the key", true, 400,
+          R"({"error": {"type": "quota", "message": "Quota exhausted for )" + key + R"("}})",
+          "Quota exhausted for " + key, "api_error" },
+    };
+
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryHome home;
+        server.reset();
+        const bool unreachable = c.status == 0;
+        AssistantRig rig (unreachable ? "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort())
+                                      : server.getBaseUrl());
+
+        if (c.cloud)
+        {
+            rig.service.settings.aiProvider = "cloud";
+            rig.service.settings.setCloudPreset ("groq");
+            rig.service.settings.cloudBaseUrl = server.getBaseUrl();
+            rig.service.settings.cloudApiKey = key;
+            rig.service.applySettings (rig.service.settings);
+            server.setReply ("POST", "/chat/completions", { c.status, c.body });
+        }
+        else if (c.status == 200)
+        {
+            scriptLocalReply (server, c.body);
+        }
+        else if (!unreachable)
+        {
+            server.setReply ("POST", "/api/chat", { c.status, c.body });
+        }
+
+        const auto bubble = rig.send ("make it brighter", refineModeId);
+
+        EXPECT_EQ (bubble.role, ChatMessage::Role::Error);
+        EXPECT_EQ (bubble.text, c.bubble);
+        EXPECT_TRUE (rig.service.getChatHistory().empty());
+        EXPECT_EQ (rig.service.getExchangesSinceSummary(), 0);
+        EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f);
+        EXPECT_FALSE (rig.panel.isLoading());
+
+        const auto errors = rig.logEventsOfType ("ai_error");
+        ASSERT_EQ (errors.size(), 1u);
+        EXPECT_EQ (errors[0]["cause"].toString(), c.category);
+        EXPECT_FALSE (rig.service.getSessionLogger()->getLogFile().loadFileAsString().contains (key))
+            << "the session log holds the API key";
+    }
+}
+
+TEST (AIServiceTest, FocusedQuestionsChangeOnlyTheirParametersAndAFailureEndsTheFocus)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+    const auto demo = DemoSequenceLibrary::getAllIds()[0];
+
+    // The model oversteps the question: only the focused parameter may change.
+    scriptLocalReply (server, R"({"explanation": "Cutoff sets the brightness.", "parameters": {"filter_cutoff": 2000,
+        "osc_mix": 0.8}, "keyboard_octave": 2, "demo_sequence": ")" + demo + "\"}");
+    rig.panel.addParameterFocus ("filter_cutoff");
+    auto bubble = rig.send ("what does this do?");
+
+    EXPECT_EQ (changedNames (bubble).joinIntoString (","), "filter_cutoff");
+    EXPECT_FLOAT_EQ (rig.value ("osc_mix"), 0.5f);
+    EXPECT_FLOAT_EQ (rig.value ("keyboard_octave"), 4.0f);
+    EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence(), nullptr);
+    EXPECT_EQ (systemPromptOf (chatRequests (server).back()),
+               SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff" }));
+    EXPECT_TRUE (rig.service.getFocusSet().empty());
+
+    // A focused question that fails, in either way, must not restrict the next message.
+    for (auto failing : { R"({"error": "model crashed"})", R"({"message": {"content": "no JSON here"}})" })
+    {
+        SCOPED_TRACE (failing);
+        server.setJsonReply ("POST", "/api/chat", failing);
+        rig.panel.addParameterFocus ("filter_cutoff");
+        bubble = rig.send ("and this?");
+        EXPECT_EQ (bubble.role, ChatMessage::Role::Error);
+        EXPECT_TRUE (rig.service.getFocusSet().empty());
+    }
+
+    scriptLocalReply (server, R"({"explanation": "Both.", "parameters": {"filter_cutoff": 500, "osc_mix": 0.8}})");
+    bubble = rig.send ("darker and more of oscillator two", refineModeId);
+    EXPECT_EQ (changedNames (bubble).joinIntoString (","), "filter_cutoff,osc_mix");
+    EXPECT_FLOAT_EQ (rig.value ("osc_mix"), 0.8f);
+}
+
+TEST (AIServiceTest, SummaryIsRequestedEveryThirdExchangeWithoutBlockingTheMessageThread)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+    const auto demo = DemoSequenceLibrary::getAllIds()[0];
+    const auto reply = R"({"explanation": "Done.", "parameters": {"filter_cutoff": 3000}, "demo_sequence": ")" +
+                       demo + "\"}";
+    scriptLocalReply (server, reply);
+
+    EXPECT_EQ (changedNames (rig.send ("brighter", refineModeId)).joinIntoString (","),
+               "filter_cutoff,demo_sequence");
+    EXPECT_TRUE (rig.send ("brighter still", refineModeId).changes.empty()) << "the same demo is not loaded again";
+    EXPECT_EQ (countSummaryRequests (server), 0);
+
+    // The local server's availability probe now takes 1.2 s. Completing the third exchange starts the summary;
+    // no single turn of the message loop may wait for that probe.
+    server.setReply ("GET", "/api/tags", { 200, R"({"models": []})", "application/json", 1200 });
+    rig.panel.getModeBox().setSelectedId (refineModeId, juce::dontSendNotification);
+    rig.panel.getInputEditor().setText ("a touch brighter");
+    rig.panel.sendCurrentMessage();
+
+    double longestTurnMs = 0.0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (rig.service.getSummary().isEmpty() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        longestTurnMs = std::max (longestTurnMs, juce::Time::getMillisecondCounterHiRes() - before);
+    }
+
+    EXPECT_LT (longestTurnMs, 600.0) << "the message thread waited for the availability probe";
+    EXPECT_EQ (countSummaryRequests (server), 1);
+    EXPECT_EQ (rig.service.getSummary(), juce::String (reply).trim());
+    EXPECT_EQ (rig.service.getSummarisedCount(), 6);
+    EXPECT_EQ (rig.service.getExchangesSinceSummary(), 0);
+
+    // The next request carries the summary ahead of the history.
+    server.setReply ("GET", "/api/tags", { 200, R"({"models": []})" });
+    rig.send ("brighter again", refineModeId);
+    const auto turns = turnsOf (chatRequests (server).back());
+    ASSERT_GE (turns.size(), 2);
+    EXPECT_EQ (turns[1], "system: Conversation summary so far:\n" + rig.service.getSummary());
+    EXPECT_EQ (countSummaryRequests (server), 1) << "the next summary is due three exchanges later";
+}
+
+TEST (AIServiceTest, SummaryOfAReplacedConversationIsDiscarded)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    rig.service.loadChatHistory ({ { "user", "warm pad" }, { "assistant", "{}" }, { "user", "brighter" } });
+    scriptLocalReply (server, "The user built a warm pad.", 400);
+    bool completed = false;
+    rig.service.regenerateSummary ([&] { completed = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return countSummaryRequests (server) == 1; }));
+
+    rig.service.loadChatHistory ({ { "user", "a new patch's conversation" } });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return completed; }));
+
+    EXPECT_TRUE (rig.service.getSummary().isEmpty());
+    EXPECT_EQ (rig.service.getSummarisedCount(), 0);
+    EXPECT_FALSE (rig.service.isSummaryInProgress());
+}
+
+TEST (AIServiceTest, BugReportTextAddsTheNoticeEvenWhenTheModelDoesNotFlagIt)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    scriptLocalReply (server, R"({"explanation": "  Let me fix that.  ", "parameters": {"master_volume": 0.8}})");
+    const auto bubble = rig.send ("this is broken", refineModeId);
+
+    EXPECT_TRUE (bubble.text.startsWith ("Let me fix that.\n\nIf you have data-logging enabled in Settings"))
+        << bubble.text;
+    EXPECT_EQ (rig.logEventsOfType ("bug_flag").size(), 1u);
+}
+
+TEST (AIServiceTest, TrimmedHistoryKeepsTheNewestTurnsThatFitAndStartsWithTheUser)
+{
+    const juce::String longText (juce::String::repeatedString ("x", 4000)); // 1000 tokens
+    const juce::String tenTokens (juce::String::repeatedString ("y", 40));
+    struct Case
+    {
+        const char* name;
+        std::vector<AIMessage> history;
+        int budget;
+        juce::StringArray expectedRoles;
+    };
+    const std::vector<Case> cases = {
+        { "one entry over the budget is still sent", { { "user", longText } }, 500, { "user" } },
+        { "oldest turns beyond the budget go",
+          { { "user", tenTokens }, { "assistant", tenTokens }, { "user", tenTokens }, { "assistant", tenTokens } },
+          20,
+          { "user", "assistant" } },
+        { "a kept assistant turn at the front goes",
+          { { "user", longText }, { "assistant", tenTokens }, { "user", tenTokens }, { "assistant", tenTokens } },
+          30,
+          { "user", "assistant" } },
+        { "everything fits", { { "user", tenTokens }, { "assistant", tenTokens } }, 2000, { "user", "assistant" } },
+        { "empty history", {}, 2000, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray roles;
+        for (auto& turn : AIService::buildTrimmedHistory (c.history, c.budget))
+            roles.add (turn.role);
+        EXPECT_EQ (roles, c.expectedRoles);
+    }
+}
