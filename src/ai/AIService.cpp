@@ -69,11 +69,8 @@ bool near (const std::atomic<float>* value, float target, float tolerance)
 AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse) : AIService (treeToUse, Endpoints{}) {}
 
 AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, Endpoints endpointsToUse) :
-    tree (treeToUse),
-    responseHandler (treeToUse),
-    endpoints (std::move (endpointsToUse)),
-    localProvider ("gemma3:4b", endpoints.localBaseUrl),
-    cloudProvider ({}, "llama-3.3-70b-versatile", groqBaseUrl()),
+    tree (treeToUse), responseHandler (treeToUse), endpoints (std::move (endpointsToUse)),
+    localProvider ("gemma3:4b", endpoints.localBaseUrl), cloudProvider ({}, "llama-3.3-70b-versatile", groqBaseUrl()),
     activeProvider (&localProvider)
 {
     const auto sessionsFolder = AiSettings::getConfigFile().getParentDirectory().getChildFile ("sessions");
@@ -103,8 +100,9 @@ void AIService::applySettings (const AiSettings& newSettings)
 
     setProvider (settings.aiProvider);
 
-    writeDiagnosticLine ("Applied settings: provider=" + settings.aiProvider + ", cloud_preset=" + settings.cloudPreset +
-                         ", cloud_url=" + settings.cloudBaseUrl + ", cloud_model=" + settings.cloudModel);
+    writeDiagnosticLine ("Applied settings: provider=" + settings.aiProvider +
+                         ", cloud_preset=" + settings.cloudPreset + ", cloud_url=" + settings.cloudBaseUrl +
+                         ", cloud_model=" + settings.cloudModel);
 }
 
 void AIService::setProvider (const juce::String& providerId)
@@ -117,8 +115,8 @@ void AIService::setProvider (const juce::String& providerId)
     }
 
     if (settings.cloudPreset == "anthropic")
-        replaceableProvider = std::make_unique<AnthropicProvider> (settings.cloudApiKey, settings.cloudModel,
-                                                                   endpoints.anthropicBaseUrl);
+        replaceableProvider =
+            std::make_unique<AnthropicProvider> (settings.cloudApiKey, settings.cloudModel, endpoints.anthropicBaseUrl);
     else if (settings.cloudPreset == "gemini")
         replaceableProvider =
             std::make_unique<GeminiProvider> (settings.cloudApiKey, settings.cloudModel, endpoints.geminiBaseUrl);
@@ -151,10 +149,9 @@ void AIService::handleUserMessage (const juce::String& text, ChatPanel& panel, c
     const auto classified = PromptClassifier::applyOverrides (
         PromptClassifier::classify (text, isPatchAtDefaults(), assistantSoundExists), overrides);
 
-    writeDiagnosticLine (
-        "Prompt classified as: " + getPromptTypeName (classified.type) +
-        (classified.confidence == ClassifiedPrompt::Confidence::Low ? " (Low confidence)" : "") +
-        (classified.soundClass.isNotEmpty() ? " [" + classified.soundClass + "]" : juce::String()));
+    writeDiagnosticLine ("Prompt classified as: " + getPromptTypeName (classified.type) +
+                         (classified.confidence == ClassifiedPrompt::Confidence::Low ? " (Low confidence)" : "") +
+                         (classified.soundClass.isNotEmpty() ? " [" + classified.soundClass + "]" : juce::String()));
 
     if (sessionLogger != nullptr)
         sessionLogger->logPromptSent (text, classified.type, overrides.soundClass, overrides.type);
@@ -232,9 +229,9 @@ void AIService::handleCreationPath (const juce::String& text, const juce::String
                               applyAIResponse (text, response, target, PromptType::Creation);
                               return;
                           }
-                          const auto soundClass = soundClassFromModelAnswer (response.content);
-                          writeDiagnosticLine ("AI classified sound as: " + soundClass);
-                          sendCreationRequest (text, soundClass, target);
+                          const auto namedClass = soundClassFromModelAnswer (response.content);
+                          writeDiagnosticLine ("AI classified sound as: " + namedClass);
+                          sendCreationRequest (text, namedClass, target);
                       }));
 }
 
@@ -284,7 +281,8 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
 
 void AIService::handleAcknowledgmentPath (const juce::String& text, ChatPanel& panel)
 {
-    send (SystemPromptBuilder::buildAcknowledgmentPrompt(), buildConversation (false, acknowledgmentHistoryBudget, text),
+    send (SystemPromptBuilder::buildAcknowledgmentPrompt(),
+          buildConversation (false, acknowledgmentHistoryBudget, text),
           whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
                       { handleAcknowledgmentReply (text, response, target); }));
 }
@@ -311,8 +309,7 @@ void AIService::send (const juce::String& systemPrompt, const std::vector<AIMess
     activeProvider->sendRequest (systemPrompt, messages, std::move (callback));
 }
 
-AIResponseCallback AIService::whileAlive (ChatPanel& panel,
-                                          std::function<void (ChatPanel&, const AIResponse&)> handler)
+AIResponseCallback AIService::whileAlive (ChatPanel& panel, std::function<void (ChatPanel&, const AIResponse&)> handler)
 {
     return [self = juce::WeakReference<AIService> (this), safePanel = PanelPointer (&panel),
             handler = std::move (handler)] (AIResponse response)

@@ -83,8 +83,7 @@ public:
 
     // Handles one reply to a creation, refinement or question request: errors become bubbles; a parsed reply is
     // filtered, applied, recorded and shown.
-    void applyAIResponse (const juce::String& userText, const AIResponse& response, ChatPanel& panel,
-                          PromptType type);
+    void applyAIResponse (const juce::String& userText, const AIResponse& response, ChatPanel& panel, PromptType type);
 
     // The request paths; an empty class makes the creation path ask the model for one first.
     void handleCreationPath (const juce::String& text, const juce::String& soundClass, ChatPanel& panel);

@@ -54,8 +54,8 @@ void AIService::loadChatHistory (const std::vector<AIMessage>& history)
 {
     resetChatHistory();
     chatHistory = history;
-    assistantSoundExists = std::any_of (history.begin(), history.end(),
-                                        [] (const AIMessage& turn) { return turn.role == "assistant"; });
+    assistantSoundExists =
+        std::any_of (history.begin(), history.end(), [] (const AIMessage& turn) { return turn.role == "assistant"; });
 }
 
 void AIService::resetChatHistory()

@@ -107,8 +107,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
         logAIError ("empty_on_creation", parsed.content.substring (0, loggedExcerptLength));
 
     if (sessionLogger != nullptr)
-        sessionLogger->logAIResponse (userText, changes, activeProviderName(), parsed.content, parsed.parameters,
-                                      type);
+        sessionLogger->logAIResponse (userText, changes, activeProviderName(), parsed.content, parsed.parameters, type);
 
     const auto explanation = handleBugFlag (userText, parsed);
 
@@ -197,8 +196,7 @@ juce::String AIService::handleBugFlag (const juce::String& userText, const AIRes
     return parsed.content;
 }
 
-void AIService::handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response,
-                                           ChatPanel& panel)
+void AIService::handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response, ChatPanel& panel)
 {
     panel.setLoading (false);
 

@@ -150,7 +150,8 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
     // off, an octave and a demo pattern.
     const auto firstReply = R"({"explanation": "A slow, warm pad.", "parameters": {"filter_cutoff": 1200,
         "filter_resonance": 0.9, "env_attack": 1.5, "reverb_mix": 0.45, "master_volume": 1e999},
-        "keyboard_octave": 3, "demo_sequence": ")" + pads[0]->id + "\"}";
+        "keyboard_octave": 3, "demo_sequence": ")" +
+                            pads[0]->id + "\"}";
     scriptLocalReply (server, firstReply);
     const auto contextBlock = rig.stateManager.buildContextBlock();
 
@@ -183,14 +184,15 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
     auto turns = turnsOf (requests[0]);
     ASSERT_EQ (turns.size(), 2);
     EXPECT_TRUE (turns[0].startsWith ("user: Current patch state:"));
-    EXPECT_EQ (turns[1], "user: " + (contextBlock.isNotEmpty() ? contextBlock + "\n\n" : juce::String()) +
-                             "make a warm pad");
+    EXPECT_EQ (turns[1],
+               "user: " + (contextBlock.isNotEmpty() ? contextBlock + "\n\n" : juce::String()) + "make a warm pad");
 
     // A refinement: the request carries the first exchange (the reply as the model wrote it); a new demo is
     // loaded but, being no new sound, not started.
     rig.processor.sequencePlayer.stop();
     scriptLocalReply (server, R"({"explanation": "Opened the filter.", "parameters": {"filter_cutoff": 3000},
-        "demo_sequence": ")" + pads[1]->id + "\"}");
+        "demo_sequence": ")" + pads[1]->id +
+                                  "\"}");
 
     const auto second = rig.send ("make it brighter", refineModeId);
 
@@ -248,10 +250,11 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
         juce::String category;
     };
     const juce::String rateLimited ("Rate limit reached. You can send another message in about 1 minute.");
-    const juce::String key ("plain-test-credential-4711"); // no provider's key shape: only the known-secret list hides it
+    const juce::String key (
+        "plain-test-credential-4711"); // no provider's key shape: only the known-secret list hides it
     const std::vector<Case> cases = {
-        { "rate limit, reworded", false, 429, R"({"error": "Rate limit exceeded. Please wait a moment and try again."})",
-          rateLimited, "api_error" },
+        { "rate limit, reworded", false, 429,
+          R"({"error": "Rate limit exceeded. Please wait a moment and try again."})", rateLimited, "api_error" },
         { "daily token limit", false, 429,
           R"({"error": {"message": "Rate limit reached for model on tokens_per_day (TPD): limit 100000"}})",
           "Daily token limit reached. Your limit resets at midnight UTC. Tip: Connect a local AI model via Ollama "
@@ -262,7 +265,11 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
           "model \"gemma3:4b\" not found, try pulling it first", "api_error" },
         { "reply that is not the JSON asked for", false, 200, "Sure! Here is a warm pad for you.",
           "Invalid response format. Try rephrasing your request.", "parse_fail" },
-        { "local server not running", false, 0, {}, "Ollama is not running. Please start Ollama and try again.",
+        { "local server not running",
+          false,
+          0,
+          {},
+          "Ollama is not running. Please start Ollama and try again.",
           "api_error" },
         { "cloud rate limit, reworded", true, 429,
           R"({"error": {"type": "rate_limit_exceeded", "message": "Too many requests per minute"}})", rateLimited,
@@ -329,7 +336,8 @@ TEST (AIServiceTest, FocusedQuestionsChangeOnlyTheirParametersAndAFailureEndsThe
 
     // The model oversteps the question: only the focused parameter may change.
     scriptLocalReply (server, R"({"explanation": "Cutoff sets the brightness.", "parameters": {"filter_cutoff": 2000,
-        "osc_mix": 0.8}, "keyboard_octave": 2, "demo_sequence": ")" + demo + "\"}");
+        "osc_mix": 0.8}, "keyboard_octave": 2, "demo_sequence": ")" +
+                                  demo + "\"}");
     rig.panel.addParameterFocus ("filter_cutoff");
     auto bubble = rig.send ("what does this do?");
 
@@ -365,12 +373,11 @@ TEST (AIServiceTest, SummaryIsRequestedEveryThirdExchangeWithoutBlockingTheMessa
     ASSERT_TRUE (server.isRunning());
     AssistantRig rig (server.getBaseUrl());
     const auto demo = DemoSequenceLibrary::getAllIds()[0];
-    const auto reply = R"({"explanation": "Done.", "parameters": {"filter_cutoff": 3000}, "demo_sequence": ")" +
-                       demo + "\"}";
+    const auto reply =
+        R"({"explanation": "Done.", "parameters": {"filter_cutoff": 3000}, "demo_sequence": ")" + demo + "\"}";
     scriptLocalReply (server, reply);
 
-    EXPECT_EQ (changedNames (rig.send ("brighter", refineModeId)).joinIntoString (","),
-               "filter_cutoff,demo_sequence");
+    EXPECT_EQ (changedNames (rig.send ("brighter", refineModeId)).joinIntoString (","), "filter_cutoff,demo_sequence");
     EXPECT_TRUE (rig.send ("brighter still", refineModeId).changes.empty()) << "the same demo is not loaded again";
     EXPECT_EQ (countSummaryRequests (server), 0);
 
