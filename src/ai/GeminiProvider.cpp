@@ -2,6 +2,7 @@
 
 #include "ai/CurlTransport.h"
 #include "ai/DiagnosticLine.h"
+#include "ai/JsonValue.h"
 #include "ai/ProviderWorker.h"
 
 namespace
@@ -99,11 +100,11 @@ juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, co
 
 AIResponse GeminiProvider::parseResponse (const juce::var& reply)
 {
-    if (!reply.isObject())
+    if (!isJsonObject (reply))
         return AIResponse::failure (couldNotConnect, "timeout");
 
     const auto error = reply["error"];
-    if (error.isObject())
+    if (isJsonObject (error))
         return AIResponse::failure (userMessageForError (error), "api_error");
 
     const auto candidates = reply["candidates"];

@@ -2,6 +2,7 @@
 
 #include "ai/HttpPostJson.h"
 #include "ai/OllamaReplySchema.h"
+#include "ai/JsonValue.h"
 #include "ai/ProviderWorker.h"
 
 namespace
@@ -58,15 +59,15 @@ juce::var OllamaProvider::buildRequestBody (const juce::String& modelName, const
 
 AIResponse OllamaProvider::parseResponse (const juce::var& reply)
 {
-    if (!reply.isObject())
+    if (!isJsonObject (reply))
         return AIResponse::failure (couldNotConnect, "timeout");
 
     const auto message = reply["message"];
-    if (message.isObject())
+    if (isJsonObject (message))
         return AIResponse::reply (message["content"].toString());
 
     const auto error = reply["error"];
-    if (error.isObject())
+    if (isJsonObject (error))
         return AIResponse::failure (
             error.hasProperty ("message") ? error["message"].toString() : juce::String ("Unknown error"), "api_error");
     if (error.isString())

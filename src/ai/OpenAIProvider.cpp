@@ -1,6 +1,7 @@
 #include "ai/OpenAIProvider.h"
 
 #include "ai/HttpPostJson.h"
+#include "ai/JsonValue.h"
 #include "ai/ProviderWorker.h"
 
 namespace
@@ -63,11 +64,11 @@ juce::var OpenAIProvider::buildRequestBody (const juce::String& modelName, const
 
 AIResponse OpenAIProvider::parseResponse (const juce::var& reply)
 {
-    if (!reply.isObject())
+    if (!isJsonObject (reply))
         return AIResponse::failure (couldNotConnect, "timeout");
 
     const auto error = reply["error"];
-    if (error.isObject())
+    if (isJsonObject (error))
         return AIResponse::failure (userMessageForError (error), "api_error");
 
     const auto choices = reply["choices"];
