@@ -1,11 +1,78 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
-// Distortion, chorus, delay and reverb after the voices. (Skeleton: passes audio through until it lands.)
+#include <vector>
+
+// Distortion, chorus, delay and reverb, in that fixed order, on the summed voices before the master volume.
+// Each stage has its own switch; a stage that is switched off keeps its state frozen (echoes and reverb tail
+// resume when it comes back on). Also measures the level entering the chain, before the reverb and after it,
+// for the visualizers.
 class EffectsChain
 {
 public:
-    void prepare (double sampleRate, int maximumBlockSize, int numChannels);
-    void process (juce::AudioBuffer<float>&);
+    explicit EffectsChain (juce::AudioProcessorValueTreeState& parameters);
+
+    // Sizes the delay lines for the longest delay (2 s) and hands chorus and reverb the format. Never call it
+    // while process() may run.
+    void prepare (double newSampleRate, int maximumBlockSize, int numChannels);
+    void reset();
+
+    // Audio thread: in place, no allocation, no lock. Any block length and any channel count are safe.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Mean per-channel RMS; 0 for an empty buffer or one the framework has flagged as clear.
+    static float bufferRms (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getInputRms() const noexcept { return fxInputRms; }
+    float getPreReverbRms() const noexcept { return fxPreReverbRms; }
+    float getOutputRms() const noexcept { return fxOutputRms; }
+    int getDelayBufferLength() const noexcept { return delayBufferLength; }
+
+private:
+    void processDistortion (juce::AudioBuffer<float>& buffer) noexcept;
+    void processChorus (juce::AudioBuffer<float>& buffer) noexcept;
+    void processDelay (juce::AudioBuffer<float>& buffer) noexcept;
+    void processReverb (juce::AudioBuffer<float>& buffer) noexcept;
+
+    static bool isOn (const std::atomic<float>* switchValue) noexcept
+    {
+        return switchValue != nullptr && switchValue->load() > 0.5f;
+    }
+
+    float fxInputRms = 0.0f;
+    float fxPreReverbRms = 0.0f;
+    float fxOutputRms = 0.0f;
+
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    int preparedChannels = 0;
+
+    juce::dsp::Chorus<float> chorus;
+
+    std::vector<std::vector<float>> delayBuffers;
+    int delayWriteIndex = 0;
+    int delayBufferLength = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> delayMixSmoother{ 0.0f };
+
+    juce::Reverb reverb;
+
+    // Looked up once so the audio thread never searches the tree.
+    std::atomic<float>* distEnabled;
+    std::atomic<float>* distAmount;
+    std::atomic<float>* chorusEnabled;
+    std::atomic<float>* chorusRate;
+    std::atomic<float>* chorusDepth;
+    std::atomic<float>* chorusMix;
+    std::atomic<float>* delayEnabled;
+    std::atomic<float>* delayTime;
+    std::atomic<float>* delayFeedback;
+    std::atomic<float>* delayMix;
+    std::atomic<float>* reverbEnabled;
+    std::atomic<float>* reverbSize;
+    std::atomic<float>* reverbDamping;
+    std::atomic<float>* reverbMix;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };

@@ -7,6 +7,7 @@
 namespace
 {
 constexpr int voiceCount = 16;
+constexpr int silenceReportPollMs = 250;
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
 {
@@ -43,13 +44,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout TembraAudioProcessor::create
 
 TembraAudioProcessor::TembraAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    apvts (*this, nullptr, "Parameters", createParameterLayout()), synth (apvts), sequencePlayer (apvts),
-    masterVolume (apvts.getRawParameterValue ("master_volume"))
+    apvts (*this, nullptr, "Parameters", createParameterLayout()), synth (apvts), effectsChain (apvts),
+    sequencePlayer (apvts), silenceWatchdog (apvts), masterVolume (apvts.getRawParameterValue ("master_volume"))
 {
     initVoices();
+    startTimer (silenceReportPollMs);
 }
 
-TembraAudioProcessor::~TembraAudioProcessor() = default;
+TembraAudioProcessor::~TembraAudioProcessor()
+{
+    stopTimer();
+}
 
 void TembraAudioProcessor::initVoices()
 {
@@ -71,7 +76,11 @@ void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     effectsChain.prepare (sampleRate, samplesPerBlock, 2);
 
     masterGain.reset (sampleRate, 0.02);
-    masterGain.setCurrentAndTargetValue (masterVolume != nullptr ? masterVolume->load() : 0.75f);
+    masterGain.setCurrentAndTargetValue (masterGain.getTargetValue());
+    if (masterVolume != nullptr)
+        masterGain.setCurrentAndTargetValue (masterVolume->load());
+
+    silenceWatchdog.reset();
 }
 
 void TembraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -82,6 +91,8 @@ void TembraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
     effectsChain.process (buffer);
     applyMasterVolume (buffer);
+    silenceWatchdog.update (buffer, anyVoiceActive(), currentSampleRate);
+    updateModFrame();
 }
 
 void TembraAudioProcessor::applyMasterVolume (juce::AudioBuffer<float>& buffer)
@@ -97,6 +108,36 @@ void TembraAudioProcessor::applyMasterVolume (juce::AudioBuffer<float>& buffer)
         for (int ch = 0; ch < channels; ++ch)
             buffer.getWritePointer (ch)[i] *= gain;
     }
+}
+
+bool TembraAudioProcessor::anyVoiceActive() const
+{
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (synth.getVoice (i)->isVoiceActive())
+            return true;
+    return false;
+}
+
+void TembraAudioProcessor::updateModFrame()
+{
+    VoiceModFrame frame;
+    frame.fxInputRms = effectsChain.getInputRms();
+    frame.fxPreReverbRms = effectsChain.getPreReverbRms();
+    frame.fxOutputRms = effectsChain.getOutputRms();
+    modFrame = frame;
+}
+
+void TembraAudioProcessor::timerCallback()
+{
+    if (auto report = silenceWatchdog.takePendingReport())
+        logSilentOutput (*report);
+}
+
+void TembraAudioProcessor::logSilentOutput (const OutputSilenceWatchdog::Report& report)
+{
+    if (sessionLogger == nullptr)
+        return;
+    juce::ignoreUnused (report); // connected to SessionLogger::logEffectSilentOutput once the logger exists
 }
 
 void TembraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

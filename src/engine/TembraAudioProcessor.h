@@ -2,6 +2,7 @@
 
 #include "engine/CappedSynthesiser.h"
 #include "engine/EffectsChain.h"
+#include "engine/OutputSilenceWatchdog.h"
 #include "engine/VoiceModFrame.h"
 #include "performance/SequencePlayer.h"
 
@@ -11,7 +12,13 @@ class SessionLogger;
 
 // The synth engine as one object: parameter tree, sixteen voices under a polyphony cap, effects, demo player
 // and master volume. Driven directly from the audio device callback; there is no plug-in host.
-class TembraAudioProcessor : public juce::AudioProcessor
+//
+// Threading contract: the processor takes no lock of its own. prepareToPlay() resizes and resets what
+// processBlock() uses, so the CALLER must make sure the two never overlap. The audio device already holds its
+// callback lock around both; anyone else who re-prepares while the device may be running (the device-resume
+// handler, on the message thread) must hold deviceManager.getAudioCallbackLock() for the whole call.
+// Construct and destroy it on the message thread: a timer there forwards the silence reports.
+class TembraAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     TembraAudioProcessor();
@@ -19,6 +26,7 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Never concurrently with processBlock(): see the threading contract above.
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -47,6 +55,7 @@ public:
     CappedSynthesiser synth;
     EffectsChain effectsChain;
     SequencePlayer sequencePlayer;
+    OutputSilenceWatchdog silenceWatchdog;
 
     // Written at the end of every block on the audio thread; read on the same thread right after processBlock.
     VoiceModFrame modFrame;
@@ -54,6 +63,12 @@ public:
 private:
     void initVoices();
     void applyMasterVolume (juce::AudioBuffer<float>&);
+    bool anyVoiceActive() const;
+    void updateModFrame();
+
+    // Message thread: collects a parked silence report and hands it to the session log.
+    void timerCallback() override;
+    void logSilentOutput (const OutputSilenceWatchdog::Report&);
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain{ 0.75f };
     std::atomic<float>* masterVolume = nullptr;

@@ -1,0 +1,134 @@
+// Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
+// Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
+
+#include "engine/TembraAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <ctime>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Settings = std::initializer_list<std::pair<const char*, float>>;
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+struct Phase
+{
+    double audioSeconds = 0.0;
+    double cpuSeconds = 0.0;
+
+    double percentOfOneCore() const { return audioSeconds > 0.0 ? 100.0 * cpuSeconds / audioSeconds : 0.0; }
+};
+
+class Session
+{
+public:
+    Session (double sampleRateToUse, int blockSizeToUse, Settings settings) :
+        sampleRate (sampleRateToUse), blockSize (blockSizeToUse), block (2, blockSizeToUse)
+    {
+        for (const auto& [id, value] : settings)
+            if (auto* parameter = processor.apvts.getParameter (id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        processor.prepareToPlay (sampleRate, blockSize);
+        midi.ensureSize (1024);
+    }
+
+    void press (const std::vector<int>& notes)
+    {
+        for (int note : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    }
+
+    void release (const std::vector<int>& notes)
+    {
+        for (int note : notes)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    }
+
+    Phase render (double seconds)
+    {
+        const int blocks = (int) (seconds * sampleRate / blockSize + 0.5);
+        const double start = threadCpuSeconds();
+        for (int b = 0; b < blocks; ++b)
+        {
+            processor.processBlock (block, midi);
+            midi.clear();
+        }
+        return { (double) blocks * blockSize / sampleRate, threadCpuSeconds() - start };
+    }
+
+private:
+    TembraAudioProcessor processor;
+    double sampleRate;
+    int blockSize;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+};
+
+std::vector<int> spreadNotes (int count, int lowest, int step)
+{
+    std::vector<int> notes;
+    for (int i = 0; i < count; ++i)
+        notes.push_back (lowest + i * step);
+    return notes;
+}
+
+void benchmarkInitPatch (double sampleRate, int blockSize)
+{
+    Session session (sampleRate, blockSize, {});
+    const auto chord = spreadNotes (8, 48, 4);
+    const auto preRoll = session.render (1.0);
+    session.press (chord);
+    const auto held = session.render (15.0);
+    session.release (chord);
+    const auto tail = session.render (4.5);
+
+    const Phase whole{ preRoll.audioSeconds + held.audioSeconds + tail.audioSeconds,
+                       preRoll.cpuSeconds + held.cpuSeconds + tail.cpuSeconds };
+    std::printf ("  init patch, 8 notes   %6.0f Hz %4d   %5.1f s audio   %6.3f s CPU   %6.2f %% of one core"
+                 "   (held notes alone %5.2f %%)\n",
+                 sampleRate, blockSize, whole.audioSeconds, whole.cpuSeconds, whole.percentOfOneCore(),
+                 held.percentOfOneCore());
+}
+
+void benchmarkWorstCase (double sampleRate, int blockSize)
+{
+    Session session (sampleRate, blockSize,
+                     { { "polyphony", 16.0f },
+                       { "unison_voices", 8.0f },
+                       { "filter_drive", 0.5f },
+                       { "dist_enabled", 1.0f },
+                       { "chorus_enabled", 1.0f },
+                       { "delay_enabled", 1.0f },
+                       { "reverb_enabled", 1.0f } });
+    session.render (1.0);
+    session.press (spreadNotes (16, 36, 3));
+    const auto held = session.render (5.0);
+    std::printf ("  worst case, 16 notes  %6.0f Hz %4d   %5.1f s audio   %6.3f s CPU   %6.2f %% of one core\n",
+                 sampleRate, blockSize, held.audioSeconds, held.cpuSeconds, held.percentOfOneCore());
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    std::printf ("Tembra engine benchmark (targets: init patch <= 2.2 %% of one core, worst case <= 25 %%)\n");
+    for (const auto& [sampleRate, blockSize] : { std::pair{ 44100.0, 64 }, std::pair{ 48000.0, 512 } })
+    {
+        benchmarkInitPatch (sampleRate, blockSize);
+        benchmarkWorstCase (sampleRate, blockSize);
+    }
+    return 0;
+}

@@ -1,0 +1,255 @@
+#include "ai/AIResponseHandler.h"
+
+#include "ai/PromptClassifier.h"
+#include "diagnostics/SessionLogger.h"
+#include "engine/ParameterMetadata.h"
+#include "engine/ParameterValueConversion.h"
+#include "performance/DemoSequenceLibrary.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String parametersUpdated ("Parameters updated.");
+const juce::String invalidFormatMessage ("Invalid response format. Try rephrasing your request.");
+constexpr double sameValueTolerance = 0.000001;
+
+// The option names the assistant may use. The LFO's pulse-width target has no name on the assistant's side, so
+// a reply cannot select it.
+juce::StringArray assistantChoiceNames (const ParameterSpec& spec)
+{
+    auto names = spec.choiceNames();
+    if (juce::String (spec.id) == "lfo_target")
+        names.removeString ("pulse_width");
+    return names;
+}
+
+const ParameterSpec* choiceSpec (const juce::String& paramId)
+{
+    auto* spec = ParameterMetadata::findSpec (paramId);
+    return spec != nullptr && spec->kind == ParameterKind::choice ? spec : nullptr;
+}
+
+// Effect switches in the catalogue's order ("dist_enabled", "chorus_enabled", ...), each with its prefix.
+struct EffectSwitch
+{
+    juce::String prefix;   // "dist_"
+    juce::String switchId; // "dist_enabled"
+};
+
+const std::vector<EffectSwitch>& effectSwitches()
+{
+    static const std::vector<EffectSwitch> switches = []
+    {
+        std::vector<EffectSwitch> found;
+        for (auto* spec : ParameterMetadata::allSpecs())
+        {
+            const juce::String id (spec->id);
+            if (spec->kind == ParameterKind::toggle && id.endsWith ("_enabled"))
+                found.push_back ({ id.dropLastCharacters (juce::String ("enabled").length()), id });
+        }
+        return found;
+    }();
+    return switches;
+}
+
+juce::String stripCodeFence (juce::String text)
+{
+    text = text.trim();
+    if (!text.startsWith ("```"))
+        return text;
+
+    const auto lineBreak = text.indexOfChar ('\n');
+    if (lineBreak >= 0)
+        text = text.substring (lineBreak + 1);
+    if (text.endsWith ("```"))
+        text = text.dropLastCharacters (3);
+    return text.trim();
+}
+
+juce::String explanationFrom (const juce::var& value)
+{
+    if (value.isObject() || value.isArray())
+        return parametersUpdated;
+
+    const auto text = value.toString().trim();
+    if (text.isEmpty() || text.startsWithChar ('{') || text.startsWithChar ('['))
+        return parametersUpdated;
+    return text;
+}
+
+int keyboardOctaveFrom (const juce::var& value)
+{
+    const auto number = ParameterValueConversion::numberFrom (value);
+    if (!number.has_value() || !std::isfinite (*number))
+        return -1;
+
+    const auto octave = std::trunc (*number);
+    return octave >= 0.0 && octave <= 7.0 ? (int) octave : -1;
+}
+
+juce::String twoDecimals (float value)
+{
+    return juce::String (value, 2);
+}
+
+juce::String switchText (bool on)
+{
+    return on ? "true" : "false";
+}
+} // namespace
+
+AIResponseHandler::AIResponseHandler (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse) {}
+
+AIResponse AIResponseHandler::parseResponse (const juce::String& replyText)
+{
+    AIResponse response;
+
+    const auto reply = juce::JSON::parse (stripCodeFence (replyText));
+    auto* object = reply.getDynamicObject();
+    if (object == nullptr)
+    {
+        response.errorMessage = invalidFormatMessage;
+        response.errorType = "parse_fail";
+        return response;
+    }
+
+    response.content = explanationFrom (object->getProperty ("explanation"));
+    response.parameters = object->getProperty ("parameters");
+
+    if (object->hasProperty ("keyboard_octave"))
+        response.keyboardOctave = keyboardOctaveFrom (object->getProperty ("keyboard_octave"));
+
+    const auto demo = object->getProperty ("demo_sequence");
+    const auto demoId = demo.isObject() || demo.isArray() ? juce::String() : demo.toString();
+    if (demoId.isNotEmpty())
+    {
+        if (DemoSequenceLibrary::getSequence (demoId) != nullptr)
+            response.demoSequence = demoId;
+        else
+            response.rejectedDemoSequence = demoId;
+    }
+
+    if (object->hasProperty ("flag_bug"))
+        response.flagBug = (bool) object->getProperty ("flag_bug");
+
+    response.success = true;
+    return response;
+}
+
+std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var& parameters)
+{
+    std::vector<ParameterChange> changes;
+    auto* object = parameters.getDynamicObject();
+    if (object == nullptr)
+        return changes;
+
+    for (auto& member : object->getProperties())
+    {
+        const auto paramId = member.name.toString();
+        auto* parameter = tree.getParameter (paramId);
+        auto* spec = ParameterMetadata::findSpec (paramId);
+        if (parameter == nullptr || spec == nullptr)
+            continue;
+
+        const auto currentNormalised = parameter->getValue();
+
+        if (spec->kind == ParameterKind::choice)
+        {
+            const auto currentIndex = (int) parameter->convertFrom0to1 (currentNormalised);
+            const auto newIndex = stringToChoiceParam (paramId, member.value.toString());
+            if (newIndex < 0 || newIndex == currentIndex)
+                continue;
+
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) newIndex));
+            changes.push_back (
+                { paramId, choiceParamToString (paramId, currentIndex), choiceParamToString (paramId, newIndex) });
+        }
+        else if (spec->kind == ParameterKind::toggle)
+        {
+            const auto wasOn = currentNormalised >= 0.5f;
+            const auto turnOn = (bool) member.value;
+            if (turnOn == wasOn)
+                continue;
+
+            parameter->setValueNotifyingHost (turnOn ? 1.0f : 0.0f);
+            changes.push_back ({ paramId, switchText (wasOn), switchText (turnOn) });
+        }
+        else
+        {
+            const auto oldValue = parameter->convertFrom0to1 (currentNormalised);
+            const auto newValue =
+                ParameterValueConversion::clampedRawValue (parameter->getNormalisableRange(), member.value);
+            if (!newValue.has_value() || std::abs ((double) *newValue - (double) oldValue) < sameValueTolerance)
+                continue;
+
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (*newValue));
+            changes.push_back ({ paramId, twoDecimals (oldValue), twoDecimals (*newValue) });
+        }
+    }
+    return changes;
+}
+
+std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var& parameters,
+                                                                 const juce::String& userMessage, SessionLogger* logger)
+{
+    if (auto* object = parameters.getDynamicObject())
+    {
+        const auto requestedRate = ParameterValueConversion::numberFrom (object->getProperty ("chorus_rate"));
+        if (requestedRate.has_value() && *requestedRate > maxCalmChorusRate &&
+            !PromptClassifier::isFastChorusRequest (userMessage))
+        {
+            object->setProperty ("chorus_rate", maxCalmChorusRate);
+            if (logger != nullptr)
+                logger->logChorusRateClamped ((float) *requestedRate, maxCalmChorusRate);
+        }
+    }
+    return applyParameters (parameters);
+}
+
+juce::StringArray AIResponseHandler::ensureEffectsEnabled (const juce::StringArray& parameterIds)
+{
+    juce::StringArray switchedOn;
+    juce::StringArray switchesSeen;
+
+    for (auto& paramId : parameterIds)
+    {
+        for (auto& effect : effectSwitches())
+        {
+            if (!paramId.startsWith (effect.prefix))
+                continue;
+
+            if (paramId != effect.switchId && !switchesSeen.contains (effect.switchId))
+            {
+                switchesSeen.add (effect.switchId);
+                auto* toggle = tree.getParameter (effect.switchId);
+                if (toggle != nullptr && toggle->getValue() < 0.5f)
+                {
+                    toggle->setValueNotifyingHost (1.0f);
+                    switchedOn.add (effect.prefix.dropLastCharacters (1));
+                }
+            }
+            break; // only the first matching prefix counts
+        }
+    }
+    return switchedOn;
+}
+
+juce::String AIResponseHandler::choiceParamToString (const juce::String& paramId, int index)
+{
+    auto* spec = choiceSpec (paramId);
+    if (spec == nullptr)
+        return {};
+
+    const auto names = assistantChoiceNames (*spec);
+    return juce::isPositiveAndBelow (index, names.size()) ? names[index]
+                                                          : ParameterValueConversion::outOfRangeChoiceName (*spec);
+}
+
+int AIResponseHandler::stringToChoiceParam (const juce::String& paramId, const juce::String& name)
+{
+    auto* spec = choiceSpec (paramId);
+    if (spec == nullptr)
+        return -1;
+    return ParameterValueConversion::choiceIndexOf (assistantChoiceNames (*spec), name).value_or (-1);
+}

@@ -1,0 +1,176 @@
+#include "ai/AiSettings.h"
+
+#include "ai/PrivateFileWriter.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace
+{
+void logLine (const juce::String& line)
+{
+    std::cerr << "[Tembra] " << line << std::endl;
+}
+
+// The one list of settings keys, in file order; loading and saving both walk it, so they cannot drift apart.
+template <typename Settings, typename Visitor>
+void forEachSetting (Settings& s, Visitor&& visit)
+{
+    visit ("ai_provider", s.aiProvider);
+    visit ("local_model", s.localModel);
+    visit ("cloud_preset", s.cloudPreset);
+    visit ("cloud_base_url", s.cloudBaseUrl);
+    visit ("cloud_api_key", s.cloudApiKey);
+    visit ("cloud_model", s.cloudModel);
+    visit ("benchmark_run", s.benchmarkRun);
+    visit ("benchmark_time", s.benchmarkTime);
+    visit ("auto_play_mode", s.autoPlayMode);
+    visit ("share_sessions_for_bug_reports", s.shareSessionsForBugReports);
+    visit ("bug_report_endpoint", s.bugReportEndpoint);
+    visit ("seen_sharing_consent_modal", s.seenSharingConsentModal);
+    visit ("first_launch_onboarding_complete", s.firstLaunchOnboardingComplete);
+    visit ("show_tooltips", s.showTooltips);
+    visit ("show_visualizer", s.showVisualizer);
+    visit ("visualizer_type", s.visualizerType);
+    visit ("install_id", s.installId);
+    visit ("legacy_backfill_done", s.legacyBackfillDone);
+}
+
+// Values of the wrong JSON type are converted rather than rejected, so a hand-edited file still loads.
+struct SettingReader
+{
+    const juce::var& json;
+
+    template <typename Member>
+    void operator() (const char* key, Member& member) const
+    {
+        const juce::Identifier name (key);
+        if (auto* object = json.getDynamicObject(); object != nullptr && object->hasProperty (name))
+            read (object->getProperty (name), member);
+    }
+
+    static void read (const juce::var& value, juce::String& member) { member = value.toString(); }
+    static void read (const juce::var& value, bool& member) { member = (bool) value; }
+    static void read (const juce::var& value, double& member) { member = (double) value; }
+    static void read (const juce::var& value, int& member)
+    {
+        const int mode = (int) value;
+        member = (mode >= 0 && mode <= 2) ? mode : 1;
+    }
+};
+
+struct SettingWriter
+{
+    juce::DynamicObject& object;
+
+    template <typename Member>
+    void operator() (const char* key, const Member& member) const
+    {
+        object.setProperty (key, member);
+    }
+};
+
+juce::String formatSeconds (double seconds)
+{
+    std::ostringstream text;
+    text << seconds; // six significant digits, like %g
+    return text.str();
+}
+} // namespace
+
+AiSettings::AiSettings()
+{
+    cloudBaseUrl = getCloudPresets().front().baseUrl;
+    load();
+}
+
+juce::File AiSettings::getConfigFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Tembra")
+        .getChildFile ("settings.json");
+}
+
+void AiSettings::load()
+{
+    const auto file = getConfigFile();
+    if (!file.existsAsFile())
+        return;
+
+    const auto json = juce::JSON::parse (file.loadFileAsString());
+    if (!json.isObject())
+        return;
+
+    forEachSetting (*this, SettingReader{ json });
+    logLine ("Settings loaded: provider=" + aiProvider + ", cloud_preset=" + cloudPreset);
+}
+
+bool AiSettings::save() const
+{
+    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    forEachSetting (*this, SettingWriter{ *object });
+
+    const auto file = getConfigFile();
+    // The file holds the cloud API key, so it is written for its owner's eyes only.
+    if (!writePrivateFileAtomically (file, juce::JSON::toString (juce::var (object.get()), true, 15)))
+    {
+        logLine ("Could not save settings to " + file.getFullPathName());
+        return false;
+    }
+    logLine ("Settings saved to " + file.getFullPathName());
+    return true;
+}
+
+juce::String AiSettings::getInstallId()
+{
+    if (installId.isEmpty())
+    {
+        installId = juce::Uuid().toDashedString();
+        save();
+    }
+    return installId;
+}
+
+void AiSettings::setCloudPreset (const juce::String& presetId)
+{
+    cloudPreset = presetId;
+    for (auto& preset : getCloudPresets())
+    {
+        if (preset.id != presetId)
+            continue;
+        if (preset.baseUrl.isNotEmpty())
+            cloudBaseUrl = preset.baseUrl;
+        if (preset.defaultModel.isNotEmpty())
+            cloudModel = preset.defaultModel;
+        return;
+    }
+}
+
+void AiSettings::setBenchmarkResult (double seconds)
+{
+    benchmarkRun = true;
+    benchmarkTime = seconds;
+    // Up to ten seconds per reply is still pleasant to work with; slower machines (or a failed run) go to the cloud.
+    aiProvider = (seconds < 0.0 || seconds > 10.0) ? "cloud" : "local";
+    logLine ("Benchmark: " + formatSeconds (seconds) + "s -> recommending " + aiProvider);
+}
+
+bool AiSettings::isConfiguredForUse (const AiSettings& settings)
+{
+    if (settings.aiProvider == "local")
+        return true;
+    return settings.aiProvider == "cloud" && settings.cloudApiKey.isNotEmpty();
+}
+
+const std::vector<CloudPreset>& AiSettings::getCloudPresets()
+{
+    static const std::vector<CloudPreset> presets{
+        { "groq", "Groq (free)", "https://api.groq.com/openai/v1", "llama-3.3-70b-versatile" },
+        { "openai", "OpenAI", "https://api.openai.com/v1", "gpt-4o-mini" },
+        { "openrouter", "OpenRouter", "https://openrouter.ai/api/v1", "" },
+        { "custom", "Custom", "", "" },
+        { "anthropic", "Anthropic (Claude)", "<built-in>", "claude-3-5-sonnet-latest" },
+        { "gemini", "Google Gemini", "<built-in>", "gemini-2.0-flash" },
+    };
+    return presets;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// One row of the fixed table of cloud providers. An empty base URL or model means choosing the preset keeps the
+// current value; "<built-in>" marks providers whose endpoint lives inside their provider class.
+struct CloudPreset
+{
+    juce::String id;
+    juce::String displayName;
+    juce::String baseUrl;
+    juce::String defaultModel;
+};
+
+// The user's preferences that outlive a run, stored as "settings.json" in Tembra's data folder. The AI service
+// owns the live instance; the onboarding and the settings dialog change it in place and then call save().
+// Message thread only.
+class AiSettings
+{
+public:
+    AiSettings(); // defaults, then whatever the settings file holds
+
+    static juce::File getConfigFile();
+
+    // A missing, unreadable or malformed file leaves the current values alone.
+    void load();
+
+    // Rewrites the whole file, owner-only and atomically (a failed write keeps the previous file). Returns whether
+    // the file now holds these settings.
+    bool save() const;
+
+    // The installation's random identifier, created and saved on the first call.
+    juce::String getInstallId();
+
+    // Selects a preset by id and copies its base URL and model where the table gives them. Never touches the key.
+    void setCloudPreset (const juce::String& presetId);
+
+    // Records a benchmark (seconds; negative when it did not complete) and recommends local or cloud.
+    void setBenchmarkResult (double seconds);
+
+    static bool isConfiguredForUse (const AiSettings& settings);
+    static const std::vector<CloudPreset>& getCloudPresets();
+
+    juce::String aiProvider = "local"; // "local" (Ollama) or "cloud"
+    juce::String localModel = "gemma3:4b";
+    juce::String cloudPreset = "groq";
+    juce::String cloudBaseUrl;
+    juce::String cloudApiKey;
+    juce::String cloudModel = "llama-3.3-70b-versatile";
+    bool benchmarkRun = false;
+    double benchmarkTime = 0.0;
+    int autoPlayMode = 1; // 0 off, 1 only for a new sound, 2 always
+    bool shareSessionsForBugReports = true;
+    juce::String bugReportEndpoint;
+    bool seenSharingConsentModal = false;
+    bool firstLaunchOnboardingComplete = false;
+    bool showTooltips = true;
+    bool showVisualizer = true;
+    juce::String visualizerType = "waveform";
+    juce::String installId;
+    bool legacyBackfillDone = false;
+};

@@ -1,0 +1,268 @@
+#include "ai/AiSettings.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace
+{
+void writeSettingsFile (const juce::String& text)
+{
+    auto file = AiSettings::getConfigFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+
+unsigned int permissionsOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777u;
+}
+
+void expectDefaults (const AiSettings& s)
+{
+    EXPECT_EQ (s.aiProvider, "local");
+    EXPECT_EQ (s.localModel, "gemma3:4b");
+    EXPECT_EQ (s.cloudPreset, "groq");
+    EXPECT_EQ (s.cloudBaseUrl, "https://api.groq.com/openai/v1");
+    EXPECT_EQ (s.cloudApiKey, "");
+    EXPECT_EQ (s.cloudModel, "llama-3.3-70b-versatile");
+    EXPECT_FALSE (s.benchmarkRun);
+    EXPECT_EQ (s.benchmarkTime, 0.0);
+    EXPECT_EQ (s.autoPlayMode, 1);
+    EXPECT_TRUE (s.shareSessionsForBugReports);
+    EXPECT_TRUE (s.showTooltips);
+    EXPECT_EQ (s.visualizerType, "waveform");
+    EXPECT_EQ (s.installId, "");
+    EXPECT_FALSE (s.legacyBackfillDone);
+}
+} // namespace
+
+TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
+{
+    TemporaryHome home;
+    {
+        AiSettings s;
+        s.aiProvider = "cloud";
+        s.localModel = "llama3.2:3b";
+        s.setCloudPreset ("openai");
+        s.cloudApiKey = "sk-test-\"quoted\"-key";
+        s.setBenchmarkResult (12.25);
+        s.autoPlayMode = 2;
+        s.shareSessionsForBugReports = false;
+        s.bugReportEndpoint = "https://example.invalid/upload";
+        s.seenSharingConsentModal = true;
+        s.firstLaunchOnboardingComplete = true;
+        s.showTooltips = false;
+        s.showVisualizer = false;
+        s.visualizerType = "spectrum";
+        s.installId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        s.legacyBackfillDone = true;
+        ASSERT_TRUE (s.save());
+    }
+
+    AiSettings loaded;
+    EXPECT_EQ (loaded.aiProvider, "cloud");
+    EXPECT_EQ (loaded.localModel, "llama3.2:3b");
+    EXPECT_EQ (loaded.cloudPreset, "openai");
+    EXPECT_EQ (loaded.cloudBaseUrl, "https://api.openai.com/v1");
+    EXPECT_EQ (loaded.cloudApiKey, "sk-test-\"quoted\"-key");
+    EXPECT_EQ (loaded.cloudModel, "gpt-4o-mini");
+    EXPECT_TRUE (loaded.benchmarkRun);
+    EXPECT_EQ (loaded.benchmarkTime, 12.25);
+    EXPECT_EQ (loaded.autoPlayMode, 2);
+    EXPECT_FALSE (loaded.shareSessionsForBugReports);
+    EXPECT_EQ (loaded.bugReportEndpoint, "https://example.invalid/upload");
+    EXPECT_TRUE (loaded.seenSharingConsentModal);
+    EXPECT_TRUE (loaded.firstLaunchOnboardingComplete);
+    EXPECT_FALSE (loaded.showTooltips);
+    EXPECT_FALSE (loaded.showVisualizer);
+    EXPECT_EQ (loaded.visualizerType, "spectrum");
+    EXPECT_EQ (loaded.installId, "0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_TRUE (loaded.legacyBackfillDone);
+
+    const auto text = AiSettings::getConfigFile().loadFileAsString();
+    EXPECT_FALSE (text.containsChar ('\n')) << "one line";
+    EXPECT_TRUE (text.startsWith ("{\"ai_provider\": \"cloud\", \"local_model\""));
+    EXPECT_TRUE (text.contains ("\"auto_play_mode\": 2, \"share_sessions_for_bug_reports\": false"));
+    EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true}"));
+}
+
+TEST (AiSettings, MissingOrMalformedFilesLeaveTheDefaults)
+{
+    TemporaryHome home;
+    {
+        AiSettings s;
+        expectDefaults (s);
+        EXPECT_FALSE (AiSettings::getConfigFile().exists()) << "loading never creates the file";
+    }
+    for (auto* text : { "[1, 2, 3]", "\"cloud\"", "null", "{\"ai_provider\": \"cloud\"", "not json at all", "" })
+    {
+        SCOPED_TRACE (text);
+        writeSettingsFile (text);
+        AiSettings s;
+        expectDefaults (s);
+    }
+}
+
+TEST (AiSettings, PartialFileKeepsOtherDefaultsAndCloudWithoutKeyIsNotUsable)
+{
+    TemporaryHome home;
+    writeSettingsFile ("{\"ai_provider\": \"cloud\"}");
+    AiSettings s;
+    EXPECT_EQ (s.aiProvider, "cloud");
+    EXPECT_EQ (s.cloudModel, "llama-3.3-70b-versatile");
+    EXPECT_EQ (s.autoPlayMode, 1);
+    EXPECT_FALSE (AiSettings::isConfiguredForUse (s));
+
+    s.cloudApiKey = "key";
+    EXPECT_TRUE (AiSettings::isConfiguredForUse (s));
+    s.aiProvider = "local";
+    s.cloudApiKey = "";
+    EXPECT_TRUE (AiSettings::isConfiguredForUse (s));
+    s.aiProvider = "something else";
+    EXPECT_FALSE (AiSettings::isConfiguredForUse (s));
+}
+
+TEST (AiSettings, ValuesOfTheWrongTypeAreConverted)
+{
+    TemporaryHome home;
+    writeSettingsFile ("{\"ai_provider\": 5, \"cloud_model\": 4.5, \"benchmark_run\": \"true\", \"benchmark_time\": "
+                       "\"2.5\", \"show_tooltips\": 0, \"show_visualizer\": \"no\", \"auto_play_mode\": \"2\"}");
+    AiSettings s;
+    EXPECT_EQ (s.aiProvider, "5");
+    EXPECT_EQ (s.cloudModel, "4.5");
+    EXPECT_TRUE (s.benchmarkRun);
+    EXPECT_EQ (s.benchmarkTime, 2.5);
+    EXPECT_FALSE (s.showTooltips);
+    EXPECT_FALSE (s.showVisualizer);
+    EXPECT_EQ (s.autoPlayMode, 2);
+}
+
+TEST (AiSettings, AutoPlayModeOutsideItsThreeValuesLoadsAsOne)
+{
+    TemporaryHome home;
+    for (auto [stored, expected] : { std::pair{ "0", 0 }, { "2", 2 }, { "3", 1 }, { "-1", 1 }, { "99", 1 } })
+    {
+        SCOPED_TRACE (stored);
+        writeSettingsFile (juce::String ("{\"auto_play_mode\": ") + stored + "}");
+        EXPECT_EQ (AiSettings().autoPlayMode, expected);
+    }
+}
+
+TEST (AiSettings, PresetsCopyOnlyWhatTheTableGivesAndNeverTouchTheKey)
+{
+    TemporaryHome home;
+    AiSettings s;
+    s.cloudApiKey = "my-key";
+    s.cloudModel = "my-model";
+
+    s.setCloudPreset ("openrouter");
+    EXPECT_EQ (s.cloudBaseUrl, "https://openrouter.ai/api/v1");
+    EXPECT_EQ (s.cloudModel, "my-model");
+
+    s.setCloudPreset ("custom");
+    EXPECT_EQ (s.cloudPreset, "custom");
+    EXPECT_EQ (s.cloudBaseUrl, "https://openrouter.ai/api/v1");
+    EXPECT_EQ (s.cloudModel, "my-model");
+
+    s.setCloudPreset ("anthropic");
+    EXPECT_EQ (s.cloudBaseUrl, "<built-in>");
+    EXPECT_EQ (s.cloudModel, "claude-3-5-sonnet-latest");
+
+    s.setCloudPreset ("no-such-preset");
+    EXPECT_EQ (s.cloudPreset, "no-such-preset");
+    EXPECT_EQ (s.cloudBaseUrl, "<built-in>");
+    EXPECT_EQ (s.cloudApiKey, "my-key");
+
+    juce::StringArray ids;
+    for (auto& preset : AiSettings::getCloudPresets())
+        ids.add (preset.id);
+    EXPECT_EQ (ids.joinIntoString (","), "groq,openai,openrouter,custom,anthropic,gemini");
+}
+
+TEST (AiSettings, BenchmarkRecommendsLocalUpToTenSeconds)
+{
+    TemporaryHome home;
+    AiSettings s;
+    for (auto [seconds, expected] :
+         { std::pair{ -1.0, "cloud" }, { 0.0, "local" }, { 10.0, "local" }, { 10.5, "cloud" } })
+    {
+        s.setBenchmarkResult (seconds);
+        EXPECT_EQ (s.aiProvider, expected) << seconds;
+        EXPECT_TRUE (s.benchmarkRun);
+        EXPECT_EQ (s.benchmarkTime, seconds);
+    }
+}
+
+TEST (AiSettings, InstallIdIsCreatedAndSavedOnce)
+{
+    TemporaryHome home;
+    AiSettings s;
+    const auto id = s.getInstallId();
+    EXPECT_EQ (id.length(), 36);
+    EXPECT_TRUE (id.containsOnly ("0123456789abcdef-"));
+    EXPECT_EQ (id.substring (8, 9), "-");
+    EXPECT_EQ (AiSettings().installId, id) << "the first call saved it";
+
+    ASSERT_TRUE (AiSettings::getConfigFile().deleteFile());
+    EXPECT_EQ (s.getInstallId(), id);
+    EXPECT_FALSE (AiSettings::getConfigFile().exists()) << "a second call writes nothing";
+}
+
+TEST (AiSettings, FileHoldingTheKeyIsReadableByItsOwnerOnly)
+{
+    TemporaryHome home;
+    writeSettingsFile ("{}");
+    ::chmod (AiSettings::getConfigFile().getFullPathName().toRawUTF8(), 0644);
+
+    AiSettings s;
+    s.cloudApiKey = "secret";
+    ASSERT_TRUE (s.save());
+    EXPECT_EQ (permissionsOf (AiSettings::getConfigFile()), 0600u);
+}
+
+// A write that stops half-way (here: the file-size limit cuts it off, as a full disk would) must leave the
+// previous settings intact, not a truncated file, and no stray temporary file.
+TEST (AiSettings, InterruptedSaveKeepsThePreviousFile)
+{
+    TemporaryHome home;
+    AiSettings s;
+    s.cloudApiKey = "old-key";
+    ASSERT_TRUE (s.save());
+    const auto before = AiSettings::getConfigFile().loadFileAsString();
+
+    s.cloudApiKey = "new-key";
+    rlimit original{};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &original), 0);
+    auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny = original;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &tiny), 0);
+    const bool saved = s.save();
+    ::setrlimit (RLIMIT_FSIZE, &original);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (AiSettings::getConfigFile().loadFileAsString(), before);
+    EXPECT_EQ (AiSettings().cloudApiKey, "old-key");
+    EXPECT_EQ (home.tembraFolder().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"),
+               1);
+    EXPECT_EQ (home.tembraFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary left";
+}
+
+TEST (AiSettings, SaveReportsAFolderThatCannotBeCreated)
+{
+    TemporaryHome home;
+    ASSERT_TRUE (home.tembraFolder().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (home.tembraFolder().replaceWithText ("a file where the folder should be"));
+    AiSettings s;
+    EXPECT_FALSE (s.save());
+}
