@@ -1,9 +1,10 @@
 #include "ai/OllamaProvider.h"
 
 #include "ai/HttpPostJson.h"
-#include "ai/OllamaReplySchema.h"
 #include "ai/JsonValue.h"
+#include "ai/OllamaReplySchema.h"
 #include "ai/ProviderWorker.h"
+#include "performance/DemoSequenceLibrary.h"
 
 namespace
 {
@@ -16,15 +17,11 @@ juce::var chatMessage (const juce::String& role, const juce::String& content)
     message->setProperty ("content", content);
     return juce::var (message);
 }
-
-juce::StringArray noDemoIds()
-{
-    return {};
-}
 } // namespace
 
 OllamaProvider::OllamaProvider (const juce::String& modelName, const juce::String& url, int timeLimit) :
-    model (modelName), baseUrl (url), timeLimitMs (timeLimit), demoIdSource (noDemoIds)
+    model (modelName), baseUrl (url), timeLimitMs (timeLimit),
+    demoIdSource ([] { return DemoSequenceLibrary::getAllIds(); })
 {
 }
 

@@ -29,7 +29,8 @@ public:
     const juce::String& getModel() const noexcept { return model; }
     const juce::String& getBaseUrl() const noexcept { return baseUrl; }
 
-    // Where the "demo_sequence" choices of the reply schema come from; read afresh for every request.
+    // Where the "demo_sequence" choices of the reply schema come from (the demo library unless replaced); read
+    // afresh for every request.
     void setDemoIdSource (DemoIdSource source) { demoIdSource = std::move (source); }
 
     static juce::var buildRequestBody (const juce::String& model, const juce::String& systemPrompt,

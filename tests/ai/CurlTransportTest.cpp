@@ -3,6 +3,7 @@
 #include "ai/ProviderTestSupport.h"
 #include "support/ModelServer.h"
 #include "support/ScopedEnvironment.h"
+#include "support/UniqueTempFolder.h"
 
 TEST (CurlTransport, TheTimeLimitIsPassedInWholeSecondsRoundedDown)
 {
@@ -71,9 +72,7 @@ TEST (CurlTransport, AReplyLargerThanThePipeBufferIsReadCompletely)
 
 TEST (CurlTransport, ACurlThatHangsPastItsLimitIsStopped)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tembra-hanging-curl", "", false);
-    folder.createDirectory();
+    const auto folder = createUniqueTempFolder ("tembra-hanging-curl");
     const auto fake = folder.getChildFile ("curl");
     fake.replaceWithText ("#!/bin/sh\nprintf '{\"partial\": '\nexec sleep 60\n", false, false, "\n");
     fake.setExecutePermission (true);

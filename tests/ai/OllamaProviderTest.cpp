@@ -1,6 +1,7 @@
 #include "ai/OllamaProvider.h"
 #include "ai/ProviderTestSupport.h"
 #include "engine/ParameterMetadata.h"
+#include "performance/DemoSequenceLibrary.h"
 #include "support/CurlSpy.h"
 #include "support/ModelServer.h"
 
@@ -216,4 +217,17 @@ TEST (OllamaProvider, TalksToTheLocalServerWithTheSpecifiedLimits)
     OllamaProvider provider ("gemma3:4b");
     EXPECT_EQ (provider.getBaseUrl(), "http://127.0.0.1:11434");
     EXPECT_EQ (OllamaProvider::defaultTimeLimitMs, 300000);
+}
+
+TEST_F (OllamaProviderTest, TheDemoChoicesComeFromTheDemoLibrary)
+{
+    server.setJsonReply ("POST", chatPath, R"({"message":{"content":"{}"}})");
+    sendAndWait (provider);
+
+    const auto demoEnum = chatRequests().at (0).json()["format"]["properties"]["demo_sequence"]["enum"];
+    juce::StringArray ids;
+    for (auto& id : *demoEnum.getArray())
+        ids.add (id.toString());
+    EXPECT_EQ (ids, DemoSequenceLibrary::getAllIds());
+    EXPECT_FALSE (ids.isEmpty());
 }

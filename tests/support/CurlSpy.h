@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ScopedEnvironment.h"
+#include "support/UniqueTempFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,11 +27,8 @@ public:
         }
     };
 
-    CurlSpy() :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tembra-curl-spy", "", false))
+    CurlSpy() : folder (createUniqueTempFolder ("tembra-curl-spy"))
     {
-        folder.createDirectory();
         folder.getChildFile ("calls").createDirectory();
         const auto realCurl = findOnPath ("curl");
         const auto script = folder.getChildFile ("curl");
@@ -114,11 +112,8 @@ private:
 class NoCurlOnPath
 {
 public:
-    NoCurlOnPath() :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tembra-no-curl", "", false))
+    NoCurlOnPath() : folder (createUniqueTempFolder ("tembra-no-curl"))
     {
-        folder.createDirectory();
         path = std::make_unique<ScopedEnvironmentVariable> ("PATH", folder.getFullPathName());
     }
 

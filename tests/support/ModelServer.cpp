@@ -19,8 +19,7 @@ bool ModelServer::Request::hasHeader (const juce::String& name) const
 }
 
 ModelServer::ModelServer (int requestedPort) :
-    readyFile (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("tembra-model-server", ".port", false))
+    folder (createUniqueTempFolder ("tembra-model-server")), readyFile (folder.getChildFile ("port"))
 {
     const auto script = juce::File (TEMBRA_SOURCE_DIR).getChildFile ("tests/support/model_server.py");
     if (!process.start (juce::StringArray{ "python3", script.getFullPathName(), "--port", juce::String (requestedPort),
@@ -45,7 +44,7 @@ ModelServer::~ModelServer()
     if (process.isRunning())
         process.kill();
     process.waitForProcessToFinish (2000);
-    readyFile.deleteFile();
+    folder.deleteRecursively();
 }
 
 juce::String ModelServer::control (const juce::String& path, const juce::String& postBody) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/UniqueTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <utility>
@@ -58,6 +60,7 @@ private:
     juce::String control (const juce::String& path, const juce::String& postBody = {}) const;
 
     juce::ChildProcess process;
+    juce::File folder;
     juce::File readyFile;
     int port = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/UniqueTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
@@ -11,9 +13,7 @@
 class StderrCapture
 {
 public:
-    StderrCapture() :
-        file (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("tembra-stderr", ".log", false))
+    StderrCapture() : folder (createUniqueTempFolder ("tembra-stderr")), file (folder.getChildFile ("stderr.log"))
     {
         std::fflush (stderr);
         const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -27,7 +27,7 @@ public:
     ~StderrCapture()
     {
         restore();
-        file.deleteFile();
+        folder.deleteRecursively();
     }
 
     juce::String text() const
@@ -47,6 +47,6 @@ private:
         savedDescriptor = -1;
     }
 
-    juce::File file;
+    juce::File folder, file;
     int savedDescriptor = -1;
 };
