@@ -7,6 +7,10 @@ MainComponent::MainComponent()
     setSize (1250, 700);
     setAudioChannels (0, 2);
 
+    resumeHandler = std::make_unique<AudioDeviceResumeHandler> (deviceManager);
+    resumeHandler->onDeviceResumed = [this]
+    { AudioDeviceResumeHandler::reprepareForCurrentDevice (deviceManager, processor); };
+
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         deviceManager.addMidiInputDeviceCallback (device.identifier, this);
 
@@ -19,6 +23,7 @@ MainComponent::~MainComponent()
     stopTimer();
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
+    resumeHandler.reset(); // the device closing below must not look like one that vanished
     shutdownAudio();
 }
 
@@ -67,8 +72,16 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (key.getModifiers().isCommandDown())
     {
         const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
-        if (letter == 'N' || letter == 'O' || letter == 'S' || letter == 'Z')
-            return true; // patch and undo shortcuts: their targets are not part of the window yet
+        if (letter == 'Z')
+        {
+            if (key.getModifiers().isShiftDown())
+                paramStateManager.redo();
+            else
+                paramStateManager.undo();
+            return true;
+        }
+        if (letter == 'N' || letter == 'O' || letter == 'S')
+            return true; // patch shortcuts: the patch manager is not part of the window yet
     }
     else if (key.getKeyCode() == juce::KeyPress::spaceKey)
     {

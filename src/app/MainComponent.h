@@ -2,7 +2,9 @@
 
 #include "app/ComputerKeyboard.h"
 #include "app/PendingMidiQueue.h"
+#include "diagnostics/AudioDeviceResumeHandler.h"
 #include "engine/TembraAudioProcessor.h"
+#include "state/ParameterStateManager.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -32,6 +34,7 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
 
     TembraAudioProcessor& getProcessor() noexcept { return processor; }
+    ParameterStateManager& getParameterStateManager() noexcept { return paramStateManager; }
 
 private:
     void timerCallback() override;
@@ -39,9 +42,11 @@ private:
     void queueMidi (const juce::MidiMessage&);
 
     TembraAudioProcessor processor;
+    ParameterStateManager paramStateManager{ processor.apvts };
     juce::MidiKeyboardState keyboardState;
     PendingMidiQueue pendingMidi;
     juce::MidiBuffer blockMidi; // reused every block so the audio thread never allocates
+    std::unique_ptr<AudioDeviceResumeHandler> resumeHandler;
     ComputerKeyboard computerKeyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -1,9 +1,13 @@
 #include "app/TembraApplication.h"
 
 #include "app/MainComponent.h"
+#include "diagnostics/AppDataMigration.h"
 
 void TembraApplication::initialise (const juce::String&)
 {
+    // Before anything reads the settings, so everything below finds its data in the current folder.
+    AppDataMigration::migrateLegacyDataFolderIfNeeded (
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
@@ -21,6 +25,9 @@ TembraApplication::MainWindow::MainWindow (const juce::String& name) :
     juce::DocumentWindow (name, juce::Colour (0xFF1A1C1F), juce::DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
+    // A top-level window takes the keyboard focus for itself whenever it is activated; handing it on to the
+    // content is what lets the computer keyboard play notes and reach the shortcuts.
+    setWantsKeyboardFocus (false);
     setContentOwned (new MainComponent(), true);
     setResizable (true, true);
     setResizeLimits (900, 600, 2560, 1440);

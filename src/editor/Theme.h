@@ -19,4 +19,10 @@ inline const juce::Colour inactive{ 0xFF5A6168 };
 inline const juce::Colour error{ 0xFFFF5A5F };
 inline const juce::Colour userMsg{ 0xFF24313A };
 inline const juce::Colour aiMsg{ 0xFF3A3F45 };
+
+// Colours of single elements that lie outside the palette.
+inline const juce::Colour silenceWarning{ 0xFFFF9900 };
+inline const juce::Colour whiteKey{ 0xFFD0D0D0 };
+inline const juce::Colour blackKey{ 0xFF2A2E33 };
+inline const juce::Colour keySeparator{ 0xFF1A1C1F };
 } // namespace Theme

@@ -1,5 +1,6 @@
 #include "engine/TembraAudioProcessor.h"
 
+#include "diagnostics/SessionLogger.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
@@ -48,6 +49,8 @@ TembraAudioProcessor::TembraAudioProcessor() :
     sequencePlayer (apvts), silenceWatchdog (apvts), masterVolume (apvts.getRawParameterValue ("master_volume"))
 {
     initVoices();
+    // Notes must land on their exact sample whatever the block size, not on the framework's 32-sample grid.
+    synth.setMinimumRenderingSubdivisionSize (1, true);
     startTimer (silenceReportPollMs);
 }
 
@@ -135,9 +138,8 @@ void TembraAudioProcessor::timerCallback()
 
 void TembraAudioProcessor::logSilentOutput (const OutputSilenceWatchdog::Report& report)
 {
-    if (sessionLogger == nullptr)
-        return;
-    juce::ignoreUnused (report); // connected to SessionLogger::logEffectSilentOutput once the logger exists
+    if (sessionLogger != nullptr)
+        sessionLogger->logEffectSilentOutput ("master_output", report.toSettingsObject());
 }
 
 void TembraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -1,5 +1,6 @@
 #include "state/ParameterStateManager.h"
 
+#include "diagnostics/SessionLogger.h"
 #include "editor/Theme.h"
 
 namespace
@@ -141,6 +142,11 @@ void ParameterStateManager::recordChange (const juce::String& id, float newValue
     else
     {
         state.owner = aiChangeInProgress ? Owner::AI : Owner::User;
+        // A user taking over a default or assistant value is worth one log line; further moves are not.
+        if (state.owner == Owner::User && state.previousOwner != Owner::User && sessionLogger != nullptr &&
+            parameter != nullptr)
+            sessionLogger->logManualOverride (id, parameter->convertFrom0to1 (state.previousValue),
+                                              newValueInRealUnits);
     }
 
     postStateChanged();

@@ -1,6 +1,8 @@
 #include "engine/TembraAudioProcessor.h"
+#include "diagnostics/SessionLogger.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -153,14 +155,18 @@ TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWith
         rig.render (c.afterReleaseSeconds, collect);
 
         ASSERT_EQ (reportTimes.size(), c.expectedReportTimes.size()) << c.name;
+        // The silence starts once the master volume has faded to 0 (20 ms, rounded up to whole blocks).
         for (size_t i = 0; i < reportTimes.size(); ++i)
-            EXPECT_NEAR (reportTimes[i], c.expectedReportTimes[i], 0.02) << c.name << ", report " << i;
+            EXPECT_NEAR (reportTimes[i], c.expectedReportTimes[i], 0.04) << c.name << ", report " << i;
     }
 }
 
-TEST (TembraAudioProcessor, SilenceReportCarriesTheEffectAndVolumeSettingsInOrder)
+TEST (TembraAudioProcessor, SilenceReportReachesTheSessionLogFromTheMessageThread)
 {
+    TemporaryHome home;
+    SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
     ProcessorRig rig;
+    rig.processor.setSessionLogger (&logger);
     rig.processor.silenceWatchdog.setClock (&simulatedClock);
     rig.set ({ { "master_volume", 0.0f },
                { "chorus_enabled", 1.0f },
@@ -169,36 +175,38 @@ TEST (TembraAudioProcessor, SilenceReportCarriesTheEffectAndVolumeSettingsInOrde
                { "reverb_size", 0.9f } });
     rig.noteOn (48);
     rig.render (2.1);
+    ASSERT_TRUE (rig.processor.silenceWatchdog.hasPendingReport());
+    EXPECT_FALSE (logger.getLogFile().loadFileAsString().contains ("effect_silent_output"))
+        << "the audio thread must leave the writing to the message thread";
 
-    const auto report = rig.processor.silenceWatchdog.takePendingReport();
-    ASSERT_TRUE (report.has_value());
-    const auto settings = report->toSettingsObject();
-    auto* object = settings.getDynamicObject();
-    ASSERT_NE (object, nullptr);
+    juce::var event;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            juce::StringArray lines;
+            lines.addLines (logger.getLogFile().loadFileAsString());
+            for (const auto& line : lines)
+                if (line.contains ("\"effect_silent_output\""))
+                    event = juce::JSON::parse (line);
+            return event.isObject();
+        },
+        3000));
 
-    const auto& properties = object->getProperties();
+    EXPECT_EQ (event["effect"].toString(), "master_output");
+    auto* settings = event["params"].getDynamicObject();
+    ASSERT_NE (settings, nullptr);
+    const auto& properties = settings->getProperties();
     ASSERT_EQ ((size_t) properties.size(), OutputSilenceWatchdog::reportedSettings.size());
     for (int i = 0; i < properties.size(); ++i)
     {
         const juce::String id = OutputSilenceWatchdog::reportedSettings[(size_t) i];
         EXPECT_EQ (properties.getName (i).toString(), id);
-        EXPECT_FLOAT_EQ ((float) properties.getValueAt (i), rig.processor.apvts.getRawParameterValue (id)->load())
+        EXPECT_NEAR ((double) properties.getValueAt (i), rig.processor.apvts.getRawParameterValue (id)->load(), 1.0e-6)
             << id;
     }
-    EXPECT_FLOAT_EQ ((float) settings["chorus_rate"], 2.5f);
-    EXPECT_FLOAT_EQ ((float) settings["master_volume"], 0.0f);
-}
-
-TEST (TembraAudioProcessor, TimerOnTheMessageThreadCollectsTheParkedSilenceReport)
-{
-    ProcessorRig rig;
-    rig.processor.silenceWatchdog.setClock (&simulatedClock);
-    rig.set ({ { "master_volume", 0.0f }, { "dist_enabled", 1.0f } });
-    rig.noteOn (60);
-    rig.render (2.1);
-    ASSERT_TRUE (rig.processor.silenceWatchdog.hasPendingReport());
-
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return !rig.processor.silenceWatchdog.hasPendingReport(); }, 2000));
+    EXPECT_NEAR ((double) event["params"]["chorus_rate"], 2.5, 1.0e-6);
+    EXPECT_EQ ((double) event["params"]["master_volume"], 0.0);
+    EXPECT_FALSE (rig.processor.silenceWatchdog.hasPendingReport());
 }
 
 TEST (TembraAudioProcessor, RendersWithoutHeapAllocationOnceWarm)

@@ -1,6 +1,9 @@
 #include "state/ParameterStateManager.h"
+#include "diagnostics/SessionLogger.h"
+#include "engine/ParameterMetadata.h"
 #include "engine/TembraAudioProcessor.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryHome.h"
 
 #include "editor/Theme.h"
 
@@ -86,6 +89,42 @@ TEST_F (ParameterStateManagerTest, OwnerFollowsWhoSetTheValueAndFallsBackToDefau
     EXPECT_EQ (manager.getOwner ("osc2_level"), Owner::Default);
 
     EXPECT_EQ (drainStateChanges(), 5) << "one posted callback per recorded change";
+}
+
+TEST_F (ParameterStateManagerTest, UserTakingOverAValueIsLoggedOnce)
+{
+    TemporaryHome home;
+    SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
+    manager.setSessionLogger (&logger);
+
+    setByAssistant ("filter_cutoff", 1200.0f);
+    set ("filter_cutoff", 1500.0f); // takes over the assistant's value: logged
+    set ("filter_cutoff", 1600.0f); // already the user's: not logged
+    setByAssistant ("filter_cutoff", 900.0f);
+    set ("filter_cutoff", 1000.0f); // takes it back: logged again
+    set ("lfo_rate", 3.0f);         // takes over a default: logged
+    manager.setSessionLogger (nullptr);
+
+    juce::Array<juce::var> overrides;
+    for (const auto& line : juce::StringArray::fromLines (logger.getLogFile().loadFileAsString()))
+        if (auto event = juce::JSON::parse (line); event["type"] == "manual_override")
+            overrides.add (event);
+
+    ASSERT_EQ (overrides.size(), 3);
+    const auto lfoDefault = (double) ParameterMetadata::findSpec ("lfo_rate")->defaultValue;
+    const struct
+    {
+        const char* param;
+        double oldValue, newValue;
+    } expected[] = { { "filter_cutoff", 1200.0, 1500.0 },
+                     { "filter_cutoff", 900.0, 1000.0 },
+                     { "lfo_rate", lfoDefault, 3.0 } };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (overrides[i]["param"].toString(), expected[i].param);
+        EXPECT_NEAR ((double) overrides[i]["old"], expected[i].oldValue, 0.01);
+        EXPECT_NEAR ((double) overrides[i]["new"], expected[i].newValue, 0.01);
+    }
 }
 
 TEST_F (ParameterStateManagerTest, RevertIsAOneStepToggleOfValueAndOwner)

@@ -1,0 +1,12 @@
+#include "editor/PanelLayout.h"
+
+#include "editor/Theme.h"
+
+namespace PanelLayout
+{
+void paintSectionBackground (juce::Graphics& g, juce::Rectangle<int> bounds)
+{
+    g.setColour (Theme::panel);
+    g.fillRoundedRectangle (bounds.toFloat().reduced (2.0f), 6.0f);
+}
+} // namespace PanelLayout

@@ -1,0 +1,263 @@
+#include "editor/SynthPanel.h"
+
+#include "editor/Theme.h"
+#include "engine/ParameterMetadata.h"
+#include "state/ParameterStateManager.h"
+
+namespace
+{
+// Demo playback registers its notes on channel 16, so its keys light cyan while the user's light green.
+constexpr int demoChannel = 16;
+
+class ChannelColouredKeyboard : public juce::MidiKeyboardComponent
+{
+public:
+    explicit ChannelColouredKeyboard (juce::MidiKeyboardState& stateToShow) :
+        juce::MidiKeyboardComponent (stateToShow, juce::MidiKeyboardComponent::horizontalKeyboard),
+        keyboardState (&stateToShow)
+    {
+    }
+
+    void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour lineColour, juce::Colour textColour) override
+    {
+        juce::MidiKeyboardComponent::drawWhiteNote (note, g, area, false, isOver, lineColour, textColour);
+        if (isDown)
+            fillPressedKey (note, g, area);
+    }
+
+    void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour noteFillColour) override
+    {
+        juce::MidiKeyboardComponent::drawBlackNote (note, g, area, false, isOver, noteFillColour);
+        if (isDown)
+            fillPressedKey (note, g, area);
+    }
+
+private:
+    void fillPressedKey (int note, juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        const bool fromDemo = keyboardState->isNoteOn (demoChannel, note);
+        g.setColour ((fromDemo ? Theme::accentCyan : Theme::accentGreen).withAlpha (0.6f));
+        g.fillRect (area);
+    }
+
+    juce::MidiKeyboardState* keyboardState;
+};
+
+bool isWhiteKey (int note)
+{
+    return ((0xAB5 >> (note % 12)) & 1) != 0;
+}
+
+void setTooltipFromCatalogue (juce::SettableTooltipClient& control, const juce::String& paramId)
+{
+    if (const auto* info = ParameterMetadata::getParameterInfo (paramId))
+        control.setTooltip (info->description);
+}
+} // namespace
+
+SynthPanel::SynthPanel()
+{
+    for (auto* section : sections())
+        addAndMakeVisible (section);
+}
+
+SynthPanel::~SynthPanel() = default;
+
+std::vector<SynthSection*> SynthPanel::sections()
+{
+    return { &oscillators, &filter, &ampEnvelope, &modEnvelope, &lfo, &effects, &master, &voice };
+}
+
+void SynthPanel::setKeyboardState (juce::MidiKeyboardState* state)
+{
+    keyboardState = state;
+    if (state == nullptr)
+        return;
+
+    keyboard = std::make_unique<ChannelColouredKeyboard> (*state);
+    keyboard->setMidiChannel (1);
+    keyboard->setOctaveForMiddleC (4);
+    keyboard->setVelocity (100.0f / 127.0f, false);
+    keyboard->setScrollButtonsVisible (false);
+    keyboard->setAvailableRange (42, 78);
+    keyboard->setColour (juce::MidiKeyboardComponent::whiteNoteColourId, Theme::whiteKey);
+    keyboard->setColour (juce::MidiKeyboardComponent::blackNoteColourId, Theme::blackKey);
+    keyboard->setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, Theme::keySeparator);
+    keyboard->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, Theme::accentCyan.withAlpha (0.3f));
+    keyboard->setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, Theme::accentCyan.withAlpha (0.6f));
+    cachedLowestNote = cachedHighestNote = cachedKeyboardWidth = -1;
+    addAndMakeVisible (*keyboard);
+    resized();
+}
+
+void SynthPanel::setKeyboardControlPanel (std::unique_ptr<juce::Component> strip)
+{
+    keyboardControlPanel = std::move (strip);
+    if (keyboardControlPanel != nullptr)
+        addAndMakeVisible (*keyboardControlPanel);
+    resized();
+}
+
+void SynthPanel::updateKeyboardRange (int octave)
+{
+    if (keyboard == nullptr)
+        return;
+
+    const int lowest = juce::jmax (0, octave * 12 + 6);
+    const int highest = juce::jmin (127, octave * 12 + 42);
+    const int width = keyboard->getWidth();
+    if (lowest == cachedLowestNote && highest == cachedHighestNote && width == cachedKeyboardWidth)
+        return;
+    cachedLowestNote = lowest;
+    cachedHighestNote = highest;
+    cachedKeyboardWidth = width;
+
+    keyboard->setAvailableRange (lowest, highest);
+    int whiteKeys = 0;
+    for (int note = lowest; note <= highest; ++note)
+        whiteKeys += isWhiteKey (note) ? 1 : 0;
+    if (whiteKeys >= 1 && width > 0)
+        keyboard->setKeyWidth ((float) width / (float) whiteKeys);
+}
+
+void SynthPanel::setParameterStateManager (ParameterStateManager* manager)
+{
+    for (auto* knob : getKnobs())
+        knob->setStateManager (manager);
+    oscillators.mixSlider.setStateManager (manager);
+    ampEnvelope.display.setStateManager (manager);
+    modEnvelope.display.setStateManager (manager);
+
+    for (auto* group : getButtonGroups())
+        group->setParameterInfo (manager, group->getParameterId());
+    for (auto* box : getComboBoxes())
+    {
+        box->setParameterInfo (manager, box->getName());
+        setTooltipFromCatalogue (*box, box->getName());
+    }
+    for (auto* toggle : getEffectToggles())
+    {
+        toggle->setParameterInfo (manager, toggle->getName());
+        setTooltipFromCatalogue (*toggle, toggle->getName());
+    }
+
+    if (manager == nullptr)
+        return;
+
+    // The manager reports traps from whichever thread changed the parameter; the label is touched only on the
+    // message thread, and only while the panel still exists.
+    manager->onSilenceTrapChanged = [safePanel = juce::Component::SafePointer<SynthPanel> (this)] (auto trap)
+    {
+        juce::MessageManager::callAsync (
+            [safePanel, trap]
+            {
+                if (safePanel != nullptr)
+                    safePanel->showSilenceTrap ((int) trap);
+            });
+    };
+    repaint();
+}
+
+void SynthPanel::showSilenceTrap (int trap)
+{
+    auto& label = oscillators.silenceWarning;
+    juce::String text;
+    switch (trap)
+    {
+        case 1:
+            text = juce::String::fromUTF8 ("\xe2\x9a\xa0 Master volume is 0 \xe2\x80\x94 no sound will play");
+            break;
+        case 2:
+            text = juce::String::fromUTF8 (
+                "\xe2\x9a\xa0 Both oscillators silent \xe2\x80\x94 turn up osc1, osc2, or noise");
+            break;
+        case 3:
+            text = juce::String::fromUTF8 (
+                "\xe2\x9a\xa0 Mix routes to silent oscillator \xe2\x80\x94 raise the active oscillator's level");
+            break;
+        default:
+            label.setVisible (false);
+            return;
+    }
+    label.setText (text, juce::dontSendNotification);
+    label.setVisible (true);
+}
+
+std::vector<LabeledKnob*> SynthPanel::getKnobs() const
+{
+    std::vector<LabeledKnob*> all;
+    for (auto* section : const_cast<SynthPanel*> (this)->sections())
+        for (auto* knob : section->getKnobs())
+            all.push_back (knob);
+    return all;
+}
+
+std::vector<SegmentedButtons*> SynthPanel::getButtonGroups()
+{
+    return { &oscillators.osc1Waveform, &oscillators.osc2Waveform, &filter.filterType, &lfo.waveform };
+}
+
+std::vector<LockableComboBox*> SynthPanel::getComboBoxes()
+{
+    return { &modEnvelope.target, &lfo.target };
+}
+
+std::vector<LockableToggleButton*> SynthPanel::getEffectToggles()
+{
+    std::vector<LockableToggleButton*> toggles;
+    for (auto& toggle : effects.enableToggles)
+        toggles.push_back (&toggle);
+    return toggles;
+}
+
+void SynthPanel::refreshEnvelopeDisplays()
+{
+    ampEnvelope.updateDisplay();
+    modEnvelope.updateDisplay();
+}
+
+void SynthPanel::resized()
+{
+    auto area = getLocalBounds().reduced (4);
+    const int panelWidth = area.getWidth();
+
+    auto strip = area.removeFromBottom (80);
+    master.setBounds (strip.removeFromRight (180));
+    strip.removeFromRight (4);
+    if (keyboardControlPanel != nullptr)
+    {
+        keyboardControlPanel->setBounds (strip.removeFromRight (360));
+        strip.removeFromRight (4);
+    }
+    if (keyboard != nullptr)
+        keyboard->setBounds (strip);
+
+    area.removeFromBottom (4);
+
+    const int oscillatorHeight = juce::jmin (area.getHeight(), juce::jmax (140, (int) (area.getHeight() * 0.28)));
+    oscillators.setBounds (area.removeFromTop (oscillatorHeight));
+    area.removeFromTop (4);
+
+    const int middleHeight = juce::jmin (area.getHeight(), juce::jmax (140, (int) (area.getHeight() * 0.4)));
+    auto middle = area.removeFromTop (middleHeight);
+    const int unit = juce::jmax (0, (int) ((panelWidth - 12) / 4.15));
+    filter.setBounds (middle.removeFromLeft (unit));
+    middle.removeFromLeft (4);
+    modEnvelope.setBounds (middle.removeFromLeft ((int) (unit * 1.15)));
+    middle.removeFromLeft (4);
+    ampEnvelope.setBounds (middle.removeFromLeft (unit));
+    middle.removeFromLeft (4);
+    lfo.setBounds (middle);
+
+    area.removeFromTop (4);
+    voice.setBounds (area.removeFromRight (juce::jmin (panelWidth, 160)));
+    area.removeFromRight (4);
+    effects.setBounds (area);
+}
+
+void SynthPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::background);
+}

@@ -1,0 +1,149 @@
+#include "editor/SynthSections.h"
+
+#include "editor/PanelLayout.h"
+#include "editor/Theme.h"
+
+namespace
+{
+std::vector<LabeledKnob*> slice (const std::vector<LabeledKnob*>& knobs, size_t first, size_t count)
+{
+    return { knobs.begin() + (std::ptrdiff_t) first, knobs.begin() + (std::ptrdiff_t) (first + count) };
+}
+} // namespace
+
+FilterSection::FilterSection() : SynthSection ("FILTER")
+{
+    filterType.setParameterInfo (nullptr, "filter_type");
+    addAndMakeVisible (filterType);
+    addKnob ("Cutoff", "filter_cutoff");
+    addKnob ("Reso", "filter_resonance");
+    addKnob ("Drive", "filter_drive");
+}
+
+void FilterSection::resized()
+{
+    auto area = getLocalBounds().reduced (6);
+    header.setBounds (area.removeFromTop (20));
+    filterType.setBounds (area.removeFromTop (24));
+    area.removeFromTop (4);
+    PanelLayout::layoutRow (area.removeFromTop (90), getKnobs());
+}
+
+void EnvelopeSectionBase::followStageKnobs (std::vector<LabeledKnob*> attackDecaySustainRelease)
+{
+    stageKnobs = std::move (attackDecaySustainRelease);
+    for (auto* knob : stageKnobs)
+        knob->getSlider().onValueChange = [this] { updateDisplay(); };
+    addAndMakeVisible (display);
+}
+
+void EnvelopeSectionBase::updateDisplay()
+{
+    jassert (stageKnobs.size() == 4);
+    display.setValues ((float) stageKnobs[0]->getSlider().getValue(), (float) stageKnobs[1]->getSlider().getValue(),
+                       (float) stageKnobs[2]->getSlider().getValue(), (float) stageKnobs[3]->getSlider().getValue());
+}
+
+EnvelopeSection::EnvelopeSection() : EnvelopeSectionBase ("AMP ENV")
+{
+    followStageKnobs ({ &addKnob ("A", "env_attack"), &addKnob ("D", "env_decay"), &addKnob ("S", "env_sustain"),
+                        &addKnob ("R", "env_release") });
+}
+
+void EnvelopeSection::resized()
+{
+    auto area = getLocalBounds().reduced (6);
+    header.setBounds (area.removeFromTop (20));
+    PanelLayout::layoutRow (area.removeFromTop (area.getHeight() / 2), getKnobs());
+    area.removeFromTop (2);
+    display.setBounds (area);
+}
+
+FilterEnvelopeSection::FilterEnvelopeSection() : EnvelopeSectionBase ("MOD ENV")
+{
+    target.addItemList ({ "Cutoff", "Pitch", "Both" }, 1);
+    target.setSelectedId (1, juce::dontSendNotification);
+    target.setName ("filter_env_target");
+    target.setColour (juce::ComboBox::backgroundColourId, Theme::panelDark);
+    target.setColour (juce::ComboBox::textColourId, Theme::textPrimary);
+    addAndMakeVisible (target);
+
+    followStageKnobs ({ &addKnob ("A", "filter_env_attack"), &addKnob ("D", "filter_env_decay"),
+                        &addKnob ("S", "filter_env_sustain"), &addKnob ("R", "filter_env_release") });
+    addKnob ("Amt", "filter_env_amount");
+    display.setParameterIds ("filter_env_attack", "filter_env_decay", "filter_env_sustain", "filter_env_release");
+}
+
+void FilterEnvelopeSection::resized()
+{
+    auto area = getLocalBounds().reduced (6);
+    header.setBounds (area.removeFromTop (20));
+    target.setBounds (area.removeFromTop (20).reduced (2, 0));
+    area.removeFromTop (2);
+    PanelLayout::layoutRow (area.removeFromTop (area.getHeight() / 2), getKnobs());
+    area.removeFromTop (2);
+    display.setBounds (area);
+}
+
+LFOSection::LFOSection() : SynthSection ("LFO")
+{
+    waveform.setParameterInfo (nullptr, "lfo_waveform");
+    addAndMakeVisible (waveform);
+    addKnob ("Rate", "lfo_rate");
+    addKnob ("Depth", "lfo_depth");
+
+    targetLabel.setText ("Target", juce::dontSendNotification);
+    targetLabel.setColour (juce::Label::textColourId, Theme::textSecondary);
+    addAndMakeVisible (targetLabel);
+
+    target.addItemList ({ "Filter Cutoff", "Osc Mix", "Pitch", "Pulse Width" }, 1);
+    target.setSelectedId (1, juce::dontSendNotification);
+    target.setName ("lfo_target");
+    addAndMakeVisible (target);
+}
+
+void LFOSection::resized()
+{
+    auto area = getLocalBounds().reduced (6);
+    header.setBounds (area.removeFromTop (20));
+    waveform.setBounds (area.removeFromTop (22));
+    area.removeFromTop (2);
+    target.setBounds (area.removeFromBottom (22).reduced (2, 0));
+    area.removeFromBottom (2);
+    targetLabel.setBounds (area.removeFromBottom (14));
+    PanelLayout::layoutRow (area, getKnobs());
+}
+
+MasterSection::MasterSection() : SynthSection ("MASTER")
+{
+    addKnob ("Vol", "master_volume");
+    addKnob ("Tune", "master_tuning");
+    addKnob ("Poly", "polyphony");
+    addKnob ("Porta", "portamento");
+}
+
+void MasterSection::resized()
+{
+    auto area = getLocalBounds().reduced (4, 2);
+    header.setBounds (area.removeFromTop (14));
+    PanelLayout::layoutRow (area, getKnobs());
+}
+
+VoiceSection::VoiceSection() : SynthSection ("VOICE")
+{
+    addKnob ("Vel>Amp", "velocity_to_amp");
+    addKnob ("Vel>Filt", "velocity_to_filter");
+    addKnob ("Uni#", "unison_voices");
+    addKnob ("Detune", "unison_detune");
+    addKnob ("Spread", "unison_spread");
+}
+
+void VoiceSection::resized()
+{
+    auto area = getLocalBounds().reduced (6);
+    header.setBounds (area.removeFromTop (20));
+    area.removeFromTop (4);
+    const auto all = getKnobs();
+    PanelLayout::layoutRow (area.removeFromTop (area.getHeight() / 2), slice (all, 0, 2));
+    PanelLayout::layoutRow (area, slice (all, 2, 3));
+}

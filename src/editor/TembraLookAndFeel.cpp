@@ -1,0 +1,216 @@
+#include "editor/TembraLookAndFeel.h"
+
+#include "editor/Fonts.h"
+#include "editor/Theme.h"
+#include "state/ParameterStateManager.h"
+
+TembraLookAndFeel::TembraLookAndFeel() : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::getDarkColourScheme())
+{
+    setColour (juce::Slider::textBoxTextColourId, Theme::textPrimary);
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::Label::textColourId, Theme::textPrimary);
+    setColour (juce::ComboBox::backgroundColourId, Theme::panelDark);
+    setColour (juce::ComboBox::textColourId, Theme::textPrimary);
+    setColour (juce::ComboBox::outlineColourId, Theme::inactive);
+    setColour (juce::ComboBox::arrowColourId, Theme::textSecondary);
+    setColour (juce::PopupMenu::backgroundColourId, Theme::panel);
+    setColour (juce::PopupMenu::textColourId, Theme::textPrimary);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, Theme::accentCyan.withAlpha (0.3f));
+    setColour (juce::PopupMenu::highlightedTextColourId, Theme::textPrimary);
+    setColour (juce::TextEditor::backgroundColourId, Theme::panelDark);
+    setColour (juce::TextEditor::textColourId, Theme::textPrimary);
+    setColour (juce::TextEditor::outlineColourId, Theme::inactive);
+    setColour (juce::TextEditor::focusedOutlineColourId, Theme::accentCyan);
+    setColour (juce::TextEditor::highlightColourId, Theme::accentCyan.withAlpha (0.3f));
+}
+
+juce::Colour TembraLookAndFeel::getControlColour (const juce::Component& control) const
+{
+    if (!control.isEnabled())
+        return Theme::inactive;
+    if (stateManager == nullptr || control.getName().isEmpty())
+        return Theme::accentCyan;
+    return stateManager->getColourForParameter (control.getName());
+}
+
+juce::Colour TembraLookAndFeel::getSliderColour (const juce::Slider& slider) const
+{
+    return getControlColour (slider);
+}
+
+juce::Colour TembraLookAndFeel::getButtonColour (const juce::Button& button) const
+{
+    return getControlColour (button);
+}
+
+void TembraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                          juce::Slider& slider)
+{
+    const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (4.0f);
+    const auto radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f;
+    const auto centre = bounds.getCentre();
+    const auto colour = getSliderColour (slider);
+    const juce::PathStrokeType arcStroke (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Path track;
+    track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    g.setColour (Theme::inactive.withAlpha (0.4f));
+    g.strokePath (track, arcStroke);
+
+    const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    // An empty arc with round caps would still leave a dot at the start: at zero there is no value to show.
+    if (angle != rotaryStartAngle)
+    {
+        juce::Path valueArc;
+        valueArc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, rotaryStartAngle, angle, true);
+        g.setColour (colour);
+        g.strokePath (valueArc, arcStroke);
+    }
+
+    const auto bodyRadius = radius * 0.7f;
+    const auto body = juce::Rectangle<float> (bodyRadius * 2.0f, bodyRadius * 2.0f).withCentre (centre);
+    g.setColour (Theme::panelDark);
+    g.fillEllipse (body);
+    g.setColour (Theme::inactive.withAlpha (0.5f));
+    g.drawEllipse (body, 1.0f);
+
+    juce::Path pointer;
+    pointer.addRectangle (-1.25f, -radius * 0.8f, 2.5f, radius * 0.8f);
+    pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (centre));
+    g.setColour (colour);
+    g.fillPath (pointer);
+}
+
+void TembraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                          juce::Slider& slider)
+{
+    const auto left = (float) x;
+    const auto top = (float) y;
+    const auto w = (float) width;
+    const auto h = (float) height;
+
+    if (style == juce::Slider::LinearHorizontal)
+    {
+        const auto cy = top + h / 2.0f;
+        g.setColour (Theme::inactive.withAlpha (0.4f));
+        g.fillRoundedRectangle (left, cy - 2.0f, w, 4.0f, 2.0f);
+        g.setColour (getSliderColour (slider));
+        g.fillRoundedRectangle (left, cy - 2.0f, sliderPos - left, 4.0f, 2.0f);
+        g.setColour (Theme::textPrimary);
+        g.fillEllipse (sliderPos - 7.0f, cy - 7.0f, 14.0f, 14.0f);
+        return;
+    }
+
+    if (style == juce::Slider::LinearVertical)
+    {
+        const auto cx = left + w / 2.0f;
+        g.setColour (Theme::inactive.withAlpha (0.4f));
+        g.fillRoundedRectangle (cx - 2.0f, top, 4.0f, h, 2.0f);
+        g.setColour (getSliderColour (slider));
+        g.fillRoundedRectangle (cx - 2.0f, sliderPos, 4.0f, top + h - sliderPos, 2.0f);
+        g.setColour (Theme::textPrimary);
+        g.fillEllipse (cx - 6.0f, sliderPos - 6.0f, 12.0f, 12.0f);
+        return;
+    }
+
+    juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                                            slider);
+}
+
+void TembraLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                          bool shouldDrawButtonAsHighlighted, bool)
+{
+    const bool on = button.getToggleState();
+    const auto area = button.getLocalBounds().toFloat().reduced (2.0f);
+    const auto colour = getButtonColour (button);
+
+    g.setColour (on ? Theme::textPrimary : Theme::textSecondary);
+    g.setFont (Fonts::bold (13.0f));
+    g.drawText (
+        button.getButtonText(),
+        juce::Rectangle<float> (area.getX(), area.getY(), juce::jmax (0.0f, area.getWidth() - 44.0f), area.getHeight()),
+        juce::Justification::centredLeft, false);
+
+    const juce::Rectangle<float> track (area.getRight() - 38.0f, area.getCentreY() - 9.0f, 36.0f, 18.0f);
+    g.setColour (on ? colour.withAlpha (0.4f) : Theme::inactive.withAlpha (0.3f));
+    g.fillRoundedRectangle (track, 9.0f);
+    g.setColour (on ? colour : Theme::inactive.withAlpha (0.5f));
+    g.drawRoundedRectangle (track, 9.0f, 1.0f);
+
+    g.setColour (on ? colour : Theme::textSecondary);
+    g.fillEllipse (track.getX() + (on ? 20.0f : 2.0f), track.getY() + 2.0f, 14.0f, 14.0f);
+
+    if (shouldDrawButtonAsHighlighted)
+    {
+        g.setColour (colour.withAlpha (0.08f));
+        g.fillRoundedRectangle (area, 4.0f);
+    }
+}
+
+void TembraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto bounds = button.getLocalBounds().toFloat().reduced (1.0f);
+    const auto colour = getButtonColour (button);
+    const bool on = button.getToggleState();
+
+    if (shouldDrawButtonAsDown || on)
+        g.setColour (colour.withAlpha (0.3f));
+    else if (shouldDrawButtonAsHighlighted)
+        g.setColour (Theme::panel.brighter (0.1f));
+    else
+        g.setColour (Theme::panelDark);
+    g.fillRoundedRectangle (bounds, 3.0f);
+
+    g.setColour (on ? colour : Theme::inactive.withAlpha (0.5f));
+    g.drawRoundedRectangle (bounds, 3.0f, 1.0f);
+}
+
+void TembraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                      juce::ComboBox& box)
+{
+    // A disabled box keeps its owner colour: only sliders and buttons grey out.
+    auto colour = box.findColour (juce::ComboBox::textColourId);
+    if (stateManager != nullptr && box.getName().isNotEmpty())
+        colour = stateManager->getColourForParameter (box.getName());
+
+    const auto w = (float) width;
+    const auto h = (float) height;
+    g.setColour (Theme::panelDark);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
+    g.setColour (colour.withAlpha (0.6f));
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 3.0f, 1.0f);
+
+    juce::Path arrow;
+    arrow.addTriangle (w - 24.0f, h / 2.0f - 2.0f, w - 16.0f, h / 2.0f - 2.0f, w - 20.0f, h / 2.0f + 3.0f);
+    g.setColour (colour);
+    g.fillPath (arrow);
+
+    // The selected item's text is drawn by the box's own label, which takes its colour from the box.
+    box.setColour (juce::ComboBox::textColourId, colour);
+}
+
+void TembraLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    if (label.isBeingEdited())
+        return;
+
+    g.setColour (label.findColour (juce::Label::textColourId));
+    g.setFont (getLabelFont (label));
+    g.drawFittedText (label.getText(), label.getLocalBounds().withTrimmedLeft (2).withTrimmedRight (2),
+                      label.getJustificationType(), 1, 1.0f);
+}
+
+juce::Font TembraLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return Fonts::plain (13.0f);
+}
+
+juce::Font TembraLookAndFeel::getLabelFont (juce::Label&)
+{
+    return Fonts::plain (12.0f);
+}

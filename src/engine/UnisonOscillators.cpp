@@ -1,0 +1,136 @@
+#include "engine/UnisonOscillators.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double halfPi = 1.5707963267948966192313216916398;
+}
+
+double UnisonOscillators::unisonOffsetCents (int copy, int copies, double detuneCents) noexcept
+{
+    if (copies < 2)
+        return 0.0;
+    return (2.0 * copy / (copies - 1) - 1.0) * detuneCents;
+}
+
+double UnisonOscillators::panAngle (int copy, int copies, double spread) noexcept
+{
+    if (copies < 2)
+        return halfPi * 0.5;
+    return (((double) copy / (copies - 1) - 0.5) * spread + 0.5) * halfPi;
+}
+
+void UnisonOscillators::setSampleRate (double sampleRate) noexcept
+{
+    if (osc1[0].sampleRate == sampleRate)
+        return;
+    for (auto* bank : { &osc1, &osc2 })
+        for (auto& osc : *bank)
+            osc.sampleRate = sampleRate;
+    frequenciesStale = true;
+}
+
+void UnisonOscillators::setWaveforms (int osc1Waveform, int osc2Waveform) noexcept
+{
+    for (auto& osc : osc1)
+        osc.waveform = osc1Waveform;
+    for (auto& osc : osc2)
+        osc.waveform = osc2Waveform;
+}
+
+void UnisonOscillators::setTuning (const Tuning& newTuning) noexcept
+{
+    if (newTuning.osc1Semitones != tuning.osc1Semitones || newTuning.osc1DetuneCents != tuning.osc1DetuneCents ||
+        newTuning.osc2Semitones != tuning.osc2Semitones || newTuning.osc2DetuneCents != tuning.osc2DetuneCents ||
+        newTuning.referenceHz != tuning.referenceHz || frequenciesStale)
+    {
+        tuning = newTuning;
+        osc1Ratio = std::exp2 ((tuning.osc1Semitones + tuning.osc1DetuneCents / 100.0) / 12.0);
+        osc2Ratio = std::exp2 ((tuning.osc2Semitones + tuning.osc2DetuneCents / 100.0) / 12.0);
+        cachedCommon = -1.0e9; // forces the shared factor and every copy's frequency to be recomputed
+    }
+}
+
+void UnisonOscillators::resetPhases() noexcept
+{
+    for (auto* bank : { &osc1, &osc2 })
+        for (auto& osc : *bank)
+            osc.phase = 0.0;
+}
+
+void UnisonOscillators::setPitch (double commonSemitones, int copies, float detuneCents) noexcept
+{
+    bool moved = frequenciesStale;
+
+    if (copies != cachedPitchCopies || detuneCents != cachedDetune)
+    {
+        for (int k = 0; k < copies; ++k)
+            unisonRatio[(size_t) k] = std::exp2 (unisonOffsetCents (k, copies, detuneCents) / 1200.0);
+        cachedPitchCopies = copies;
+        cachedDetune = detuneCents;
+        moved = true;
+    }
+
+    if (commonSemitones != cachedCommon)
+    {
+        commonHz = std::exp2 (commonSemitones / 12.0) * tuning.referenceHz;
+        cachedCommon = commonSemitones;
+        moved = true;
+    }
+
+    if (!moved)
+        return;
+
+    for (int k = 0; k < copies; ++k)
+    {
+        osc1[(size_t) k].setFrequency (commonHz * osc1Ratio * unisonRatio[(size_t) k]);
+        osc2[(size_t) k].setFrequency (commonHz * osc2Ratio * unisonRatio[(size_t) k]);
+    }
+    frequenciesStale = false;
+}
+
+void UnisonOscillators::setPulseWidth (double pulseWidth, int copies) noexcept
+{
+    for (int k = 0; k < copies; ++k)
+    {
+        osc1[(size_t) k].pulseWidth = pulseWidth;
+        osc2[(size_t) k].pulseWidth = pulseWidth;
+    }
+}
+
+void UnisonOscillators::setSpread (int copies, float spread) noexcept
+{
+    if (copies == cachedPanCopies && spread == cachedSpread)
+        return;
+    for (int k = 0; k < copies; ++k)
+    {
+        const double theta = panAngle (k, copies, spread);
+        panLeft[(size_t) k] = (float) std::cos (theta);
+        panRight[(size_t) k] = (float) std::sin (theta);
+    }
+    cachedPanCopies = copies;
+    cachedSpread = spread;
+}
+
+float UnisonOscillators::renderSingle (float level1, float level2, float mix) noexcept
+{
+    const float o1 = osc1[0].nextSample();
+    const float o2 = osc2[0].nextSample();
+    return o2 * level2 * mix + (1.0f - mix) * o1 * level1;
+}
+
+UnisonOscillators::StereoSample UnisonOscillators::renderUnison (int copies, float level1, float level2,
+                                                                 float mix) noexcept
+{
+    StereoSample out;
+    for (int k = 0; k < copies; ++k)
+    {
+        const float o1 = osc1[(size_t) k].nextSample();
+        const float o2 = osc2[(size_t) k].nextSample();
+        const float s = (o2 * level2 * mix + o1 * level1 * (1.0f - mix)) / (float) copies;
+        out.left += s * panLeft[(size_t) k];
+        out.right += s * panRight[(size_t) k];
+    }
+    return out;
+}

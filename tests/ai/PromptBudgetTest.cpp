@@ -1,0 +1,151 @@
+#include "ai/AIProvider.h"
+#include "ai/AssistantParameters.h"
+#include "ai/SystemPromptBuilder.h"
+#include "engine/TembraAudioProcessor.h"
+#include "performance/DemoSequenceLibrary.h"
+
+#include <gtest/gtest.h>
+
+// Local models run with an 8192-token context and up to 1024 tokens of reply, so a request's prompt must stay within
+// the remaining 7168 tokens, estimated like the history trimming does it: characters / 4.
+namespace
+{
+constexpr int contextTokens = 8192;
+constexpr int replyTokens = 1024;
+constexpr int promptBudgetTokens = contextTokens - replyTokens;
+
+juce::String repeatedTo (const juce::String& phrase, int characters)
+{
+    juce::String text;
+    while (text.length() < characters)
+        text << phrase;
+    return text.substring (0, characters);
+}
+
+// A realistic assistant turn: the raw JSON reply of a full creation, about 40 parameters and an explanation.
+juce::String assistantReply()
+{
+    auto parameters = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    int count = 0;
+    for (auto* spec : AssistantParameters::patchParameters())
+        if (count++ < 40)
+            parameters->setProperty (spec->id, spec->kind == ParameterKind::toggle ? juce::var (true)
+                                                                                   : juce::var (spec->end * 0.37));
+    auto reply = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    reply->setProperty ("explanation",
+                        repeatedTo ("A detuned saw pair through a low cutoff gives weight without mud. ", 500));
+    reply->setProperty ("parameters", juce::var (parameters.get()));
+    reply->setProperty ("keyboard_octave", 2);
+    reply->setProperty ("demo_sequence", "bass_sub_groove");
+    return juce::JSON::toString (juce::var (reply.get()), true);
+}
+
+// The history as the service trims it: newest first while the estimate fits the budget.
+std::vector<AIMessage> historyWithin (int budgetTokens)
+{
+    std::vector<AIMessage> all;
+    for (int i = 0; i < 30; ++i)
+    {
+        all.push_back ({ "user", repeatedTo ("make the bass a little darker and add some slow movement ", 180) });
+        all.push_back ({ "assistant", assistantReply() });
+    }
+    std::vector<AIMessage> kept;
+    int tokens = 0;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+    {
+        tokens += it->content.length() / 4;
+        if (tokens > budgetTokens && !kept.empty())
+            break;
+        kept.insert (kept.begin(), *it);
+    }
+    return kept;
+}
+
+// The worst plausible context block: every parameter changed, a few locked.
+juce::String contextBlock()
+{
+    juce::StringArray lines{ "[Current non-default parameters]" };
+    for (auto* spec : AssistantParameters::patchParameters())
+        lines.add (juce::String (spec->id) + "=12345.000 (user-edited)");
+    lines.add ({});
+    lines.add (
+        "[LOCKED parameters - you MUST NOT change these. If the requested sound needs one of them, tell the user "
+        "you cannot change it because it is locked, explain why it matters, then do your best with the "
+        "remaining parameters]");
+    lines.add ("filter_cutoff, filter_resonance, osc1_waveform, osc2_waveform, env_attack, env_release, polyphony");
+    return lines.joinIntoString ("\n");
+}
+
+const juce::String summary = "Conversation summary so far:\n" + repeatedTo ("- wants a darker, moving bass ", 800);
+const juce::String userText = repeatedTo ("could you make the low end rounder and the top less harsh ", 400);
+
+struct Request
+{
+    juce::String name;
+    juce::String systemPrompt;
+    std::vector<AIMessage> messages;
+};
+
+int estimatedTokens (const Request& request)
+{
+    int characters = request.systemPrompt.length();
+    for (auto& message : request.messages)
+        characters += message.content.length();
+    return characters / 4;
+}
+
+// Patch state, summary, trimmed history, then the user's turn, as the service sends them.
+std::vector<AIMessage> withHistory (const juce::String& patchState, int historyBudget, const juce::String& lastTurn)
+{
+    std::vector<AIMessage> messages;
+    if (patchState.isNotEmpty())
+        messages.push_back ({ "user", patchState });
+    messages.push_back ({ "system", summary });
+    for (auto& message : historyWithin (historyBudget))
+        messages.push_back (message);
+    messages.push_back ({ "user", lastTurn });
+    return messages;
+}
+} // namespace
+
+TEST (PromptBudget, EveryPathFitsAnEightThousandTokenContext)
+{
+    TembraAudioProcessor processor;
+    const auto patchState = SystemPromptBuilder::buildPatchStateMessage (processor.apvts);
+
+    std::vector<Request> requests;
+    for (auto soundClass : DemoSequenceLibrary::getSoundClasses())
+        requests.push_back ({ "creation " + soundClass, SystemPromptBuilder::buildCreationPrompt (soundClass),
+                              withHistory (patchState, 2000, contextBlock() + "\n\n" + userText) });
+    requests.push_back ({ "creation without class", SystemPromptBuilder::buildCreationPrompt ({}),
+                          withHistory (patchState, 2000, contextBlock() + "\n\n" + userText) });
+    requests.push_back (
+        { "refinement", SystemPromptBuilder::buildRefinementPrompt(),
+          withHistory (patchState, 2000, contextBlock() + "\nbug_reporting_enabled = true\n\n" + userText) });
+    requests.push_back (
+        { "question", SystemPromptBuilder::buildQuestionPrompt(), withHistory (patchState, 500, userText) });
+    requests.push_back (
+        { "parameter question",
+          SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff", "filter_resonance", "filter_drive" }),
+          withHistory (patchState, 700, userText) });
+    requests.push_back (
+        { "acknowledgment", SystemPromptBuilder::buildAcknowledgmentPrompt(), withHistory ({}, 1000, userText) });
+    requests.push_back (
+        { "classification", SystemPromptBuilder::buildClassificationPrompt(), { { "user", userText } } });
+
+    juce::String transcript = "Previous summary:\n" + summary + "\n\nNew turns since:\n";
+    for (auto& message : historyWithin (2000))
+        transcript << (message.role == "assistant" ? "Assistant" : "User") << ": " << message.content << "\n\n";
+    requests.push_back ({ "summary", SystemPromptBuilder::buildSummarizationPrompt(), { { "user", transcript } } });
+
+    requests.push_back ({ "benchmark",
+                          SystemPromptBuilder::buildCompactSystemPrompt(),
+                          { { "user", "Make a warm analog bass with slow attack" } } });
+
+    for (auto& request : requests)
+    {
+        const auto tokens = estimatedTokens (request);
+        EXPECT_LE (tokens, promptBudgetTokens) << request.name;
+        std::cout << "[ budget   ] " << request.name << ": " << tokens << " of " << promptBudgetTokens << " tokens\n";
+    }
+}

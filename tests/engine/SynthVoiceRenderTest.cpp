@@ -1,0 +1,197 @@
+#include "engine/ParameterMetadata.h"
+#include "support/ProcessorHarness.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A phrase that keeps every stateful part busy: overlapping notes, a release inside the decay, unison, a
+// resonant filter swept by the LFO and the filter envelope, drive, glide and pitch bend. (Noise is left out: each
+// voice seeds its own generator at random.)
+juce::AudioBuffer<float> renderBusyPhrase (int blockSize)
+{
+    ProcessorHarness harness (44100.0, blockSize);
+    const std::pair<const char*, float> patch[] = {
+        { "filter_cutoff", 1200.0f }, { "filter_resonance", 0.6f },  { "lfo_depth", 0.4f },
+        { "lfo_rate", 3.0f },         { "filter_env_amount", 0.5f }, { "filter_env_target", 2.0f },
+        { "unison_voices", 3.0f },    { "unison_detune", 15.0f },    { "env_decay", 1.0f },
+        { "env_sustain", 0.2f },      { "portamento", 0.05f },       { "osc1_waveform", 1.0f },
+        { "filter_drive", 0.3f },
+    };
+    for (auto [id, value] : patch)
+        harness.setParameter (id, value);
+
+    harness.noteOn (1000, 60, 0.9f);
+    harness.noteOn (5003, 64, 0.6f);
+    harness.noteOn (9999, 67, 1.0f);
+    harness.noteOff (14321, 60); // inside the decay
+    harness.noteOff (20011, 64);
+    harness.addMidi (21000, juce::MidiMessage::pitchWheel (1, 12000));
+    harness.noteOn (26003, 72, 0.7f);
+    harness.noteOff (30017, 67);
+    harness.noteOff (35555, 72);
+    return harness.render (50000);
+}
+
+void renderChordAndRelease (ProcessorHarness& harness)
+{
+    harness.noteOn (0, 36, 1.0f);
+    harness.noteOn (37, 60, 0.5f);
+    harness.noteOn (300, 96, 1.0f);
+    harness.noteOff (6000, 36);
+    harness.noteOff (6000, 60);
+    harness.noteOff (6000, 96);
+}
+
+// Peak above which a patch is broken rather than loud: a resonant filter can lift a harmonic tenfold, and
+// master volume and mixing stay within unity.
+constexpr float sanePeak = 12.0f;
+} // namespace
+
+TEST (SynthVoiceRender, SameNotesGiveTheSameAudioWhateverTheBlockSize)
+{
+    const auto expected = renderBusyPhrase (32);
+    ASSERT_GT (SignalAnalysis::peak (expected), 0.05f);
+
+    for (int blockSize : { 64, 333, 512, 1024 })
+    {
+        const auto actual = renderBusyPhrase (blockSize);
+        float worst = 0.0f;
+        int worstAt = -1;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+            {
+                const float diff = std::abs (actual.getSample (ch, i) - expected.getSample (ch, i));
+                if (diff > worst)
+                {
+                    worst = diff;
+                    worstAt = i;
+                }
+            }
+        EXPECT_LE (worst, 1.0e-6f) << "blocks of " << blockSize << ", first worst difference at sample " << worstAt;
+    }
+}
+
+TEST (SynthVoiceRender, EveryParameterAtItsExtremesRendersFiniteSaneAudio)
+{
+    for (const auto* spec : ParameterMetadata::treeSpecs())
+        for (float value : { spec->start, spec->end })
+        {
+            ProcessorHarness harness (44100.0, 256);
+            harness.setParameter (spec->id, value);
+            renderChordAndRelease (harness);
+            const auto out = harness.render (15000);
+            ASSERT_TRUE (SignalAnalysis::allFinite (out)) << spec->id << " = " << value;
+            EXPECT_LE (SignalAnalysis::peak (out), sanePeak) << spec->id << " = " << value;
+        }
+}
+
+TEST (SynthVoiceRender, RandomPatchesRenderFiniteSaneAudio)
+{
+    juce::Random random (20260512);
+    for (int patch = 0; patch < 40; ++patch)
+    {
+        ProcessorHarness harness (patch % 2 == 0 ? 44100.0 : 48000.0, 256);
+        juce::String settings;
+        for (const auto* spec : ParameterMetadata::treeSpecs())
+        {
+            const float value = spec->start + random.nextFloat() * (spec->end - spec->start);
+            harness.setParameter (spec->id, value);
+            settings << spec->id << "=" << harness.getParameter (spec->id) << " ";
+        }
+        renderChordAndRelease (harness);
+        const auto out = harness.render (15000);
+        ASSERT_TRUE (SignalAnalysis::allFinite (out)) << settings;
+        EXPECT_LE (SignalAnalysis::peak (out), sanePeak) << settings;
+    }
+}
+
+TEST (SynthVoiceRender, DefaultPatchLeavesHeadroomForAChord)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> notes;
+    };
+    const Case cases[] = {
+        { "single note", { 60 } },
+        { "triad", { 60, 64, 67 } },
+        { "four-note chord", { 48, 60, 64, 67 } },
+        { "stacked octaves", { 36, 48, 60, 72 } },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        for (int note : c.notes)
+            harness.noteOn (0, note, 1.0f);
+        const auto out = harness.render (88200);
+        EXPECT_LT (SignalAnalysis::peak (out), 1.0f) << c.name;
+        EXPECT_GT (SignalAnalysis::peak (out), 0.05f) << c.name;
+    }
+}
+
+TEST (SynthVoiceRender, NotesStartAndEndWithoutClicks)
+{
+    // A sine's own largest step is 2 pi f / fs of its amplitude; the envelopes may only ever add less than that.
+    ProcessorHarness harness;
+    harness.setParameter ("osc1_waveform", 0.0f);
+    harness.setParameter ("osc_mix", 0.0f);
+    harness.setParameter ("filter_cutoff", 20000.0f);
+    harness.setParameter ("env_attack", 0.002f);
+    harness.setParameter ("env_sustain", 1.0f);
+    harness.setParameter ("env_release", 0.01f);
+    harness.noteOn (1234, 69, 1.0f);
+    harness.noteOff (20000, 69);
+    harness.noteOn (30000, 69, 1.0f); // the same voice again, from rest
+    const auto out = harness.render (40000);
+
+    const float* left = out.getReadPointer (0);
+    const float amplitude = SignalAnalysis::peak (left + 10000, 5000);
+    const float sineStep = amplitude * (float) (juce::MathConstants<double>::twoPi * 440.0 / 44100.0);
+    EXPECT_LE (SignalAnalysis::largestStep (left, out.getNumSamples()), sineStep * 1.1f);
+    EXPECT_EQ (SignalAnalysis::peak (left + 21000, 9000), 0.0f); // the release ended and the voice fell silent
+}
+
+TEST (SynthVoiceRender, ReleaseFadesOverTheReleaseTimeFromWhereverTheKeyWasLetGo)
+{
+    // Released halfway down a long decay: the tail lasts the release time, whatever the sustain level, and with
+    // sustain 0 it fades instead of stopping dead.
+    for (float sustain : { 0.0f, 0.2f })
+    {
+        SCOPED_TRACE ("sustain " + juce::String (sustain));
+        ProcessorHarness harness;
+        harness.setParameter ("osc1_waveform", 0.0f);
+        harness.setParameter ("osc_mix", 0.0f);
+        harness.setParameter ("env_decay", 2.0f);
+        harness.setParameter ("env_sustain", sustain);
+        harness.setParameter ("env_release", 0.3f);
+        harness.noteOn (0, 69, 1.0f);
+        harness.noteOff (8820, 69); // 0.2 s in
+        const auto out = harness.render (44100);
+
+        const float* left = out.getReadPointer (0);
+        const float atRelease = SignalAnalysis::peak (left + 8820 - 200, 200);
+        const float halfway = SignalAnalysis::peak (left + 8820 + 6615 - 100, 200);
+        EXPECT_NEAR (halfway / atRelease, 0.5f, 0.05f);
+        EXPECT_EQ (SignalAnalysis::peak (left + 8820 + 13230 + 100, 10000), 0.0f);
+        EXPECT_LT (SignalAnalysis::largestStep (left, out.getNumSamples()), 0.07f);
+    }
+}
+
+TEST (SynthVoiceRender, NoteStartsOnItsExactSampleWhateverTheBlockSize)
+{
+    // A pitch-wheel event a few samples before the note shares its block: the note must still start on time.
+    for (int blockSize : { 64, 512, 1024 })
+        for (int noteAt : { 700, 1000 + 31 })
+        {
+            ProcessorHarness harness (44100.0, blockSize);
+            harness.addMidi (noteAt - 5, juce::MidiMessage::pitchWheel (1, 8192));
+            harness.noteOn (noteAt, 60, 1.0f);
+            const auto out = harness.render (2048);
+            int onset = 0;
+            while (onset < out.getNumSamples() && out.getSample (0, onset) == 0.0f)
+                ++onset;
+            EXPECT_EQ (onset, noteAt + 1) << "blocks of " << blockSize; // the envelope's first step sounds next
+        }
+}

@@ -1,0 +1,461 @@
+"""Runs the real Tembra app for end-to-end tests, on a machine without a screen or sound card.
+
+    with AppSession(app_path, artefacts, audio=True) as app:
+        app.focus()
+        app.hold_key("a", seconds=1.5)
+        app.screenshot("keyboard.png")
+        app.close_window()
+        samples = app.recording()
+
+A session starts, in order: a virtual X display (Xvfb) with a window manager (openbox), a JACK server with a
+dummy driver when audio is wanted, and the app with HOME pointed at a fresh temporary folder. The temporary
+HOME's .asoundrc makes ALSA's default device a plug onto JACK, with a file tap in the chain that records
+everything the app plays to a WAV file. Everything started is stopped again on exit, on failure, on Ctrl+C, and
+even when the test runner kills the harness (the children are told to die with their parent).
+
+Only one session runs at a time on the machine: the app holds a machine-wide single-instance lock, so sessions
+queue on a lock of their own and wait for any earlier instance of the app to let go of its lock.
+
+Python 3 standard library only.
+"""
+
+import contextlib
+import ctypes
+import fcntl
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+APP_LOCK = "/var/tmp/juceAppLock_Tembra"
+SESSION_LOCK = "/var/tmp/tembra-e2e-session.lock"
+WINDOW_TITLE = "Tembra"
+
+
+class HarnessError(RuntimeError):
+    """The environment could not be set up; the message says which part failed."""
+
+
+def _die_with_parent():
+    # Runs in the child between fork and exec: if the harness is killed outright, its children go too.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _wait_until(condition, timeout, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(interval)
+    return condition()
+
+
+def _lock_is_free(path):
+    if not os.path.exists(path):
+        return True
+    with open(path, "r+") as handle:
+        try:
+            fcntl.lockf(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            return False
+        fcntl.lockf(handle, fcntl.LOCK_UN)
+        return True
+
+
+ASOUNDRC = """\
+# Default device: whatever the app opens is converted to 16-bit, recorded, then played into JACK.
+pcm.!default {{
+    type plug
+    slave {{
+        pcm "tembra_recorder"
+        format S16_LE
+    }}
+}}
+pcm.tembra_recorder {{
+    type file
+    slave.pcm "tembra_to_jack"
+    file "{recording}"
+    format "wav"
+}}
+pcm.tembra_to_jack {{
+    type plug
+    slave.pcm "tembra_jack"
+}}
+pcm.tembra_jack {{
+    type jack
+    playback_ports {{
+        0 system:playback_1
+        1 system:playback_2
+    }}
+}}
+"""
+
+
+class AppSession:
+    def __init__(self, app_path, artefact_dir, audio=False, screen="1400x900x24", sample_rate=48000,
+                 period=512, start_timeout=30.0, key_repeat=False):
+        self.app_path = os.path.abspath(app_path)
+        self.artefact_dir = os.path.abspath(artefact_dir)
+        self.audio = audio
+        self.screen = screen
+        self.sample_rate = sample_rate
+        self.period = period
+        self.start_timeout = start_timeout
+        self.key_repeat = key_repeat
+        self.home = None
+        self.recording_path = None
+        self.display = None
+        self.window = None
+        self.env = None
+        self._processes = []  # (name, Popen), in start order
+        self._app = None
+        self._session_lock = None
+        self._previous_handlers = {}
+
+    # ---------------------------------------------------------------- lifecycle
+    def __enter__(self):
+        self._install_signal_handlers()
+        try:
+            self._take_session_lock()
+            os.makedirs(self.artefact_dir, exist_ok=True)
+            self.home = tempfile.mkdtemp(prefix="tembra-e2e-home-")
+            self.env = self._base_environment()
+            self._start_display()
+            if self.audio:
+                self._start_audio()
+            self._start_app()
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            self._stop_app()
+            for name, process in reversed(self._processes):
+                self._stop(process)
+            self._processes.clear()
+            if self.home:
+                shutil.rmtree(self.home, ignore_errors=True)
+                self.home = None
+        finally:
+            self._release_session_lock()
+            self._restore_signal_handlers()
+        return False
+
+    def _install_signal_handlers(self):
+        def stop(signum, _frame):
+            raise SystemExit(128 + signum)  # unwinds through __exit__
+
+        for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            self._previous_handlers[signum] = signal.signal(signum, stop)
+
+    def _restore_signal_handlers(self):
+        for signum, handler in self._previous_handlers.items():
+            signal.signal(signum, handler)
+        self._previous_handlers.clear()
+
+    def _take_session_lock(self):
+        self._session_lock = open(SESSION_LOCK, "a+")
+        deadline = time.monotonic() + 600
+        while True:
+            try:
+                fcntl.flock(self._session_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise HarnessError("another end-to-end session has held the machine for ten minutes")
+                time.sleep(0.5)
+        if not _wait_until(lambda: _lock_is_free(APP_LOCK), 30, 0.2):
+            raise HarnessError("a Tembra instance is still running (its lock " + APP_LOCK + " is held); "
+                               "close it before running end-to-end tests")
+
+    def _release_session_lock(self):
+        if self._session_lock:
+            fcntl.flock(self._session_lock, fcntl.LOCK_UN)
+            self._session_lock.close()
+            self._session_lock = None
+
+    def _base_environment(self):
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("XDG_", "JACK_", "ALSA_", "WAYLAND_"))}
+        env["HOME"] = self.home
+        env.pop("DISPLAY", None)
+        return env
+
+    def _spawn(self, name, arguments, **kwargs):
+        log = open(os.path.join(self.artefact_dir, name + ".log"), "wb")
+        process = subprocess.Popen(arguments, env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent, **kwargs)
+        log.close()
+        return process
+
+    @staticmethod
+    def _stop(process, grace=5.0):
+        if process.poll() is not None:
+            return
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+    # ---------------------------------------------------------------- display
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        try:
+            arguments = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"]
+            if not self.key_repeat:
+                arguments += ["-ardelay", "600000"]  # a held key stays one key press, as the test meant it
+            xvfb = self._spawn("xvfb", arguments, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        self._processes.append(("xvfb", xvfb))
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise HarnessError("Xvfb did not start; see xvfb.log")
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+
+        wm = self._spawn("openbox", ["openbox", "--sm-disable"])
+        self._processes.append(("openbox", wm))
+        if not _wait_until(lambda: self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+                           .stdout.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)"), 10):
+            raise HarnessError("the window manager did not start; see openbox.log")
+
+    # ---------------------------------------------------------------- audio
+    def _start_audio(self):
+        server = "tembra-e2e-%d" % os.getpid()
+        self.env["JACK_DEFAULT_SERVER"] = server
+        self.env["JACK_NO_AUDIO_RESERVATION"] = "1"
+        jackd = self._spawn("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy",
+                                      "-r", str(self.sample_rate), "-p", str(self.period)])
+        self._processes.append(("jackd", jackd))
+        if self._run(["jack_wait", "-s", server, "-w", "-t", "10"], check=False).returncode != 0:
+            raise HarnessError("the JACK server did not start; see jackd.log")
+
+        self.recording_path = os.path.join(self.artefact_dir, "recording.wav")
+        if os.path.exists(self.recording_path):
+            os.remove(self.recording_path)
+        with open(os.path.join(self.home, ".asoundrc"), "w") as asoundrc:
+            asoundrc.write(ASOUNDRC.format(recording=self.recording_path))
+
+    # ---------------------------------------------------------------- app
+    def _start_app(self):
+        self._app = self._spawn("app", [self.app_path])
+        found = _wait_until(self._find_settled_window, self.start_timeout, 0.2)
+        if not found:
+            state = "exited with code %s" % self._app.poll() if self._app.poll() is not None else "is running"
+            raise HarnessError("no window titled %r appeared within %.0f s (the app %s); see app.log"
+                               % (WINDOW_TITLE, self.start_timeout, state))
+        self.window = found
+
+    def _find_settled_window(self):
+        # The framework may replace its native window while it sets the window up; only a window that stays
+        # the same for half a second is the one to talk to.
+        first = self._find_window()
+        if not first:
+            return None
+        for _ in range(3):
+            time.sleep(0.15)
+            if self._find_window() != first:
+                return None
+        return first
+
+    def _find_window(self):
+        if self._app.poll() is not None:
+            raise HarnessError("the app exited with code %d before showing its window; see app.log"
+                               % self._app.returncode)
+        result = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self._app.pid),
+                            "--name", "^" + WINDOW_TITLE + "$"], check=False)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+
+    def _stop_app(self):
+        if self._app is None:
+            return
+        self._stop(self._app, grace=10.0)
+        self._app = None
+
+    @property
+    def app_process(self):
+        return self._app
+
+    def close_window(self, timeout=15.0):
+        """Closes the window the way a user does (the window manager's close) and waits for the app to quit.
+        Returns the app's exit code."""
+        self.focus()
+        self._run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
+        try:
+            code = self._app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("the app did not quit within %.0f s of closing its window" % timeout)
+        self._app = None
+        return code
+
+    # ---------------------------------------------------------------- interaction
+    def _run(self, arguments, check=True, timeout=30):
+        result = subprocess.run(arguments, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise HarnessError("%s failed (%d): %s" % (arguments[0], result.returncode, result.stderr.strip()))
+        return result
+
+    def xdotool(self, *arguments):
+        return self._run(["xdotool"] + [str(argument) for argument in arguments]).stdout
+
+    def window_info(self):
+        """Title, size and position of the app's window, from xwininfo."""
+        text = self._run(["xwininfo", "-id", self.window]).stdout
+        info = {}
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("xwininfo: Window id:"):
+                info["title"] = line.split('"', 1)[1].rsplit('"', 1)[0] if '"' in line else ""
+            elif ":" in line:
+                key, _, value = line.partition(":")
+                info[key.strip()] = value.strip()
+        return {"title": info.get("title", ""), "width": int(info["Width"]), "height": int(info["Height"]),
+                "x": int(info["Absolute upper-left X"]), "y": int(info["Absolute upper-left Y"]),
+                "map_state": info.get("Map State", "")}
+
+    def focus(self):
+        self.xdotool("windowactivate", "--sync", self.window)
+        self.xdotool("windowfocus", "--sync", self.window)
+        time.sleep(0.2)
+
+    def key(self, *keys):
+        """Taps keys in xdotool's names ("a", "ctrl+z", "ctrl+shift+z")."""
+        self.xdotool("key", "--clearmodifiers", "--delay", 80, *keys)
+
+    def hold_key(self, key, seconds):
+        self.xdotool("keydown", key)
+        time.sleep(seconds)
+        self.xdotool("keyup", key)
+
+    def click(self, x, y, button=1):
+        """Clicks at a point given in the window's own coordinates."""
+        self.xdotool("mousemove", "--window", self.window, x, y)
+        self.xdotool("click", button)
+
+    def drag(self, x1, y1, x2, y2, steps=10):
+        self.xdotool("mousemove", "--window", self.window, x1, y1)
+        self.xdotool("mousedown", 1)
+        for step in range(1, steps + 1):
+            self.xdotool("mousemove", "--window", self.window,
+                         x1 + (x2 - x1) * step // steps, y1 + (y2 - y1) * step // steps)
+            time.sleep(0.02)
+        self.xdotool("mouseup", 1)
+
+    def screenshot(self, name, whole_screen=False):
+        """Saves a PNG of the window (or the screen) into the artefact folder and returns its path."""
+        path = os.path.join(self.artefact_dir, name)
+        target = "root" if whole_screen else self.window
+        self._run(["import", "-window", target, path])
+        return path
+
+    def app_log(self):
+        with open(os.path.join(self.artefact_dir, "app.log"), "rb") as log:
+            return log.read().decode("utf-8", "replace")
+
+    # ---------------------------------------------------------------- recording
+    def recording(self):
+        """The recorded output as (sample_rate, channels, list of float frames of channel 0)."""
+        if not self.recording_path or not os.path.exists(self.recording_path):
+            raise HarnessError("nothing was recorded; is audio=True and did the app open its device?")
+        return read_wav_mono(self.recording_path)
+
+
+def read_wav_mono(path):
+    """Reads a 16-bit WAV file, tolerating a header whose sizes were never filled in (a recording cut short).
+    Returns (sample_rate, channel 0 as floats in -1..1)."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise HarnessError("%s is not a WAV file" % path)
+    position, channels, rate, bits, payload = 12, None, None, None, None
+    while position + 8 <= len(data):
+        chunk, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
+        body = position + 8
+        if chunk == b"fmt ":
+            _, channels, rate, _, _, bits = struct.unpack("<HHIIHH", data[body:body + 16])
+        elif chunk == b"data":
+            end = body + size if 0 < size <= len(data) - body else len(data)
+            payload = data[body:end]
+            break
+        position = body + size + (size & 1)
+    if payload is None or channels is None:
+        raise HarnessError("%s has no audio data" % path)
+    if bits != 16:
+        raise HarnessError("%s holds %d-bit samples; the recorder should force 16-bit" % (path, bits))
+    frame = 2 * channels
+    count = len(payload) // frame
+    samples = struct.unpack("<%dh" % (count * channels), payload[:count * frame])
+    return rate, [samples[i * channels] / 32768.0 for i in range(count)]
+
+
+def rms(samples):
+    return (sum(s * s for s in samples) / len(samples)) ** 0.5 if samples else 0.0
+
+
+def loudest_stretch(samples, rate, seconds=0.25):
+    """The window of the given length with the highest level, for measuring a held note."""
+    window = int(rate * seconds)
+    if len(samples) <= window:
+        return samples
+    hop = window // 4
+    best_start = max(range(0, len(samples) - window, hop), key=lambda start: rms(samples[start:start + window:8]))
+    return samples[best_start:best_start + window]
+
+
+def fundamental_frequency(samples, rate, lowest=50.0, highest=2000.0):
+    """Pitch by normalised autocorrelation: the shortest lag whose correlation comes within 10 % of the best one
+    (so a harmonic-rich wave is not read an octave low), refined by parabolic interpolation."""
+    n = len(samples)
+    mean = sum(samples) / n
+    x = [s - mean for s in samples]
+    min_lag, max_lag = int(rate / highest), min(int(rate / lowest), n // 2)
+    energy = sum(v * v for v in x)
+    if energy == 0.0:
+        return 0.0
+
+    def correlation(lag):
+        return sum(x[i] * x[i + lag] for i in range(n - lag)) / energy
+
+    values = {lag: correlation(lag) for lag in range(min_lag, max_lag + 1)}
+    best = max(values.values())
+    for lag in range(min_lag + 1, max_lag):
+        here = values[lag]
+        if here >= 0.9 * best and here >= values[lag - 1] and here >= values[lag + 1]:
+            left, right = values[lag - 1], values[lag + 1]
+            denominator = left - 2 * here + right
+            shift = 0.5 * (left - right) / denominator if denominator != 0 else 0.0
+            return rate / (lag + shift)
+    return 0.0
+
+
+def main_arguments(description):
+    """Common command line of the end-to-end scripts: --app PATH --artefacts DIR."""
+    import argparse
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--app", required=True, help="the built Tembra executable")
+    parser.add_argument("--artefacts", required=True, help="folder for screenshots, recordings and logs")
+    return parser.parse_args()
+
+
+@contextlib.contextmanager
+def reported_failure(name):
+    """Turns a failed check into one clear line and a non-zero exit, which is what CTest reads."""
+    try:
+        yield
+    except (AssertionError, HarnessError) as failure:
+        print("FAIL %s: %s" % (name, failure), file=sys.stderr)
+        sys.exit(1)
+    print("PASS %s" % name)
