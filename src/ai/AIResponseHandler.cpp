@@ -1,5 +1,6 @@
 #include "ai/AIResponseHandler.h"
 
+#include "ai/AssistantParameters.h"
 #include "ai/PromptClassifier.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/ParameterMetadata.h"
@@ -13,16 +14,6 @@ namespace
 const juce::String parametersUpdated ("Parameters updated.");
 const juce::String invalidFormatMessage ("Invalid response format. Try rephrasing your request.");
 constexpr double sameValueTolerance = 0.000001;
-
-// The option names the assistant may use. The LFO's pulse-width target has no name on the assistant's side, so
-// a reply cannot select it.
-juce::StringArray assistantChoiceNames (const ParameterSpec& spec)
-{
-    auto names = spec.choiceNames();
-    if (juce::String (spec.id) == "lfo_target")
-        names.removeString ("pulse_width");
-    return names;
-}
 
 const ParameterSpec* choiceSpec (const juce::String& paramId)
 {
@@ -241,7 +232,7 @@ juce::String AIResponseHandler::choiceParamToString (const juce::String& paramId
     if (spec == nullptr)
         return {};
 
-    const auto names = assistantChoiceNames (*spec);
+    const auto names = AssistantParameters::choiceNames (spec->id);
     return juce::isPositiveAndBelow (index, names.size()) ? names[index]
                                                           : ParameterValueConversion::outOfRangeChoiceName (*spec);
 }
@@ -251,5 +242,5 @@ int AIResponseHandler::stringToChoiceParam (const juce::String& paramId, const j
     auto* spec = choiceSpec (paramId);
     if (spec == nullptr)
         return -1;
-    return ParameterValueConversion::choiceIndexOf (assistantChoiceNames (*spec), name).value_or (-1);
+    return ParameterValueConversion::choiceIndexOf (AssistantParameters::choiceNames (spec->id), name).value_or (-1);
 }

@@ -1,7 +1,17 @@
 #include "app/MainComponent.h"
 
+#include "editor/Theme.h"
+
+namespace
+{
+constexpr int bottomBarHeight = 30;
+}
+
 MainComponent::MainComponent()
 {
+    lookAndFeel.stateManager = &paramStateManager;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
     setSize (1250, 700);
@@ -11,11 +21,27 @@ MainComponent::MainComponent()
     resumeHandler->onDeviceResumed = [this]
     { AudioDeviceResumeHandler::reprepareForCurrentDevice (deviceManager, processor); };
 
+    addAndMakeVisible (synthPanel);
+    startTimer (250);
+
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         deviceManager.addMidiInputDeviceCallback (device.identifier, this);
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
+
+    createParameterAttachments();
+    synthPanel.setKeyboardState (&keyboardState);
+    synthPanel.setParameterStateManager (&paramStateManager);
+
+    // Posted by the manager: the message may arrive after the window has gone.
+    paramStateManager.onStateChanged = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->synthPanel.repaint();
+    };
+
+    setupWaveformButtonCallbacks();
 }
 
 MainComponent::~MainComponent()
@@ -24,15 +50,29 @@ MainComponent::~MainComponent()
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
     resumeHandler.reset(); // the device closing below must not look like one that vanished
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     shutdownAudio();
 }
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF1A1C1F));
+    g.fillAll (Theme::background);
+
+    const auto bottomBar = getLocalBounds().removeFromBottom (juce::jmin (bottomBarHeight, getHeight()));
+    g.setColour (Theme::panelDark);
+    g.fillRect (bottomBar);
+    g.setColour (Theme::inactive.withAlpha (0.3f));
+    g.fillRect (bottomBar.withHeight (1));
 }
 
-void MainComponent::resized() {}
+void MainComponent::resized()
+{
+    auto content = getLocalBounds();
+    content.removeFromBottom (juce::jmin (bottomBarHeight, content.getHeight()));
+
+    // The right quarter is the assistant's side.
+    synthPanel.setBounds (content.removeFromLeft (juce::jmin (content.getWidth(), (int) (content.getWidth() * 0.75))));
+}
 
 void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
@@ -127,4 +167,19 @@ void MainComponent::shiftOctave (int delta)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) next));
 }
 
-void MainComponent::timerCallback() {}
+void MainComponent::createParameterAttachments()
+{
+    panelBindings.createParameterAttachments();
+}
+
+void MainComponent::setupWaveformButtonCallbacks()
+{
+    panelBindings.setupWaveformButtonCallbacks();
+}
+
+void MainComponent::timerCallback()
+{
+    // Assistant replies, undo and patches change the wave shapes without a click.
+    panelBindings.syncButtonGroups();
+    synthPanel.updateKeyboardRange ((int) processor.apvts.getRawParameterValue ("keyboard_octave")->load());
+}

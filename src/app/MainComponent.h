@@ -2,7 +2,10 @@
 
 #include "app/ComputerKeyboard.h"
 #include "app/PendingMidiQueue.h"
+#include "app/SynthPanelBindings.h"
 #include "diagnostics/AudioDeviceResumeHandler.h"
+#include "editor/SynthPanel.h"
+#include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
 #include "state/ParameterStateManager.h"
 
@@ -35,19 +38,27 @@ public:
 
     TembraAudioProcessor& getProcessor() noexcept { return processor; }
     ParameterStateManager& getParameterStateManager() noexcept { return paramStateManager; }
+    SynthPanel& getSynthPanel() noexcept { return synthPanel; }
 
 private:
     void timerCallback() override;
     void shiftOctave (int delta);
     void queueMidi (const juce::MidiMessage&);
+    void createParameterAttachments();
+    void setupWaveformButtonCallbacks();
 
+    // Declared first so that it outlives every component it draws.
+    TembraLookAndFeel lookAndFeel;
     TembraAudioProcessor processor;
     ParameterStateManager paramStateManager{ processor.apvts };
     juce::MidiKeyboardState keyboardState;
+    SynthPanel synthPanel;
     PendingMidiQueue pendingMidi;
     juce::MidiBuffer blockMidi; // reused every block so the audio thread never allocates
     std::unique_ptr<AudioDeviceResumeHandler> resumeHandler;
     ComputerKeyboard computerKeyboard;
+    // After the panel, so the attachments go before the controls they hold on to.
+    SynthPanelBindings panelBindings{ processor.apvts, synthPanel };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

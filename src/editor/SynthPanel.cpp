@@ -82,6 +82,10 @@ void SynthPanel::setKeyboardState (juce::MidiKeyboardState* state)
     keyboard->setVelocity (100.0f / 127.0f, false);
     keyboard->setScrollButtonsVisible (false);
     keyboard->setAvailableRange (42, 78);
+    // The computer keyboard is the main component's: the on-screen keyboard must neither take the focus nor
+    // play notes of its own from typed letters.
+    keyboard->clearKeyMappings();
+    keyboard->setWantsKeyboardFocus (false);
     keyboard->setColour (juce::MidiKeyboardComponent::whiteNoteColourId, Theme::whiteKey);
     keyboard->setColour (juce::MidiKeyboardComponent::blackNoteColourId, Theme::blackKey);
     keyboard->setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, Theme::keySeparator);
