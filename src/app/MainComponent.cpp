@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "editor/Theme.h"
+#include "performance/KeyboardControlPanel.h"
 
 namespace
 {
@@ -32,6 +33,10 @@ MainComponent::MainComponent()
 
     createParameterAttachments();
     synthPanel.setKeyboardState (&keyboardState);
+    auto keyboardStrip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
+    keyboardStrip->setParameterStateManager (&paramStateManager);
+    keyboardStrip->setKeyboardState (&keyboardState);
+    synthPanel.setKeyboardControlPanel (std::move (keyboardStrip));
     synthPanel.setParameterStateManager (&paramStateManager);
 
     // Posted by the manager: the message may arrive after the window has gone.
