@@ -44,9 +44,9 @@ void renderChordAndRelease (ProcessorHarness& harness)
     harness.noteOff (6000, 96);
 }
 
-// Peak above which a patch is broken rather than loud: a resonant filter can lift a harmonic tenfold, and
-// master volume and mixing stay within unity.
-constexpr float sanePeak = 12.0f;
+// Peak above which a patch is broken rather than loud. Three full-velocity notes through the most resonant filter
+// and the effects measure about 2.5; a runaway filter or oscillator goes far beyond.
+constexpr float sanePeak = 4.0f;
 } // namespace
 
 TEST (SynthVoiceRender, SameNotesGiveTheSameAudioWhateverTheBlockSize)
@@ -92,7 +92,8 @@ TEST (SynthVoiceRender, RandomPatchesRenderFiniteSaneAudio)
     juce::Random random (20260512);
     for (int patch = 0; patch < 40; ++patch)
     {
-        ProcessorHarness harness (patch % 2 == 0 ? 44100.0 : 48000.0, 256);
+        const double sampleRates[] = { 44100.0, 48000.0, 22050.0 }; // at 22.05 kHz the top cutoffs pass Nyquist
+        ProcessorHarness harness (sampleRates[patch % 3], 256);
         juce::String settings;
         for (const auto* spec : ParameterMetadata::treeSpecs())
         {
