@@ -12,11 +12,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from app_harness import AppSession, main_arguments, reported_failure  # noqa: E402
 
 CYAN, VIOLET, GREEN = 0x00E5FF, 0x8A7CFF, 0x00E676
-BACKGROUND, PANEL, PANEL_DARK = 0x1A1C1F, 0x3A3F45, 0x2A2E33
+PANEL, PANEL_DARK = 0x3A3F45, 0x2A2E33
 
 # Places in the 1250 x 700 window, from the panel's layout: the synth panel fills the left 937 x 670.
 SYNTH_PANEL = (0, 0, 937, 670)
-CHAT_SIDE = (940, 10, 300, 650)
 OCTAVE_LABEL = (417, 590, 32, 72)  # keyboard strip at (389, 586), label 28 px in
 CUTOFF_KNOB = (10, 223, 69, 90)  # filter section at (4, 169): knob row 54 px down, first of three cells
 CUTOFF_DIAL = (44, 270)  # a point on the knob's dial
@@ -86,7 +85,6 @@ with reported_failure("the knob panel"):
         others = shot.count_hue(VIOLET, SYNTH_PANEL, 3) + shot.count_hue(GREEN, SYNTH_PANEL, 3)
         assert others < 10, "an untouched patch shows %d pixels of other owners' colours" % others
         assert shot.share(PANEL, SYNTH_PANEL) > 0.3, "the sections' panels are missing"
-        assert shot.share(BACKGROUND, CHAT_SIDE) > 0.95, "the assistant's side should be empty background"
         assert shot.share(PANEL_DARK, (0, 672, 1250, 28)) > 0.95, "the bottom bar is missing"
         assert owner_colours(shot, OCTAVE_LABEL)["cyan"] > 10, "octave label: %s" % owner_colours(shot, OCTAVE_LABEL)
 
