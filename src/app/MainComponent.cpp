@@ -2,6 +2,7 @@
 
 #include "editor/ParamLockUI.h"
 #include "editor/Theme.h"
+#include "performance/KeyboardControlPanel.h"
 
 namespace
 {
@@ -34,6 +35,10 @@ MainComponent::MainComponent()
 
     createParameterAttachments();
     synthPanel.setKeyboardState (&keyboardState);
+    auto keyboardStrip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
+    keyboardStrip->setParameterStateManager (&paramStateManager);
+    keyboardStrip->setKeyboardState (&keyboardState);
+    synthPanel.setKeyboardControlPanel (std::move (keyboardStrip));
     synthPanel.setParameterStateManager (&paramStateManager);
 
     // Posted by the manager: the message may arrive after the window has gone.
