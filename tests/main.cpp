@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Components are laid out and painted into images here; no test needs a screen. Without a DISPLAY the
+    // framework would fall back to ":0", which may be an end-to-end test's virtual display that vanishes
+    // mid-run, so point it at a display that never exists.
+    ::setenv ("DISPLAY", ":65000", 1);
+
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -20,4 +20,9 @@ inline juce::Font bold (float height)
 {
     return make (height, true);
 }
+
+inline juce::Font italic (float height)
+{
+    return juce::Font (height, juce::Font::italic);
+}
 } // namespace Fonts

@@ -44,9 +44,9 @@ void renderChordAndRelease (ProcessorHarness& harness)
     harness.noteOff (6000, 96);
 }
 
-// Peak above which a patch is broken rather than loud: a resonant filter can lift a harmonic tenfold, and
-// master volume and mixing stay within unity.
-constexpr float sanePeak = 12.0f;
+// Peak above which a patch is broken rather than loud. Three full-velocity notes through the most resonant filter
+// and the effects measure about 2.5; a runaway filter or oscillator goes far beyond.
+constexpr float sanePeak = 4.0f;
 } // namespace
 
 TEST (SynthVoiceRender, SameNotesGiveTheSameAudioWhateverTheBlockSize)
@@ -92,7 +92,8 @@ TEST (SynthVoiceRender, RandomPatchesRenderFiniteSaneAudio)
     juce::Random random (20260512);
     for (int patch = 0; patch < 40; ++patch)
     {
-        ProcessorHarness harness (patch % 2 == 0 ? 44100.0 : 48000.0, 256);
+        const double sampleRates[] = { 44100.0, 48000.0, 22050.0 }; // at 22.05 kHz the top cutoffs pass Nyquist
+        ProcessorHarness harness (sampleRates[patch % 3], 256);
         juce::String settings;
         for (const auto* spec : ParameterMetadata::treeSpecs())
         {
@@ -194,4 +195,25 @@ TEST (SynthVoiceRender, NoteStartsOnItsExactSampleWhateverTheBlockSize)
                 ++onset;
             EXPECT_EQ (onset, noteAt + 1) << "blocks of " << blockSize; // the envelope's first step sounds next
         }
+}
+
+TEST (SynthVoiceRender, VelocityScalesLoudnessOnlyAsFarAsVelocityToAmpSays)
+{
+    auto levelAt = [] (float velocityToAmp, float velocity)
+    {
+        ProcessorHarness harness;
+        harness.setParameter ("velocity_to_amp", velocityToAmp);
+        harness.noteOn (0, 60, velocity);
+        const auto out = harness.render (22050);
+        return SignalAnalysis::rms (out.getReadPointer (0) + 17640, 4410); // in the sustain
+    };
+
+    struct Case
+    {
+        float velocityToAmp;
+        float expectedRatio; // soft (velocity 0.25) over hard (velocity 1)
+    };
+    for (const Case c : { Case{ 0.0f, 1.0f }, Case{ 1.0f, 0.25f }, Case{ 0.5f, 0.625f } })
+        EXPECT_NEAR (levelAt (c.velocityToAmp, 0.25f) / levelAt (c.velocityToAmp, 1.0f), c.expectedRatio, 0.01f)
+            << "velocity_to_amp " << c.velocityToAmp;
 }

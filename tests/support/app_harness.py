@@ -19,9 +19,11 @@ queue on a lock of their own and wait for any earlier instance of the app to let
 Python 3 standard library only.
 """
 
+import cmath
 import contextlib
 import ctypes
 import fcntl
+import math
 import os
 import shutil
 import signal
@@ -415,30 +417,34 @@ def loudest_stretch(samples, rate, seconds=0.25):
     return samples[best_start:best_start + window]
 
 
-def fundamental_frequency(samples, rate, lowest=50.0, highest=2000.0):
-    """Pitch by normalised autocorrelation: the shortest lag whose correlation comes within 10 % of the best one
-    (so a harmonic-rich wave is not read an octave low), refined by parabolic interpolation."""
-    n = len(samples)
-    mean = sum(samples) / n
-    x = [s - mean for s in samples]
-    min_lag, max_lag = int(rate / highest), min(int(rate / lowest), n // 2)
-    energy = sum(v * v for v in x)
-    if energy == 0.0:
-        return 0.0
+def _fft(values):
+    """Radix-2 FFT of a list of complex numbers whose length is a power of two."""
+    n = len(values)
+    if n == 1:
+        return values
+    even, odd = _fft(values[0::2]), _fft(values[1::2])
+    twiddles = [cmath.exp(-2j * math.pi * k / n) * odd[k] for k in range(n // 2)]
+    return [even[k] + twiddles[k] for k in range(n // 2)] + [even[k] - twiddles[k] for k in range(n // 2)]
 
-    def correlation(lag):
-        return sum(x[i] * x[i + lag] for i in range(n - lag)) / energy
 
-    values = {lag: correlation(lag) for lag in range(min_lag, max_lag + 1)}
-    best = max(values.values())
-    for lag in range(min_lag + 1, max_lag):
-        here = values[lag]
-        if here >= 0.9 * best and here >= values[lag - 1] and here >= values[lag + 1]:
-            left, right = values[lag - 1], values[lag + 1]
+def spectral_peaks(samples, rate, lowest=40.0, highest=5000.0, threshold=0.1, size=32768):
+    """Frequencies of the partials in a stretch of sound: local maxima of its Hann-windowed, zero-padded magnitude
+    spectrum that reach `threshold` of the strongest, refined by parabolic interpolation. Lowest first."""
+    count = min(len(samples), size)
+    window = [0.5 - 0.5 * math.cos(2 * math.pi * i / (count - 1)) for i in range(count)]
+    padded = [complex(samples[i] * window[i]) for i in range(count)] + [0j] * (size - count)
+    magnitude = [abs(v) for v in _fft(padded)[:size // 2]]
+    first, last = max(1, int(lowest * size / rate)), min(size // 2 - 2, int(highest * size / rate))
+    strongest = max(magnitude[first:last + 1])
+    peaks = []
+    for k in range(first, last + 1):
+        here = magnitude[k]
+        if here >= threshold * strongest and here > magnitude[k - 1] and here >= magnitude[k + 1]:
+            left, right = magnitude[k - 1], magnitude[k + 1]
             denominator = left - 2 * here + right
             shift = 0.5 * (left - right) / denominator if denominator != 0 else 0.0
-            return rate / (lag + shift)
-    return 0.0
+            peaks.append((k + shift) * rate / size)
+    return peaks
 
 
 def main_arguments(description):

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ai/PromptClassifier.h"
+#include "chat/ChatMessage.h"
+#include "chat/MessageListComponent.h"
+#include "chat/PromptInputEditor.h"
+#include "engine/VoiceModFrame.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The right-hand column of the main window: the header, the visualizer strip, the conversation, the sound-class
+// and mode menus, the prompt box with its Send button and a short disclaimer. It turns what the user types into
+// a request for the assistant, keeps the conversation a patch file stores, and shows which parameters the next
+// message asks about.
+class ChatPanel : public juce::Component
+{
+public:
+    static constexpr int headerHeight = 136;
+    static constexpr int stripHeight = 44;
+
+    ChatPanel();
+    ~ChatPanel() override;
+
+    // A normal message was sent, with the sound class and request type the user forced (if any).
+    std::function<void (const juce::String& text, const PromptOverrides& overrides)> onSendMessage;
+    // A message was sent while parameters were in focus: the question is about exactly these.
+    std::function<void (const juce::StringArray& parameterIds, const juce::String& text)> onParameterQuestion;
+    // The user picked a visualizer mode in the pop-out window.
+    std::function<void (const juce::String& modeKey)> onVisualizerTypeChanged;
+
+    // The conversation. Everything shown in the list is also in the message list a patch stores.
+    void addMessage (const ChatMessage& message);
+    void clear();
+    void setMessages (const std::vector<ChatMessage>& messages);
+    const std::vector<ChatMessage>& getMessages() const noexcept { return history; }
+
+    // The system message that opens every new conversation.
+    static ChatMessage createWelcomeMessage();
+
+    // While a reply is pending the chat shows "..." and nothing can be sent.
+    void setLoading (bool isLoading);
+    bool isLoading() const noexcept { return loading; }
+
+    // Without a configured provider the prompt box, Send and both menus are disabled and the prompt box says
+    // where to set one up. The provider key is accepted for the callers' convenience and not used.
+    void setAiReady (bool ready, const juce::String& providerKey = {});
+
+    PromptOverrides currentOverrides() const;
+    void sendCurrentMessage();
+
+    // "Ask Tembra about this parameter": the next message becomes a question about the focused parameters.
+    void addParameterFocus (const juce::String& parameterId);
+    void clearParameterFocus();
+    const std::vector<juce::String>& getFocusedParameters() const noexcept { return focusedParams; }
+
+    // Audio thread: every rendered block, for the visualizer that is showing.
+    void pushAudioBuffer (const juce::AudioSourceChannelInfo& block, const VoiceModFrame& frame);
+    // Shows or hides the visualizer strip and picks its display ("waveform", "spectrum", "scope",
+    // "spectrogram", "stereo"; anything else is the waveform).
+    void setVisualizerMode (bool enabled, const juce::String& modeKey);
+    bool isStripEnabled() const noexcept { return stripEnabled.load(); }
+    int getActiveDisplayIndex() const noexcept { return activeDisplayIndex.load(); }
+    juce::Rectangle<int> getStripBounds() const noexcept { return stripBounds; }
+
+    void scrollToBottom();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    PromptInputEditor& getInputEditor() noexcept { return inputEditor; }
+    juce::TextButton& getSendButton() noexcept { return sendButton; }
+    juce::ComboBox& getSoundClassBox() noexcept { return soundClassBox; }
+    juce::ComboBox& getModeBox() noexcept { return modeBox; }
+    juce::Label& getFocusLabel() noexcept { return focusLabel; }
+    juce::TextButton& getClearFocusButton() noexcept { return clearFocusButton; }
+    juce::TextEditor& getDisclaimer() noexcept { return disclaimer; }
+    juce::Viewport& getChatViewport() noexcept { return chatViewport; }
+    MessageListComponent& getMessageList() noexcept { return messageList; }
+
+private:
+    void setUpDisclaimer();
+    void setUpPromptRow();
+    void setUpMenus();
+    void setUpFocusBar();
+    void updateFocusBar();
+    void updateEnablement();
+    void paintHeader (juce::Graphics&, juce::Rectangle<int> header);
+    static std::unique_ptr<juce::Drawable> loadLogo();
+
+    juce::TextEditor disclaimer;
+    std::unique_ptr<juce::Drawable> logo;
+
+    // The visualizer displays join the strip later; until then it keeps its place and the audio is dropped.
+    juce::Rectangle<int> stripBounds;
+    std::atomic<bool> stripEnabled{ true };
+    std::atomic<int> activeDisplayIndex{ 0 };
+
+    juce::Viewport chatViewport;
+    MessageListComponent messageList;
+    PromptInputEditor inputEditor;
+    juce::TextButton sendButton{ "Send" };
+    juce::ComboBox soundClassBox;
+    juce::ComboBox modeBox;
+
+    std::vector<juce::String> focusedParams;
+    juce::Label focusLabel;
+    juce::TextButton clearFocusButton{ "x" };
+
+    std::vector<ChatMessage> history;
+    bool loading = false;
+    std::optional<bool> aiReady;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChatPanel)
+};

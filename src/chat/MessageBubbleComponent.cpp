@@ -1,0 +1,183 @@
+#include "chat/MessageBubbleComponent.h"
+
+#include "editor/Fonts.h"
+#include "editor/Theme.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float bodyFontHeight = 13.0f;
+constexpr float changeFontHeight = 11.0f;
+constexpr int bodyTop = 30;
+constexpr int chromeHeight = 44;          // label row, margins and the space under the body
+constexpr int collapsedChangesExtra = 28; // the button row below the body
+constexpr int changeListTop = 62;         // first change line, measured from the body's top edge
+constexpr int changeLineGap = 2;
+constexpr int changeListBottom = 16;
+
+struct RoleStyle
+{
+    const char* label;
+    juce::Colour stripe;
+    juce::Colour background;
+    juce::Colour body;
+};
+
+RoleStyle styleFor (ChatMessage::Role role)
+{
+    switch (role)
+    {
+        case ChatMessage::Role::User:
+            return { "You", Theme::accentGreen, Theme::userMsg, Theme::textPrimary };
+        case ChatMessage::Role::Error:
+            return { "Error", Theme::error, Theme::panelDark, Theme::error };
+        case ChatMessage::Role::System:
+            return { "System", Theme::accentCyan, Theme::aiMsg, Theme::textPrimary };
+        case ChatMessage::Role::AI:
+            break;
+    }
+    // A role from a newer or damaged source is shown as an assistant message rather than dropped.
+    return { "Tembra", Theme::accentViolet, Theme::aiMsg, Theme::textPrimary };
+}
+
+juce::TextLayout layoutText (const juce::String& text, int width, float fontHeight, juce::Colour colour)
+{
+    juce::AttributedString attributed;
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.append (text, Fonts::plain (fontHeight), colour);
+
+    juce::TextLayout layout;
+    layout.createLayout (attributed, (float) juce::jmax (1, width));
+    return layout;
+}
+
+int roundedUp (float height)
+{
+    return (int) std::ceil (height);
+}
+} // namespace
+
+MessageBubbleComponent::MessageBubbleComponent (const ChatMessage& messageToShow) : message (messageToShow)
+{
+    if (message.changes.empty())
+        return;
+
+    changesButton = std::make_unique<juce::TextButton> (collapsedButtonText());
+    changesButton->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    changesButton->setColour (juce::TextButton::textColourOffId, Theme::accentCyan);
+    changesButton->onClick = [this] { toggleChanges(); };
+    addAndMakeVisible (*changesButton);
+}
+
+juce::String MessageBubbleComponent::collapsedButtonText() const
+{
+    return "Show changes (" + juce::String ((int) message.changes.size()) + ")";
+}
+
+juce::String MessageBubbleComponent::describeChange (const ParameterChange& change)
+{
+    return change.paramName + ": " + change.oldValue + " -> " + change.newValue;
+}
+
+int MessageBubbleComponent::getTextHeight (const juce::String& text, int width, float fontHeight)
+{
+    return roundedUp (layoutText (text, width, fontHeight, Theme::textPrimary).getHeight());
+}
+
+MessageBubbleComponent::Geometry MessageBubbleComponent::geometryFor (int width) const
+{
+    const auto bubbleWidth = (int) (width * 0.8);
+    const auto bubbleX = message.role == ChatMessage::Role::User ? width - bubbleWidth - 6 : 6;
+    return { bubbleX, bubbleWidth };
+}
+
+int MessageBubbleComponent::bodyHeight (int bubbleWidth) const
+{
+    return getTextHeight (message.text, bubbleWidth - 20, bodyFontHeight);
+}
+
+int MessageBubbleComponent::getRequiredHeight (int listWidth) const
+{
+    const auto bubbleWidth = geometryFor (listWidth).bubbleWidth;
+    const auto body = bodyHeight (bubbleWidth);
+
+    if (message.changes.empty())
+        return body + chromeHeight;
+    if (!expanded)
+        return body + chromeHeight + collapsedChangesExtra;
+
+    auto height = body + changeListTop;
+    for (const auto& change : message.changes)
+        height += getTextHeight (describeChange (change), bubbleWidth - 30, changeFontHeight) + changeLineGap;
+    return height + changeListBottom;
+}
+
+void MessageBubbleComponent::paint (juce::Graphics& g)
+{
+    const auto [bubbleX, bubbleWidth] = geometryFor (getWidth());
+    const auto style = styleFor (message.role);
+    const auto height = getHeight();
+
+    g.setColour (style.background);
+    g.fillRoundedRectangle ((float) bubbleX, 2.0f, (float) bubbleWidth, (float) (height - 4), 8.0f);
+
+    g.setColour (style.stripe);
+    g.fillRoundedRectangle ((float) bubbleX, 6.0f, 3.0f, (float) juce::jmax (0, height - 12), 1.5f);
+
+    g.setFont (Fonts::bold (11.0f));
+    g.drawText (style.label, bubbleX + 10, 12, bubbleWidth - 60, 14, juce::Justification::centredLeft, true);
+
+    g.setColour (Theme::textSecondary);
+    g.setFont (Fonts::plain (10.0f));
+    g.drawText (message.timestamp, bubbleX + 10, 12, bubbleWidth - 20, 14, juce::Justification::centredRight, true);
+
+    const auto body = layoutText (message.text, bubbleWidth - 20, bodyFontHeight, style.body);
+    body.draw (g, { (float) (bubbleX + 10), (float) bodyTop, (float) (bubbleWidth - 20), body.getHeight() });
+
+    if (!expanded || message.changes.empty())
+        return;
+
+    auto y = (float) (roundedUp (body.getHeight()) + changeListTop);
+    for (const auto& change : message.changes)
+    {
+        const auto line =
+            layoutText (describeChange (change), bubbleWidth - 30, changeFontHeight, Theme::textSecondary);
+        line.draw (g, { (float) (bubbleX + 20), y, (float) (bubbleWidth - 30), line.getHeight() });
+        y += (float) (roundedUp (line.getHeight()) + changeLineGap);
+    }
+}
+
+void MessageBubbleComponent::resized()
+{
+    if (changesButton == nullptr)
+        return;
+
+    const auto [bubbleX, bubbleWidth] = geometryFor (getWidth());
+    changesButton->setBounds (bubbleX + 10, bodyHeight (bubbleWidth) + 32, 150, 22);
+}
+
+void MessageBubbleComponent::toggleChanges()
+{
+    expanded = !expanded;
+    changesButton->setButtonText (expanded ? juce::String ("Hide changes") : collapsedButtonText());
+
+    if (auto* list = getParentComponent())
+        list->resized();
+
+    // The unfolded list usually reaches below the visible part of the chat; bring it into view once the
+    // list has its new height.
+    if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
+    {
+        juce::Component::SafePointer<juce::Viewport> safeViewport (viewport);
+        juce::MessageManager::callAsync (
+            [safeViewport]
+            {
+                if (safeViewport == nullptr)
+                    return;
+                if (auto* content = safeViewport->getViewedComponent())
+                    safeViewport->setViewPosition (
+                        0, juce::jmax (0, content->getHeight() - safeViewport->getViewHeight()));
+            });
+    }
+}

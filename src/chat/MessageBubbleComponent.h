@@ -1,0 +1,50 @@
+#pragma once
+
+#include "chat/ChatMessage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// One message of the chat: a rounded bubble with a coloured stripe, the sender, the time and the text. The
+// user's own messages hug the right edge, everything else the left. An assistant reply that changed parameters
+// gets a button that unfolds the list of changes, so the lesson stays short unless the user wants the detail.
+class MessageBubbleComponent : public juce::Component
+{
+public:
+    explicit MessageBubbleComponent (const ChatMessage& message);
+
+    // Height the bubble needs when the list is `listWidth` wide.
+    int getRequiredHeight (int listWidth) const;
+
+    // Height of `text` word-wrapped at `width` in the plain font of `fontHeight`, rounded up.
+    static int getTextHeight (const juce::String& text, int width, float fontHeight);
+
+    // "paramName: old -> new", one line per change in the unfolded list.
+    static juce::String describeChange (const ParameterChange&);
+
+    const ChatMessage& getMessage() const noexcept { return message; }
+    bool isExpanded() const noexcept { return expanded; }
+    juce::TextButton* getChangesButton() const noexcept { return changesButton.get(); }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    struct Geometry
+    {
+        int bubbleX;
+        int bubbleWidth;
+    };
+
+    Geometry geometryFor (int width) const;
+    int bodyHeight (int bubbleWidth) const;
+    void toggleChanges();
+    juce::String collapsedButtonText() const;
+
+    const ChatMessage message;
+    bool expanded = false;
+    std::unique_ptr<juce::TextButton> changesButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageBubbleComponent)
+};

@@ -1,0 +1,45 @@
+"""Key A on the computer keyboard (octave 4) plays middle C through the whole real path: the key event, the
+MIDI queue, the processor and the audio device. The device is ALSA's default, routed into a JACK server with a
+dummy driver, and a file tap in the chain records what the app played."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import (AppSession, loudest_stretch, main_arguments, reported_failure, rms,  # noqa: E402
+                         spectral_peaks)
+
+MIDDLE_C = 261.63
+TOLERANCE = 0.01  # far below the 6 % of a semitone, far above the spectrum's resolution
+
+args = main_arguments(__doc__)
+with reported_failure("key A plays middle C through the audio device"):
+    with AppSession(args.app, os.path.join(args.artefacts, "keyboard-note"), audio=True) as app:
+        app.focus()
+        time.sleep(1.0)  # let the device settle into its stream
+        app.hold_key("a", seconds=1.5)
+        time.sleep(0.8)  # the release tail
+        app.close_window()  # a clean exit completes the recording's header
+        rate, samples = app.recording()
+
+    assert len(samples) > 2 * rate, "only %.2f s were recorded: did the device run?" % (len(samples) / rate)
+    note = loudest_stretch(samples, rate, seconds=0.25)
+    level = rms(note)
+    assert level > 0.005, "the recording is silent (loudest quarter second at RMS %.5f)" % level
+
+    partials = spectral_peaks(note, rate)
+    print("recorded %.2f s at %d Hz, RMS %.3f; partials at %s Hz" % (
+        len(samples) / rate, rate, level, ", ".join("%.1f" % f for f in partials)))
+
+    for frequency in partials:
+        harmonic = round(frequency / MIDDLE_C)
+        assert harmonic >= 1 and abs(frequency / (harmonic * MIDDLE_C) - 1) < TOLERANCE, \
+            "a partial at %.1f Hz is no harmonic of middle C" % frequency
+
+    # The default patch is a phase-aligned saw at full level plus a square at half level, mixed equally: the
+    # two are equal and opposite in every odd harmonic, so the sound's lowest partial is middle C's second
+    # harmonic. Either that or the fundamental itself marks the right octave.
+    lowest = partials[0]
+    assert any(abs(lowest / (k * MIDDLE_C) - 1) < TOLERANCE for k in (1, 2)), \
+        "the lowest partial is at %.1f Hz: the note is not middle C" % lowest
