@@ -1,6 +1,8 @@
 #include "app/MainComponent.h"
 
+#include "editor/ParamLockUI.h"
 #include "editor/Theme.h"
+#include "performance/KeyboardControlPanel.h"
 
 namespace
 {
@@ -22,6 +24,7 @@ MainComponent::MainComponent()
     { AudioDeviceResumeHandler::reprepareForCurrentDevice (deviceManager, processor); };
 
     addAndMakeVisible (synthPanel);
+    addAndMakeVisible (chatPanel);
     startTimer (250);
 
     for (const auto& device : juce::MidiInput::getAvailableDevices())
@@ -32,6 +35,10 @@ MainComponent::MainComponent()
 
     createParameterAttachments();
     synthPanel.setKeyboardState (&keyboardState);
+    auto keyboardStrip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
+    keyboardStrip->setParameterStateManager (&paramStateManager);
+    keyboardStrip->setKeyboardState (&keyboardState);
+    synthPanel.setKeyboardControlPanel (std::move (keyboardStrip));
     synthPanel.setParameterStateManager (&paramStateManager);
 
     // Posted by the manager: the message may arrive after the window has gone.
@@ -42,10 +49,14 @@ MainComponent::MainComponent()
     };
 
     setupWaveformButtonCallbacks();
+
+    // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
+    ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
 }
 
 MainComponent::~MainComponent()
 {
+    ParamLockUI::askTembraCallback() = nullptr;
     stopTimer();
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
@@ -72,6 +83,7 @@ void MainComponent::resized()
 
     // The right quarter is the assistant's side.
     synthPanel.setBounds (content.removeFromLeft (juce::jmin (content.getWidth(), (int) (content.getWidth() * 0.75))));
+    chatPanel.setBounds (content);
 }
 
 void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -88,6 +100,7 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     // The device hands over a buffer that starts at sample 0 and covers the whole block.
     jassert (info.startSample == 0 && info.numSamples == info.buffer->getNumSamples());
     processor.processBlock (*info.buffer, blockMidi);
+    chatPanel.pushAudioBuffer (info, processor.modFrame);
 }
 
 void MainComponent::releaseResources()

@@ -3,6 +3,7 @@
 #include "app/ComputerKeyboard.h"
 #include "app/PendingMidiQueue.h"
 #include "app/SynthPanelBindings.h"
+#include "chat/ChatPanel.h"
 #include "diagnostics/AudioDeviceResumeHandler.h"
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
@@ -39,6 +40,7 @@ public:
     TembraAudioProcessor& getProcessor() noexcept { return processor; }
     ParameterStateManager& getParameterStateManager() noexcept { return paramStateManager; }
     SynthPanel& getSynthPanel() noexcept { return synthPanel; }
+    ChatPanel& getChatPanel() noexcept { return chatPanel; }
 
 private:
     void timerCallback() override;
@@ -53,6 +55,7 @@ private:
     ParameterStateManager paramStateManager{ processor.apvts };
     juce::MidiKeyboardState keyboardState;
     SynthPanel synthPanel;
+    ChatPanel chatPanel;
     PendingMidiQueue pendingMidi;
     juce::MidiBuffer blockMidi; // reused every block so the audio thread never allocates
     std::unique_ptr<AudioDeviceResumeHandler> resumeHandler;

@@ -23,15 +23,17 @@ TEST (MainComponentLayout, SynthPanelTakesThreeQuartersAboveTheBottomBar)
     MainComponent window;
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1250, 700));
     EXPECT_EQ (window.getSynthPanel().getBounds(), juce::Rectangle<int> (0, 0, 937, 670));
+    EXPECT_EQ (window.getChatPanel().getBounds(), juce::Rectangle<int> (937, 0, 313, 670));
 
     window.setSize (900, 600);
     EXPECT_EQ (window.getSynthPanel().getBounds(), juce::Rectangle<int> (0, 0, 675, 570));
+    EXPECT_EQ (window.getChatPanel().getBounds(), juce::Rectangle<int> (675, 0, 225, 570));
 
     window.setSize (1250, 700);
     const auto image = PaintedImage::paint (window);
     PaintedImage::writePng (image, juce::File (TEMBRA_BINARY_DIR).getChildFile ("main-component.png"));
     EXPECT_EQ (image.getPixelAt (1100, 690), Theme::panelDark) << "bottom bar";
-    EXPECT_EQ (image.getPixelAt (1100, 300), Theme::background) << "the assistant's side, still empty";
+    EXPECT_EQ (image.getPixelAt (940, 300), Theme::panel) << "the chat panel on the assistant's side";
     EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan, { 0, 0, 937, 670 }), 2000) << "knobs in cyan";
 }
 

@@ -1,6 +1,8 @@
 #include "performance/SequencePlayer.h"
 #include "engine/TembraAudioProcessor.h"
 #include "performance/DemoSequenceLibrary.h"
+#include "support/ProcessorHarness.h"
+#include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -444,4 +446,21 @@ TEST_F (SequencePlayerTest, ConcurrentRequestsNeverLeaveANoteHanging)
         EXPECT_EQ (count, 0) << "listener, note " << note;
     EXPECT_EQ (listener.events[listener.events.size() - 1], "stopped");
     player.removeListener (&listener);
+}
+
+TEST (SequencePlayerAudio, StopSilencesEveryPatternNoteWithinTheReleaseTime)
+{
+    ProcessorHarness harness (48000.0, 480);
+    harness.setParameter ("env_release", 0.3f);
+    auto& player = harness.processor.sequencePlayer;
+    player.loadSequence (DemoSequenceLibrary::getSequence ("pad_cinematic_swell"));
+    player.start();
+
+    const auto playing = harness.render (48000 * 8); // beat 9 and more: four voices of the swell are sounding
+    EXPECT_GT (SignalAnalysis::rms (playing.getReadPointer (0) + 48000 * 7, 48000), 0.01f);
+
+    player.stop();
+    const auto stopped = harness.render (48000);
+    EXPECT_LT (SignalAnalysis::peak (stopped.getReadPointer (0) + 24000, 24000), 1.0e-5f);
+    EXPECT_LT (SignalAnalysis::peak (stopped.getReadPointer (1) + 24000, 24000), 1.0e-5f);
 }

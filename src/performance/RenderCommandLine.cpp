@@ -1,0 +1,246 @@
+#include "performance/RenderCommandLine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace RenderCommandLine
+{
+namespace
+{
+constexpr int maxLoops = 100;
+constexpr double maxHoldSeconds = 600.0;
+constexpr double maxTailSeconds = 60.0;
+constexpr int maxBlockSize = 8192;
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::optional<double> finiteNumber (const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    if (utf8.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double number = std::strtod (utf8.c_str(), &end);
+    if (end != utf8.c_str() + utf8.size() || !std::isfinite (number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<int> wholeNumber (const juce::String& text)
+{
+    const auto number = finiteNumber (text);
+    if (!number.has_value() || *number != std::floor (*number) || std::abs (*number) > 1.0e9)
+        return std::nullopt;
+    return (int) *number;
+}
+
+// Walks the arguments; every option takes exactly one value.
+class Reader
+{
+public:
+    explicit Reader (const juce::StringArray& args) : arguments (args) {}
+
+    bool atEnd() const { return index >= arguments.size(); }
+    juce::String next() { return arguments[index++]; }
+
+    std::optional<juce::String> valueFor (const juce::String& option)
+    {
+        if (atEnd())
+        {
+            error = option + " needs a value";
+            return std::nullopt;
+        }
+        return next();
+    }
+
+    juce::String error;
+
+private:
+    const juce::StringArray& arguments;
+    int index = 0;
+};
+
+juce::Result parseNotes (const juce::String& text, std::vector<int>& notes)
+{
+    const auto items = juce::StringArray::fromTokens (text, ",", "");
+    for (const auto& item : items)
+    {
+        const auto note = wholeNumber (item);
+        if (!note.has_value() || *note < 0 || *note > 127)
+            return juce::Result::fail ("--notes takes MIDI note numbers 0..127 separated by commas, got " +
+                                       quoted (text));
+        notes.push_back (*note);
+    }
+    if (notes.empty())
+        return juce::Result::fail ("--notes needs at least one note");
+    return juce::Result::ok();
+}
+
+juce::Result checkCombination (const Command& command, bool loopsGiven, bool holdGiven, bool notesGiven)
+{
+    const auto& request = command.request;
+    if (request.demo != nullptr && notesGiven)
+        return juce::Result::fail ("choose either --demo or --notes, not both");
+    if (request.demo == nullptr && !notesGiven)
+        return juce::Result::fail ("nothing to play: give --demo ID or --notes N,N,... --hold SECONDS");
+    if (notesGiven && !holdGiven)
+        return juce::Result::fail ("--notes needs --hold SECONDS");
+    if (notesGiven && loopsGiven)
+        return juce::Result::fail ("--loops goes with --demo, not with --notes");
+    if (request.demo != nullptr && holdGiven)
+        return juce::Result::fail ("--hold goes with --notes, not with --demo");
+    if (command.output == juce::File())
+        return juce::Result::fail ("no output file: give -o out.wav");
+    if (!command.output.getParentDirectory().isDirectory())
+        return juce::Result::fail ("the output folder " +
+                                   quoted (command.output.getParentDirectory().getFullPathName()) + " does not exist");
+    if (command.output.isDirectory())
+        return juce::Result::fail (quoted (command.output.getFullPathName()) + " is a folder");
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result parse (const juce::StringArray& arguments, Command& command)
+{
+    Reader reader (arguments);
+    std::vector<juce::File> parameterFiles;
+    juce::StringArray parameterTexts;
+    bool loopsGiven = false, holdGiven = false, notesGiven = false;
+    auto& request = command.request;
+
+    while (!reader.atEnd())
+    {
+        const auto option = reader.next();
+        if (option == "-h" || option == "--help")
+        {
+            command.showHelp = true;
+            return juce::Result::ok();
+        }
+
+        const bool knownOption = option == "--param" || option == "--params" || option == "--demo" ||
+                                 option == "--loops" || option == "--notes" || option == "--hold" ||
+                                 option == "--rate" || option == "--block" || option == "--tail" || option == "-o" ||
+                                 option == "--output";
+        if (!knownOption)
+            return juce::Result::fail ("unknown option " + quoted (option) + " (see --help)");
+
+        const auto value = reader.valueFor (option);
+        if (!value.has_value())
+            return juce::Result::fail (reader.error);
+
+        if (option == "--param")
+        {
+            parameterTexts.add (*value);
+        }
+        else if (option == "--params")
+        {
+            parameterFiles.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (*value));
+        }
+        else if (option == "--demo")
+        {
+            request.demo = DemoSequenceLibrary::getSequence (*value);
+            if (request.demo == nullptr)
+                return juce::Result::fail ("unknown demo pattern " + quoted (*value) + "; the patterns are " +
+                                           DemoSequenceLibrary::getAllIds().joinIntoString (", "));
+        }
+        else if (option == "--loops")
+        {
+            const auto loops = wholeNumber (*value);
+            if (!loops.has_value() || *loops < 1 || *loops > maxLoops)
+                return juce::Result::fail ("--loops takes a whole number from 1 to " + juce::String (maxLoops) +
+                                           ", got " + quoted (*value));
+            request.loops = *loops;
+            loopsGiven = true;
+        }
+        else if (option == "--notes")
+        {
+            const auto read = parseNotes (*value, request.notes);
+            if (read.failed())
+                return read;
+            notesGiven = true;
+        }
+        else if (option == "--hold")
+        {
+            const auto hold = finiteNumber (*value);
+            if (!hold.has_value() || *hold <= 0.0 || *hold > maxHoldSeconds)
+                return juce::Result::fail ("--hold takes seconds above 0 and up to " + juce::String (maxHoldSeconds) +
+                                           ", got " + quoted (*value));
+            request.holdSeconds = *hold;
+            holdGiven = true;
+        }
+        else if (option == "--rate")
+        {
+            const auto rate = wholeNumber (*value);
+            if (!rate.has_value() || (*rate != 44100 && *rate != 48000))
+                return juce::Result::fail ("--rate takes 44100 or 48000, got " + quoted (*value));
+            request.sampleRate = *rate;
+        }
+        else if (option == "--block")
+        {
+            const auto block = wholeNumber (*value);
+            if (!block.has_value() || *block < 1 || *block > maxBlockSize)
+                return juce::Result::fail ("--block takes a whole number of samples from 1 to " +
+                                           juce::String (maxBlockSize) + ", got " + quoted (*value));
+            request.blockSize = *block;
+        }
+        else if (option == "--tail")
+        {
+            const auto tail = finiteNumber (*value);
+            if (!tail.has_value() || *tail < 0.0 || *tail > maxTailSeconds)
+                return juce::Result::fail ("--tail takes seconds from 0 to " + juce::String (maxTailSeconds) +
+                                           ", got " + quoted (*value));
+            request.tailSeconds = *tail;
+        }
+        else
+        {
+            command.output = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        }
+    }
+
+    const auto combination = checkCombination (command, loopsGiven, holdGiven, notesGiven);
+    if (combination.failed())
+        return combination;
+
+    // Files first, in the order given, then single values: a --param always has the last word.
+    for (const auto& file : parameterFiles)
+    {
+        const auto read = ParameterAssignments::fromFile (file, request.parameters);
+        if (read.failed())
+            return read;
+    }
+    for (const auto& text : parameterTexts)
+    {
+        ParameterAssignment assignment;
+        const auto read = ParameterAssignments::fromText (text, assignment);
+        if (read.failed())
+            return read;
+        request.parameters.push_back (assignment);
+    }
+    return juce::Result::ok();
+}
+
+juce::String usage()
+{
+    return "Usage: tembra-render [--param id=value]... [--params file.json]\n"
+           "                     (--demo ID [--loops N] | --notes 60,64,67 --hold SECONDS)\n"
+           "                     [--rate 44100|48000] [--block N] [--tail SECONDS] -o out.wav\n"
+           "\n"
+           "Renders Tembra's sound offline, through the same engine as the app, into a 32-bit float stereo WAV.\n"
+           "\n"
+           "  --param id=value   set one parameter: a number, a choice name (saw) or true/false\n"
+           "  --params FILE      a JSON object of id -> value; --param values override it\n"
+           "  --demo ID          loop a demo pattern (transposed by keyboard_octave); --loops N times (default 1)\n"
+           "  --notes LIST       strike these MIDI notes together and hold them for --hold SECONDS\n"
+           "  --rate             sample rate, 44100 (default) or 48000\n"
+           "  --block N          samples per processing block (default 512)\n"
+           "  --tail SECONDS     keep rendering after the pattern stops or the notes are released (default 1)\n"
+           "  -o FILE            the WAV file to write\n"
+           "\n"
+           "Out-of-range numbers are clamped into the parameter's range. Any mistake ends with exit status 2 and\n"
+           "no file is written.\n";
+}
+} // namespace RenderCommandLine

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "performance/OfflineRenderer.h"
+
+// The command line of the tembra-render tool, read into a render request. Everything is checked before any audio
+// is rendered, so a mistake never leaves a partial file behind.
+namespace RenderCommandLine
+{
+struct Command
+{
+    RenderRequest request;
+    juce::File output;
+    bool showHelp = false;
+};
+
+// `arguments` excludes the program name. On failure the message is one line naming the problem.
+juce::Result parse (const juce::StringArray& arguments, Command& command);
+
+juce::String usage();
+} // namespace RenderCommandLine
