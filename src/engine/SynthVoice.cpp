@@ -13,6 +13,10 @@ constexpr float minCutoffHz = 20.0f;
 constexpr float maxCutoffHz = 20000.0f;
 constexpr double smoothingSeconds = 0.02;
 
+// A voice of the init patch peaks near 0.55 at full envelope; this keeps a four-note chord below full scale
+// (there is no limiter after the master volume) and the init patch about as loud as it has always been.
+constexpr float voiceOutputGain = 0.4f;
+
 enum LfoTarget
 {
     lfoToCutoff = 0,
@@ -425,7 +429,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         lastLfoAmount = std::min (std::abs (m), 1.0f);
         const auto filtered = applyFilter (dry, b.stereo);
 
-        const float a = ampEnvelope.getNextSample();
+        const float a = ampEnvelope.getNextSample() * voiceOutputGain;
         if (!ampEnvelope.isActive())
         {
             clearCurrentNote();

@@ -15,7 +15,7 @@ constexpr int notificationIntervalMs = 15;
 } // namespace
 
 SequencePlayer::SequencePlayer (juce::AudioProcessorValueTreeState& parameters) :
-    apvts (parameters), keyboardOctave (parameters.getRawParameterValue ("keyboard_octave"))
+    keyboardOctave (parameters.getRawParameterValue ("keyboard_octave"))
 {
     activeNotes.reserve (noteListCapacity);
     pendingNoteOffs.reserve (noteListCapacity);

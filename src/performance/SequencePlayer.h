@@ -92,8 +92,7 @@ private:
 
     void timerCallback() override;
 
-    juce::AudioProcessorValueTreeState& apvts;
-    std::atomic<float>* keyboardOctave = nullptr;
+    std::atomic<float>* keyboardOctave = nullptr; // null when the tree has no keyboard_octave: no transposition
 
     // Requests, written only by the message thread inside publishRequest.
     std::atomic<std::uint32_t> requestVersion{ 0 }; // odd while a request is being written

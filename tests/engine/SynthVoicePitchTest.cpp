@@ -56,6 +56,17 @@ TEST (SynthVoicePitch, NoteSoundsAtTheTunedFrequencyAtCommonSampleRates)
     }
 }
 
+TEST (SynthVoicePitch, DefaultBlendOfBothOscillatorsKeepsTheNotesFundamental)
+{
+    // The init patch mixes a saw with a half-level square; their fundamentals must add, not cancel.
+    ProcessorHarness harness;
+    harness.noteOn (0, 60);
+    const auto out = harness.render (22050);
+
+    const double hz = SignalAnalysis::estimatePitchHz (out.getReadPointer (0) + 4410, 8192, 44100.0);
+    EXPECT_NEAR (centsBetween (hz, 261.63), 0.0, 1.0) << "measured " << hz << " Hz";
+}
+
 TEST (SynthVoicePitch, UnisonCopiesSitAtPlusAndMinusTheDetune)
 {
     ProcessorHarness harness;

@@ -1,6 +1,7 @@
 #include "performance/SequencePlayer.h"
 #include "engine/TembraAudioProcessor.h"
 #include "performance/DemoSequenceLibrary.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalAnalysis.h"
 
@@ -362,6 +363,38 @@ TEST_F (SequencePlayerTest, RequestsFromTheMessageThreadFollowThePlayingRules)
     player.loadSequence (DemoSequenceLibrary::getSequence ("perc_kick"));
     EXPECT_TRUE (player.isPlaying());
     EXPECT_EQ (player.getCurrentSequence(), DemoSequenceLibrary::getSequence ("perc_kick"));
+    player.removeListener (&listener);
+}
+
+TEST_F (SequencePlayerTest, PlaybackNeverAllocatesOnTheAudioThread)
+{
+    RecordingListener listener;
+    player.addListener (&listener);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    size_t allocations = 0;
+    const auto runBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            midi.clear();
+            ScopedAllocationCounter counter;
+            player.process (midi, 256, 48000.0);
+            allocations += counter.count();
+        }
+    };
+
+    play ("arp_classic_up");
+    runBlocks (1500); // past the first loop end
+    player.loadSequence (DemoSequenceLibrary::getSequence ("pad_trance"));
+    runBlocks (200);
+    player.stop();
+    runBlocks (2);
+    EXPECT_EQ (allocations, 0u);
+
+    player.deliverPendingNotifications();
+    EXPECT_GT (listener.events.size(), 100);
+    EXPECT_EQ (listener.events[listener.events.size() - 1], "stopped");
     player.removeListener (&listener);
 }
 
