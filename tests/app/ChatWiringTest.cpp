@@ -1,3 +1,4 @@
+#include "app/AppTestHome.h"
 #include "app/MainComponent.h"
 #include "editor/ParamLockUI.h"
 
@@ -6,6 +7,7 @@
 TEST (ChatWiring, AskingAboutAParameterFocusesTheChatWhileTheWindowLives)
 {
     {
+        AppTestHome home;
         MainComponent window;
         auto& ask = ParamLockUI::askTembraCallback();
         ASSERT_TRUE (ask != nullptr) << "the menus offer the ask item";

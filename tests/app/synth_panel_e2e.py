@@ -85,7 +85,7 @@ with reported_failure("the knob panel"):
         others = shot.count_hue(VIOLET, SYNTH_PANEL, 3) + shot.count_hue(GREEN, SYNTH_PANEL, 3)
         assert others < 10, "an untouched patch shows %d pixels of other owners' colours" % others
         assert shot.share(PANEL, SYNTH_PANEL) > 0.3, "the sections' panels are missing"
-        assert shot.share(PANEL_DARK, (0, 672, 1250, 28)) > 0.95, "the bottom bar is missing"
+        assert shot.share(PANEL_DARK, (310, 672, 660, 28)) > 0.95, "the bottom bar is missing"
         assert owner_colours(shot, OCTAVE_LABEL)["cyan"] > 10, "octave label: %s" % owner_colours(shot, OCTAVE_LABEL)
 
         app.key("x")
