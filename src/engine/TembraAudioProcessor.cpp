@@ -67,17 +67,17 @@ void TembraAudioProcessor::initVoices()
     synth.clearVoices();
     synth.clearSounds();
     synth.addSound (new SynthSound());
+    synthVoices.clear();
     for (int i = 0; i < voiceCount; ++i)
-        synth.addVoice (new SynthVoice (apvts));
+        synthVoices.push_back (static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts))));
 }
 
 void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-            voice->resetState();
+    for (auto* voice : synthVoices)
+        voice->resetState();
 
     effectsChain.prepare (sampleRate, samplesPerBlock, 2);
 
@@ -144,13 +144,9 @@ int32_t nominalStage (const SynthVoice& voice, float attack, float decay, float 
 const SynthVoice* TembraAudioProcessor::mostRecentlyStartedVoice() const
 {
     const SynthVoice* newest = nullptr;
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-    {
-        auto* voice = dynamic_cast<const SynthVoice*> (synth.getVoice (i));
-        if (voice != nullptr && voice->isVoiceActive() &&
-            (newest == nullptr || voice->getStartSerial() > newest->getStartSerial()))
+    for (const auto* voice : synthVoices)
+        if (voice->isVoiceActive() && (newest == nullptr || voice->getStartSerial() > newest->getStartSerial()))
             newest = voice;
-    }
     return newest;
 }
 

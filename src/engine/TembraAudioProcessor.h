@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 class SessionLogger;
 class SynthVoice;
 
@@ -73,6 +75,7 @@ private:
     void logSilentOutput (const OutputSilenceWatchdog::Report&);
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain{ 0.75f };
+    std::vector<SynthVoice*> synthVoices; // the synthesiser's voices, typed once instead of cast every block
     std::atomic<float>* masterVolume = nullptr;
     std::atomic<float>* masterTuning = nullptr;
     double currentSampleRate = 44100.0;

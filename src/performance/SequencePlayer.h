@@ -80,7 +80,8 @@ private:
 
     template <typename Change>
     void publishRequest (Change&& change);
-    void pickUpRequests() noexcept;
+    // Returns whether a start or a load arrived, which restarts the pattern from its first beat.
+    bool pickUpRequests() noexcept;
 
     void startNote (juce::MidiBuffer& midi, int sample, const NoteEvent& event);
     void endDueNotes (juce::MidiBuffer& midi, int sample, double windowStart, double windowEnd);

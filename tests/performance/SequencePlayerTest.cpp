@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -313,6 +315,32 @@ TEST_F (SequencePlayerTest, StopEndsEverySoundingNoteOnceAndReportsTheStopOnce)
     EXPECT_EQ (listener.takeEvents(),
                juce::StringArray ({ "off 62", "off 69", "off 72", "off 77", "off 79", "off 84", "stopped" }));
     player.removeListener (&listener);
+}
+
+TEST_F (SequencePlayerTest, SwitchingPatternsDuringPlaybackEndsTheOldPatternsNotesAtOnce)
+{
+    for (const bool restartWithStart : { true, false })
+    {
+        SCOPED_TRACE (restartWithStart ? "start" : "load while playing");
+        player.stop();
+        PlayerDriver driver (player, 44100.0);
+        driver.advance (512);
+
+        play ("pad_cinematic_swell");
+        driver.advance ((juce::int64) (20.0 * 44100.0 * 60.0 / 70.0)); // all six voices are sounding
+
+        player.loadSequence (DemoSequenceLibrary::getSequence ("bass_sub_groove"));
+        if (restartWithStart)
+            player.start();
+        const auto switchBlock = driver.advance (512);
+
+        std::vector<int> endedAtOnce;
+        for (const auto& m : switchBlock)
+            if (!m.on && m.sample == driver.position - 512)
+                endedAtOnce.push_back (m.note);
+        std::sort (endedAtOnce.begin(), endedAtOnce.end());
+        EXPECT_EQ (endedAtOnce, (std::vector<int>{ 62, 69, 72, 77, 79, 84 }));
+    }
 }
 
 TEST_F (SequencePlayerTest, RequestsFromTheMessageThreadFollowThePlayingRules)
