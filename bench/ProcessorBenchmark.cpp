@@ -68,6 +68,14 @@ public:
         return { (double) blocks * blockSize / sampleRate, threadCpuSeconds() - start };
     }
 
+    int soundingVoices() const
+    {
+        int sounding = 0;
+        for (int i = 0; i < processor.synth.getNumVoices(); ++i)
+            sounding += processor.synth.getVoice (i)->isVoiceActive() ? 1 : 0;
+        return sounding;
+    }
+
 private:
     TembraAudioProcessor processor;
     double sampleRate;
@@ -115,8 +123,10 @@ void benchmarkWorstCase (double sampleRate, int blockSize)
     session.render (1.0);
     session.press (spreadNotes (16, 36, 3));
     const auto held = session.render (5.0);
-    std::printf ("  worst case, 16 notes  %6.0f Hz %4d   %5.1f s audio   %6.3f s CPU   %6.2f %% of one core\n",
-                 sampleRate, blockSize, held.audioSeconds, held.cpuSeconds, held.percentOfOneCore());
+    std::printf ("  worst case, 16 notes  %6.0f Hz %4d   %5.1f s audio   %6.3f s CPU   %6.2f %% of one core"
+                 "   (%d voices sounding)\n",
+                 sampleRate, blockSize, held.audioSeconds, held.cpuSeconds, held.percentOfOneCore(),
+                 session.soundingVoices());
 }
 } // namespace
 

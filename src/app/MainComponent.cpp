@@ -2,16 +2,20 @@
 
 #include "editor/ParamLockUI.h"
 #include "editor/Theme.h"
+#include "performance/KeyboardControlPanel.h"
 
 namespace
 {
-constexpr int bottomBarHeight = 30;
+constexpr int bottomBarHeight = BottomBar::height;
 }
 
 MainComponent::MainComponent()
 {
     lookAndFeel.stateManager = &paramStateManager;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    patchManager.setStateManager (&paramStateManager);
+    patchManager.setSequencePlayer (&processor.sequencePlayer);
 
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
@@ -24,6 +28,7 @@ MainComponent::MainComponent()
 
     addAndMakeVisible (synthPanel);
     addAndMakeVisible (chatPanel);
+    setUpBottomBar();
     startTimer (250);
 
     for (const auto& device : juce::MidiInput::getAvailableDevices())
@@ -34,6 +39,10 @@ MainComponent::MainComponent()
 
     createParameterAttachments();
     synthPanel.setKeyboardState (&keyboardState);
+    auto keyboardStrip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
+    keyboardStrip->setParameterStateManager (&paramStateManager);
+    keyboardStrip->setKeyboardState (&keyboardState);
+    synthPanel.setKeyboardControlPanel (std::move (keyboardStrip));
     synthPanel.setParameterStateManager (&paramStateManager);
 
     // Posted by the manager: the message may arrive after the window has gone.
@@ -45,8 +54,49 @@ MainComponent::MainComponent()
 
     setupWaveformButtonCallbacks();
 
+    PatchManager::installFactoryPresets();
+
     // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
     ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
+}
+
+void MainComponent::setUpBottomBar()
+{
+    bottomBar.addTo (*this);
+    bottomBar.saveButton.onClick = [this] { patchManager.save (this, chatConversation); };
+    bottomBar.saveMenuButton.onClick = [this] { showSaveMenu(); };
+    bottomBar.loadButton.onClick = [this] { patchManager.load (this, chatConversation); };
+    bottomBar.initButton.onClick = [this] { patchManager.init (this, chatConversation); };
+    // The settings dialog is not part of the window yet.
+
+    // What is on screen at start-up is the reference the asterisk compares against.
+    patchManager.takeSnapshot();
+    patchManager.onPatchChanged = [this] { updateStatusBar(); };
+    updateStatusBar();
+}
+
+void MainComponent::showSaveMenu()
+{
+    BottomBar::createSaveMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&bottomBar.saveMenuButton),
+        [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int item)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleSaveMenuResult (item);
+        });
+}
+
+void MainComponent::handleSaveMenuResult (int item)
+{
+    if (item == BottomBar::saveAsItem)
+        patchManager.saveAs (this, chatConversation);
+    else if (item == BottomBar::saveAsCopyItem)
+        patchManager.saveAsCopy (this, chatConversation);
+}
+
+void MainComponent::updateStatusBar()
+{
+    bottomBar.patchNameLabel.setText (patchManager.getDisplayName(), juce::dontSendNotification);
 }
 
 MainComponent::~MainComponent()
@@ -64,17 +114,17 @@ void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::background);
 
-    const auto bottomBar = getLocalBounds().removeFromBottom (juce::jmin (bottomBarHeight, getHeight()));
+    const auto bottomStrip = getLocalBounds().removeFromBottom (juce::jmin (bottomBarHeight, getHeight()));
     g.setColour (Theme::panelDark);
-    g.fillRect (bottomBar);
+    g.fillRect (bottomStrip);
     g.setColour (Theme::inactive.withAlpha (0.3f));
-    g.fillRect (bottomBar.withHeight (1));
+    g.fillRect (bottomStrip.withHeight (1));
 }
 
 void MainComponent::resized()
 {
     auto content = getLocalBounds();
-    content.removeFromBottom (juce::jmin (bottomBarHeight, content.getHeight()));
+    bottomBar.layOut (content.removeFromBottom (juce::jmin (bottomBarHeight, content.getHeight())));
 
     // The right quarter is the assistant's side.
     synthPanel.setBounds (content.removeFromLeft (juce::jmin (content.getWidth(), (int) (content.getWidth() * 0.75))));
@@ -128,8 +178,21 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
                 paramStateManager.undo();
             return true;
         }
-        if (letter == 'N' || letter == 'O' || letter == 'S')
-            return true; // patch shortcuts: the patch manager is not part of the window yet
+        if (letter == 'N')
+        {
+            patchManager.init (this, chatConversation);
+            return true;
+        }
+        if (letter == 'O')
+        {
+            patchManager.load (this, chatConversation);
+            return true;
+        }
+        if (letter == 'S')
+        {
+            patchManager.save (this, chatConversation);
+            return true;
+        }
     }
     else if (key.getKeyCode() == juce::KeyPress::spaceKey)
     {
@@ -187,6 +250,7 @@ void MainComponent::setupWaveformButtonCallbacks()
 
 void MainComponent::timerCallback()
 {
+    updateStatusBar();
     // Assistant replies, undo and patches change the wave shapes without a click.
     panelBindings.syncButtonGroups();
     synthPanel.updateKeyboardRange ((int) processor.apvts.getRawParameterValue ("keyboard_octave")->load());

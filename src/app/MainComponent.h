@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/BottomBar.h"
+#include "app/ChatPanelConversation.h"
 #include "app/ComputerKeyboard.h"
 #include "app/PendingMidiQueue.h"
 #include "app/SynthPanelBindings.h"
@@ -8,6 +10,7 @@
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
+#include "patches/PatchManager.h"
 #include "state/ParameterStateManager.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -41,6 +44,11 @@ public:
     ParameterStateManager& getParameterStateManager() noexcept { return paramStateManager; }
     SynthPanel& getSynthPanel() noexcept { return synthPanel; }
     ChatPanel& getChatPanel() noexcept { return chatPanel; }
+    PatchManager& getPatchManager() noexcept { return patchManager; }
+    BottomBar& getBottomBar() noexcept { return bottomBar; }
+
+    // What the save menu's items do; dismissing the menu (0) does nothing.
+    void handleSaveMenuResult (int item);
 
 private:
     void timerCallback() override;
@@ -48,6 +56,9 @@ private:
     void queueMidi (const juce::MidiMessage&);
     void createParameterAttachments();
     void setupWaveformButtonCallbacks();
+    void setUpBottomBar();
+    void showSaveMenu();
+    void updateStatusBar();
 
     // Declared first so that it outlives every component it draws.
     TembraLookAndFeel lookAndFeel;
@@ -56,6 +67,9 @@ private:
     juce::MidiKeyboardState keyboardState;
     SynthPanel synthPanel;
     ChatPanel chatPanel;
+    ChatPanelConversation chatConversation{ chatPanel };
+    PatchManager patchManager{ processor.apvts };
+    BottomBar bottomBar;
     PendingMidiQueue pendingMidi;
     juce::MidiBuffer blockMidi; // reused every block so the audio thread never allocates
     std::unique_ptr<AudioDeviceResumeHandler> resumeHandler;

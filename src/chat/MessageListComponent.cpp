@@ -39,15 +39,31 @@ void MessageListComponent::clear()
     layoutMessages();
 }
 
+int MessageListComponent::layoutWidth() const
+{
+    const auto* parent = getParentComponent();
+    return parent != nullptr && parent->getWidth() >= 1 ? parent->getWidth() - spacing : widthWithoutParent;
+}
+
 void MessageListComponent::layoutMessages()
 {
-    // Setting our own size below calls resized(), which would lay everything out a second time.
+    // Setting our own size calls resized(), and inside a viewport it may show or hide the scroll bar, which
+    // changes the width we should have used. Nested calls are skipped; the width is checked again afterwards.
     if (layingOut)
         return;
     const juce::ScopedValueSetter<bool> guard (layingOut, true);
 
-    const auto* parent = getParentComponent();
-    const auto width = parent != nullptr && parent->getWidth() >= 1 ? parent->getWidth() - spacing : widthWithoutParent;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const auto width = layoutWidth();
+        layoutAtWidth (width);
+        if (layoutWidth() == width)
+            break;
+    }
+}
+
+void MessageListComponent::layoutAtWidth (int width)
+{
     auto y = spacing;
     const auto place = [&] (MessageBubbleComponent& bubble)
     {

@@ -27,6 +27,9 @@ public:
     MessageBubbleComponent* getLoadingBubble() const noexcept { return loadingBubble.get(); }
 
 private:
+    int layoutWidth() const;
+    void layoutAtWidth (int width);
+
     juce::OwnedArray<MessageBubbleComponent> bubbles;
     std::unique_ptr<MessageBubbleComponent> loadingBubble;
     bool layingOut = false;

@@ -49,7 +49,10 @@ float PolyBLEPOscillator::nextSample() noexcept
             value = (float) std::sin (twoPi * t);
             break;
         case saw:
-            value = (float) ((2.0 * t - 1.0) - blep (t, dt));
+            // A falling ramp: its fundamental is in phase with the square's and the sine's. A rising one is in
+            // antiphase with the square, so the default blend of a saw and a half-level square cancels every
+            // odd harmonic and the note sounds an octave high.
+            value = (float) ((1.0 - 2.0 * t) + blep (t, dt));
             break;
         case square:
             value = (float) bandLimitedSquare();

@@ -13,6 +13,10 @@ constexpr float minCutoffHz = 20.0f;
 constexpr float maxCutoffHz = 20000.0f;
 constexpr double smoothingSeconds = 0.02;
 
+// A voice of the init patch peaks near 0.55 at full envelope; this keeps a four-note chord below full scale
+// (there is no limiter after the master volume) and the init patch about as loud as it has always been.
+constexpr float voiceOutputGain = 0.4f;
+
 enum LfoTarget
 {
     lfoToCutoff = 0,
@@ -257,18 +261,12 @@ float SynthVoice::lfoValue() const noexcept
     }
 }
 
-void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+SynthVoice::BlockContext SynthVoice::beginBlock (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    if (!isVoiceActive())
-        return;
+    BlockContext b;
+    b.p = parameters.read();
+    const auto& p = b.p;
 
-    juce::ScopedNoDenormals noDenormals;
-
-    const double sampleRate = getSampleRate();
-    if (sampleRate != preparedSampleRate)
-        prepareForSampleRate (sampleRate);
-
-    const VoiceSettings p = parameters.read();
     applyEnvelopeParameters (p);
     noiseSmoother.setTargetValue (p.noiseLevel);
     pulseWidthSmoother.setTargetValue (p.pulseWidth);
@@ -283,133 +281,155 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     applyFilterSettings (p);
 
     const int envTarget = (int) p.filterEnvTarget;
-    const bool pitchFromEnv = (envTarget == 1 || envTarget == 2) && p.filterEnvAmount != 0.0f;
-    const bool cutoffFromEnv = (envTarget == 0 || envTarget == 2) && p.filterEnvAmount != 0.0f;
-    const bool unison = (int) p.unisonVoices >= 2;
-    const bool stereo = buffer.getNumChannels() >= 2 && unison;
-    const int copies = juce::jlimit (1, UnisonOscillators::maxCopies, (int) p.unisonVoices);
-    const float velAmp = velocity * p.velocityToAmp + (1.0f - p.velocityToAmp);
-    const bool drive = p.filterDrive > 0.0f;
-    const float driveGain = 5.0f * p.filterDrive + 1.0f;
-    const int lfoTarget = (int) p.lfoTarget;
-    const float velocityCutoffFactor =
-        p.velocityToFilter > 0.0f ? (float) std::exp2 (4.0 * velocity * p.velocityToFilter) : 1.0f;
-    const float maxCutoff = std::min (maxCutoffHz, (float) (0.49 * sampleRate));
+    b.pitchFromEnv = (envTarget == 1 || envTarget == 2) && p.filterEnvAmount != 0.0f;
+    b.cutoffFromEnv = (envTarget == 0 || envTarget == 2) && p.filterEnvAmount != 0.0f;
+    b.unison = (int) p.unisonVoices >= 2;
+    b.stereo = buffer.getNumChannels() >= 2 && b.unison;
+    b.copies = juce::jlimit (1, UnisonOscillators::maxCopies, (int) p.unisonVoices);
+    b.velAmp = velocity * p.velocityToAmp + (1.0f - p.velocityToAmp);
+    b.drive = p.filterDrive > 0.0f;
+    b.lfoTarget = (int) p.lfoTarget;
+    b.velocityCutoffFactor = p.velocityToFilter > 0.0f ? (float) std::exp2 (4.0 * velocity * p.velocityToFilter) : 1.0f;
+    // Keeps the filter stable on devices below 40.8 kHz, where 20 kHz would lie beyond Nyquist.
+    b.maxCutoff = std::min (maxCutoffHz, (float) (0.49 * sampleRate));
+    return b;
+}
 
-    // exp2 of the LFO and envelope amounts, recomputed only when the amounts move.
-    float cachedLfoCutoffInput = 0.0f, lfoCutoffFactor = 1.0f;
-    float cachedEnvCutoffInput = 0.0f, envCutoffFactor = 1.0f;
+SynthVoice::LfoRouting SynthVoice::routeLfo (float m, const BlockContext& b) noexcept
+{
+    LfoRouting r;
+    r.mix = b.p.oscMix;
+    r.pulseWidth = pulseWidthSmoother.getNextValue();
+    switch (b.lfoTarget)
+    {
+        case lfoToCutoff:
+            if (m != lfoCutoffInput)
+            {
+                lfoCutoffInput = m;
+                lfoCutoffFactor = (float) std::exp2 (2.0 * m);
+            }
+            r.cutoffFactor = lfoCutoffFactor;
+            break;
+        case lfoToMix:
+            r.mix = juce::jlimit (0.0f, 1.0f, b.p.oscMix + m);
+            break;
+        case lfoToPitch:
+            r.semitones = 2.0f * m;
+            break;
+        case lfoToPulseWidth:
+            r.pulseWidth = r.pulseWidth + 0.4f * m;
+            break;
+        default:
+            break;
+    }
+    r.pulseWidth = juce::jlimit (0.01f, 0.99f, r.pulseWidth);
+    return r;
+}
 
+UnisonOscillators::StereoSample SynthVoice::renderSources (const BlockContext& b, const LfoRouting& lfo,
+                                                           float envSemitones) noexcept
+{
+    oscillators.setPulseWidth (lfo.pulseWidth, b.copies);
+
+    const float detune = unisonDetuneSmoother.getNextValue();
+    const float spread = unisonSpreadSmoother.getNextValue();
+    const float n = glideNote.getNextValue() - 69.0f;
+    const double common = (double) n + lfo.semitones + envSemitones + pitchBendSemitones;
+    oscillators.setPitch (common, b.copies, b.unison ? detune : 0.0f);
+
+    UnisonOscillators::StereoSample out;
+    if (b.unison)
+    {
+        oscillators.setSpread (b.copies, spread);
+        out = oscillators.renderUnison (b.copies, b.p.osc1Level, b.p.osc2Level, lfo.mix);
+    }
+    else
+    {
+        out.left = out.right = oscillators.renderSingle (b.p.osc1Level, b.p.osc2Level, lfo.mix);
+    }
+
+    const float z = noiseSmoother.getNextValue();
+    if (z > 0.0f)
+    {
+        const float r = z * (2.0f * noise.nextFloat() - 1.0f);
+        out.left += r;
+        out.right += r;
+    }
+
+    out.left *= b.velAmp;
+    out.right *= b.velAmp;
+    if (b.drive)
+    {
+        out.left = applySoftSaturation (out.left, b.p.filterDrive);
+        if (b.stereo)
+            out.right = applySoftSaturation (out.right, b.p.filterDrive);
+    }
+    return out;
+}
+
+float SynthVoice::nextCutoff (const BlockContext& b, float lfoFactor, float envAmount) noexcept
+{
+    const float base = cutoffSmoother.getNextValue();
+    float c = base * lfoFactor;
+    if (b.cutoffFromEnv)
+    {
+        if (envAmount != envCutoffInput)
+        {
+            envCutoffInput = envAmount;
+            envCutoffFactor = (float) std::exp2 (4.0 * envAmount);
+        }
+        c *= envCutoffFactor;
+    }
+    c *= b.velocityCutoffFactor;
+    c = juce::jlimit (minCutoffHz, b.maxCutoff, c);
+    lastBaseCutoff = base;
+    lastModulatedCutoff = c;
+    return c;
+}
+
+UnisonOscillators::StereoSample SynthVoice::applyFilter (UnisonOscillators::StereoSample in, bool stereo) noexcept
+{
+    if (!stereo)
+    {
+        const float f = filter.processSample (0, in.left);
+        return { f, f };
+    }
+    // One filter for the stack: the mid is filtered, the side passes, so the unison width survives.
+    const float mid = (in.left + in.right) * 0.5f;
+    const float side = (in.left - in.right) * 0.5f;
+    const float f = filter.processSample (0, mid);
+    return { f + side, f - side };
+}
+
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (!isVoiceActive())
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const double sampleRate = getSampleRate();
+    if (sampleRate != preparedSampleRate)
+        prepareForSampleRate (sampleRate);
+
+    const BlockContext b = beginBlock (buffer, sampleRate);
     const int numChannels = buffer.getNumChannels();
-    float* const left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
-    float* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
     for (int i = 0; i < numSamples; ++i)
     {
         // With no depth the LFO's value cannot matter, so its sine is not computed; its phase still runs.
-        const float m = p.lfoDepth != 0.0f ? lfoValue() * p.lfoDepth : 0.0f;
+        const float m = b.p.lfoDepth != 0.0f ? lfoValue() * b.p.lfoDepth : 0.0f;
         advanceLfo();
-        float pw = pulseWidthSmoother.getNextValue();
+        const LfoRouting lfo = routeLfo (m, b);
 
-        float cutoffFactor = 1.0f, lfoSemitones = 0.0f, mix = p.oscMix;
-        switch (lfoTarget)
-        {
-            case lfoToCutoff:
-                if (m != cachedLfoCutoffInput)
-                {
-                    cachedLfoCutoffInput = m;
-                    lfoCutoffFactor = (float) std::exp2 (2.0 * m);
-                }
-                cutoffFactor = lfoCutoffFactor;
-                break;
-            case lfoToMix:
-                mix = juce::jlimit (0.0f, 1.0f, p.oscMix + m);
-                break;
-            case lfoToPitch:
-                lfoSemitones = 2.0f * m;
-                break;
-            case lfoToPulseWidth:
-                pw = pw + 0.4f * m;
-                break;
-            default:
-                break;
-        }
-        oscillators.setPulseWidth (juce::jlimit (0.01f, 0.99f, pw), copies);
+        const float envAmount = filterEnvelope.getNextSample() * b.p.filterEnvAmount;
+        const auto dry = renderSources (b, lfo, b.pitchFromEnv ? 48.0f * envAmount : 0.0f);
 
-        const float fe = filterEnvelope.getNextSample();
-        const float envAmount = fe * p.filterEnvAmount;
-        const float envSemitones = pitchFromEnv ? 48.0f * envAmount : 0.0f;
-
-        const float detune = unisonDetuneSmoother.getNextValue();
-        const float spread = unisonSpreadSmoother.getNextValue();
-        const float n = glideNote.getNextValue() - 69.0f;
-
-        const double common = (double) n + lfoSemitones + envSemitones + pitchBendSemitones;
-        oscillators.setPitch (common, copies, unison ? detune : 0.0f);
-
-        float outLeft, outRight;
-        if (unison)
-        {
-            oscillators.setSpread (copies, spread);
-            const auto s = oscillators.renderUnison (copies, p.osc1Level, p.osc2Level, mix);
-            outLeft = s.left;
-            outRight = s.right;
-        }
-        else
-        {
-            outLeft = outRight = oscillators.renderSingle (p.osc1Level, p.osc2Level, mix);
-        }
-
-        const float z = noiseSmoother.getNextValue();
-        if (z > 0.0f)
-        {
-            const float r = z * (2.0f * noise.nextFloat() - 1.0f);
-            outLeft += r;
-            outRight += r;
-        }
-
-        outLeft *= velAmp;
-        outRight *= velAmp;
-        if (drive)
-        {
-            outLeft = std::tanh (outLeft * driveGain);
-            if (stereo)
-                outRight = std::tanh (outRight * driveGain);
-        }
-
-        const float baseCutoff = cutoffSmoother.getNextValue();
-        float c = baseCutoff * cutoffFactor;
-        if (cutoffFromEnv)
-        {
-            if (envAmount != cachedEnvCutoffInput)
-            {
-                cachedEnvCutoffInput = envAmount;
-                envCutoffFactor = (float) std::exp2 (4.0 * envAmount);
-            }
-            c *= envCutoffFactor;
-        }
-        c *= velocityCutoffFactor;
-        c = juce::jlimit (minCutoffHz, maxCutoff, c);
-        setFilterCutoff (c);
+        setFilterCutoff (nextCutoff (b, lfo.cutoffFactor, envAmount));
         lastLfoAmount = std::min (std::abs (m), 1.0f);
-        lastModulatedCutoff = c;
-        lastBaseCutoff = baseCutoff;
+        const auto filtered = applyFilter (dry, b.stereo);
 
-        float outA, outB;
-        if (stereo)
-        {
-            const float mid = (outLeft + outRight) * 0.5f;
-            const float side = (outLeft - outRight) * 0.5f;
-            const float f = filter.processSample (0, mid);
-            outA = f + side;
-            outB = f - side;
-        }
-        else
-        {
-            outA = outB = filter.processSample (0, outLeft);
-        }
-
-        const float a = ampEnvelope.getNextSample();
+        const float a = ampEnvelope.getNextSample() * voiceOutputGain;
         if (!ampEnvelope.isActive())
         {
             clearCurrentNote();
@@ -417,19 +437,19 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         }
 
         const int index = startSample + i;
-        if (stereo)
+        if (b.stereo)
         {
-            left[index] += outA * a;
-            right[index] += outB * a;
+            buffer.getWritePointer (0)[index] += filtered.left * a;
+            buffer.getWritePointer (1)[index] += filtered.right * a;
         }
         else
         {
             for (int ch = 0; ch < numChannels; ++ch)
-                buffer.getWritePointer (ch)[index] += outA * a;
+                buffer.getWritePointer (ch)[index] += filtered.left * a;
         }
     }
 
-    lastLfoTarget = lfoTarget;
+    lastLfoTarget = b.lfoTarget;
     glideActive = glideNote.isSmoothing();
     const double blockSeconds = numSamples / sampleRate;
     if (timeSinceStart >= 0.0)

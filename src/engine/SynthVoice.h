@@ -52,6 +52,28 @@ public:
     const EnvelopeTimes& getCapturedEnvelopeTimes() const noexcept { return capturedTimes; }
 
 private:
+    // What every sample of one render call shares: the parameters read at its start and values derived once.
+    struct BlockContext
+    {
+        VoiceSettings p;
+        bool pitchFromEnv = false, cutoffFromEnv = false, unison = false, stereo = false, drive = false;
+        int copies = 1, lfoTarget = 0;
+        float velAmp = 1.0f, velocityCutoffFactor = 1.0f, maxCutoff = 20000.0f;
+    };
+
+    // Where this sample's LFO value goes.
+    struct LfoRouting
+    {
+        float cutoffFactor = 1.0f, semitones = 0.0f, mix = 0.0f, pulseWidth = 0.5f;
+    };
+
+    BlockContext beginBlock (const juce::AudioBuffer<float>&, double sampleRate);
+    LfoRouting routeLfo (float lfoAmount, const BlockContext&) noexcept;
+    // Oscillators and noise, scaled by velocity and saturated by the drive.
+    UnisonOscillators::StereoSample renderSources (const BlockContext&, const LfoRouting&, float envSemitones) noexcept;
+    float nextCutoff (const BlockContext&, float lfoFactor, float envAmount) noexcept;
+    UnisonOscillators::StereoSample applyFilter (UnisonOscillators::StereoSample, bool stereo) noexcept;
+
     void prepareForSampleRate (double sampleRate);
     void applyEnvelopeParameters (const VoiceSettings&);
     void applyFilterSettings (const VoiceSettings&);
@@ -74,6 +96,9 @@ private:
     double preparedSampleRate = 0.0;
     float appliedResonance = -1.0f;
     float appliedCutoff = -1.0f;
+    // exp2 of the last LFO and envelope amounts that reached the cutoff, recomputed only when they move.
+    float lfoCutoffInput = 0.0f, lfoCutoffFactor = 1.0f;
+    float envCutoffInput = 0.0f, envCutoffFactor = 1.0f;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother cutoffSmoother{ 20000.0f };

@@ -5,6 +5,8 @@
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int voiceCount = 16;
@@ -46,7 +48,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout TembraAudioProcessor::create
 TembraAudioProcessor::TembraAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
     apvts (*this, nullptr, "Parameters", createParameterLayout()), synth (apvts), effectsChain (apvts),
-    sequencePlayer (apvts), silenceWatchdog (apvts), masterVolume (apvts.getRawParameterValue ("master_volume"))
+    sequencePlayer (apvts), silenceWatchdog (apvts), masterVolume (apvts.getRawParameterValue ("master_volume")),
+    masterTuning (apvts.getRawParameterValue ("master_tuning"))
 {
     initVoices();
     // Notes must land on their exact sample whatever the block size, not on the framework's 32-sample grid.
@@ -64,17 +67,17 @@ void TembraAudioProcessor::initVoices()
     synth.clearVoices();
     synth.clearSounds();
     synth.addSound (new SynthSound());
+    synthVoices.clear();
     for (int i = 0; i < voiceCount; ++i)
-        synth.addVoice (new SynthVoice (apvts));
+        synthVoices.push_back (static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts))));
 }
 
 void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-            voice->resetState();
+    for (auto* voice : synthVoices)
+        voice->resetState();
 
     effectsChain.prepare (sampleRate, samplesPerBlock, 2);
 
@@ -121,9 +124,50 @@ bool TembraAudioProcessor::anyVoiceActive() const
     return false;
 }
 
+namespace
+{
+// The envelope stage a voice's timers imply: its nominal progress through the times the note started with,
+// not a reading of the envelope itself.
+int32_t nominalStage (const SynthVoice& voice, float attack, float decay, float release)
+{
+    if (voice.getTimeSinceStart() < 0.0)
+        return 0;
+    if (voice.isGateOn())
+    {
+        const double held = voice.getTimeSinceStart();
+        return held < attack ? 1 : held < (double) attack + decay ? 2 : 3;
+    }
+    return voice.getTimeSinceRelease() < release ? 4 : 0;
+}
+} // namespace
+
+const SynthVoice* TembraAudioProcessor::mostRecentlyStartedVoice() const
+{
+    const SynthVoice* newest = nullptr;
+    for (const auto* voice : synthVoices)
+        if (voice->isVoiceActive() && (newest == nullptr || voice->getStartSerial() > newest->getStartSerial()))
+            newest = voice;
+    return newest;
+}
+
 void TembraAudioProcessor::updateModFrame()
 {
     VoiceModFrame frame;
+    if (const auto* voice = mostRecentlyStartedVoice())
+    {
+        const auto& times = voice->getCapturedEnvelopeTimes();
+        frame.valid = true;
+        frame.lfoAmount = voice->getLfoAmount();
+        frame.lfoTarget = voice->getLfoTarget();
+        frame.modulatedCutoffHz = voice->getModulatedCutoffHz();
+        frame.baseCutoffHz = voice->getBaseCutoffHz();
+        frame.glideActive = voice->isGlideActive() ? 1.0f : 0.0f;
+        frame.ampStage = nominalStage (*voice, times.ampAttack, times.ampDecay, times.ampRelease);
+        frame.filterStage = nominalStage (*voice, times.filterAttack, times.filterDecay, times.filterRelease);
+        const int note = voice->getModNote();
+        frame.noteFrequencyHz =
+            note >= 0 ? (float) (std::exp2 ((note - 69) / 12.0) * (double) masterTuning->load()) : 0.0f;
+    }
     frame.fxInputRms = effectsChain.getInputRms();
     frame.fxPreReverbRms = effectsChain.getPreReverbRms();
     frame.fxOutputRms = effectsChain.getOutputRms();

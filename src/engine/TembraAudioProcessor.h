@@ -8,7 +8,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 class SessionLogger;
+class SynthVoice;
 
 // The synth engine as one object: parameter tree, sixteen voices under a polyphony cap, effects, demo player
 // and master volume. Driven directly from the audio device callback; there is no plug-in host.
@@ -64,6 +67,7 @@ private:
     void initVoices();
     void applyMasterVolume (juce::AudioBuffer<float>&);
     bool anyVoiceActive() const;
+    const SynthVoice* mostRecentlyStartedVoice() const; // null when no voice sounds; ties go to the lower index
     void updateModFrame();
 
     // Message thread: collects a parked silence report and hands it to the session log.
@@ -71,7 +75,9 @@ private:
     void logSilentOutput (const OutputSilenceWatchdog::Report&);
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain{ 0.75f };
+    std::vector<SynthVoice*> synthVoices; // the synthesiser's voices, typed once instead of cast every block
     std::atomic<float>* masterVolume = nullptr;
+    std::atomic<float>* masterTuning = nullptr;
     double currentSampleRate = 44100.0;
     SessionLogger* sessionLogger = nullptr;
 

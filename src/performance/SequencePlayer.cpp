@@ -15,7 +15,7 @@ constexpr int notificationIntervalMs = 15;
 } // namespace
 
 SequencePlayer::SequencePlayer (juce::AudioProcessorValueTreeState& parameters) :
-    apvts (parameters), keyboardOctave (parameters.getRawParameterValue ("keyboard_octave"))
+    keyboardOctave (parameters.getRawParameterValue ("keyboard_octave"))
 {
     activeNotes.reserve (noteListCapacity);
     pendingNoteOffs.reserve (noteListCapacity);
@@ -151,11 +151,11 @@ int SequencePlayer::getTransposedNote (int note) const noexcept
 // ---------------------------------------------------------------------------------------------------------------
 // Audio thread
 
-void SequencePlayer::pickUpRequests() noexcept
+bool SequencePlayer::pickUpRequests() noexcept
 {
     const auto version = requestVersion.load (std::memory_order_acquire);
     if (version == appliedVersion || (version & 1u) != 0)
-        return; // nothing new, or the message thread is mid-request: take it at the next block
+        return false; // nothing new, or the message thread is mid-request: take it at the next block
 
     auto* sequence = requestedSequence.load (std::memory_order_relaxed);
     const bool shouldPlay = playing.load (std::memory_order_relaxed);
@@ -163,7 +163,7 @@ void SequencePlayer::pickUpRequests() noexcept
     const auto loads = loadCount.load (std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_acquire);
     if (requestVersion.load (std::memory_order_relaxed) != version)
-        return;
+        return false;
 
     const bool started = starts != appliedStartCount;
     const bool loaded = loads != appliedLoadCount;
@@ -179,17 +179,20 @@ void SequencePlayer::pickUpRequests() noexcept
         beatPosition = 0.0;
         samplesPerBeat = 0.0;
     }
-    if (started)
-    {
+    if (started || loaded)
         pendingNoteOffs.clear();
+    if (started)
         stoppedNotified = false;
-    }
     audioPlaying = shouldPlay;
+    return started || loaded;
 }
 
 void SequencePlayer::process (juce::MidiBuffer& midi, int numSamples, double sampleRate)
 {
-    pickUpRequests();
+    // A pattern started or swapped in while another plays begins from silence: the old pattern's notes would
+    // otherwise hang until the new pattern's loop end, half a minute for the longest pads.
+    if (pickUpRequests() && !activeNotes.empty())
+        allNotesOff (midi, 0);
 
     if (!audioPlaying)
     {

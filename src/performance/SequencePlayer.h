@@ -80,7 +80,8 @@ private:
 
     template <typename Change>
     void publishRequest (Change&& change);
-    void pickUpRequests() noexcept;
+    // Returns whether a start or a load arrived, which restarts the pattern from its first beat.
+    bool pickUpRequests() noexcept;
 
     void startNote (juce::MidiBuffer& midi, int sample, const NoteEvent& event);
     void endDueNotes (juce::MidiBuffer& midi, int sample, double windowStart, double windowEnd);
@@ -92,8 +93,7 @@ private:
 
     void timerCallback() override;
 
-    juce::AudioProcessorValueTreeState& apvts;
-    std::atomic<float>* keyboardOctave = nullptr;
+    std::atomic<float>* keyboardOctave = nullptr; // null when the tree has no keyboard_octave: no transposition
 
     // Requests, written only by the message thread inside publishRequest.
     std::atomic<std::uint32_t> requestVersion{ 0 }; // odd while a request is being written

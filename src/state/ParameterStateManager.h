@@ -85,6 +85,7 @@ public:
 
     void setLocked (const juce::String& id, bool locked);
     bool isLocked (const juce::String& id) const;
+    const std::set<juce::String>& getLockedParameters() const noexcept { return lockedParams; }
     void restoreLocks (const std::set<juce::String>& ids);
     void restoreOwnership (const std::map<juce::String, Owner>& owners);
 

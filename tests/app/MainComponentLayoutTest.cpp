@@ -1,3 +1,4 @@
+#include "app/AppTestHome.h"
 #include "app/MainComponent.h"
 #include "editor/Theme.h"
 #include "support/MessagePump.h"
@@ -20,6 +21,7 @@ juce::RangedAudioParameter& parameter (MainComponent& window, const juce::String
 
 TEST (MainComponentLayout, SynthPanelTakesThreeQuartersAboveTheBottomBar)
 {
+    AppTestHome home;
     MainComponent window;
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1250, 700));
     EXPECT_EQ (window.getSynthPanel().getBounds(), juce::Rectangle<int> (0, 0, 937, 670));
@@ -32,13 +34,14 @@ TEST (MainComponentLayout, SynthPanelTakesThreeQuartersAboveTheBottomBar)
     window.setSize (1250, 700);
     const auto image = PaintedImage::paint (window);
     PaintedImage::writePng (image, juce::File (TEMBRA_BINARY_DIR).getChildFile ("main-component.png"));
-    EXPECT_EQ (image.getPixelAt (1100, 690), Theme::panelDark) << "bottom bar";
+    EXPECT_EQ (image.getPixelAt (600, 690), Theme::panelDark) << "bottom bar, between the patch name and the buttons";
     EXPECT_EQ (image.getPixelAt (940, 300), Theme::panel) << "the chat panel on the assistant's side";
     EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan, { 0, 0, 937, 670 }), 2000) << "knobs in cyan";
 }
 
 TEST (MainComponentLayout, EveryControlIsBoundAndWaveButtonsWriteAsTheUser)
 {
+    AppTestHome home;
     MainComponent window;
     auto& states = window.getParameterStateManager();
 
@@ -71,6 +74,7 @@ TEST (MainComponentLayout, EveryControlIsBoundAndWaveButtonsWriteAsTheUser)
 
 TEST (MainComponentLayout, KeyboardFollowsTheOctaveParameter)
 {
+    AppTestHome home;
     MainComponent window;
     auto& octave = parameter (window, "keyboard_octave");
     octave.setValueNotifyingHost (octave.convertTo0to1 (2.0f));

@@ -1,3 +1,4 @@
+#include "app/AppTestHome.h"
 #include "app/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 // Cmd/Ctrl+Z undoes the last step, Cmd/Ctrl+Shift+Z redoes it, and neither plays a note or moves the octave.
 TEST (UndoShortcut, CommandZUndoesAndCommandShiftZRedoes)
 {
+    AppTestHome home;
     MainComponent window;
     auto& states = window.getParameterStateManager();
     auto* cutoff = window.getProcessor().apvts.getParameter ("filter_cutoff");

@@ -37,9 +37,6 @@ with reported_failure("key A plays middle C through the audio device"):
         assert harmonic >= 1 and abs(frequency / (harmonic * MIDDLE_C) - 1) < TOLERANCE, \
             "a partial at %.1f Hz is no harmonic of middle C" % frequency
 
-    # The default patch is a phase-aligned saw at full level plus a square at half level, mixed equally: the
-    # two are equal and opposite in every odd harmonic, so the sound's lowest partial is middle C's second
-    # harmonic. Either that or the fundamental itself marks the right octave.
     lowest = partials[0]
-    assert any(abs(lowest / (k * MIDDLE_C) - 1) < TOLERANCE for k in (1, 2)), \
+    assert abs(lowest / MIDDLE_C - 1) < TOLERANCE, \
         "the lowest partial is at %.1f Hz: the note is not middle C" % lowest

@@ -216,6 +216,7 @@ TEST_F (ChatPanelTest, WithoutAProviderNothingCanBeSent)
     };
     expectAllDisabled ("after setAiReady(false)");
     EXPECT_EQ (editor.getTextToShowWhenEmpty(), "Set up an AI provider in Settings");
+    PaintedImage::writePng (PaintedImage::paint (panel), imageFile ("chat-panel-no-provider.png"));
 
     panel.setLoading (true);
     panel.setLoading (false);
@@ -263,15 +264,20 @@ TEST_F (ChatPanelTest, ConversationIsReplacedAndReadBackWhole)
 
 TEST_F (ChatPanelTest, NewMessagesScrollIntoView)
 {
-    for (int i = 0; i < 8; ++i)
-        panel.addMessage (ChatMessage::user ("message number " + juce::String (i) +
-                                             " with enough words to wrap "
-                                             "onto a second line in this narrow column"));
     auto& viewport = panel.getChatViewport();
-    const auto bottom = [&] { return panel.getMessageList().getHeight() - viewport.getViewHeight(); };
+    auto& list = panel.getMessageList();
+    for (int i = 0; i < 8; ++i)
+    {
+        panel.addMessage (ChatMessage::user ("message number " + juce::String (i) +
+                                             " with enough words to wrap onto a second line in this column"));
+        // Whenever the scroll bar appears, the bubbles narrow so that it does not cover them.
+        EXPECT_EQ (list.getWidth(), viewport.getMaximumVisibleWidth() - 4) << "after message " << i;
+    }
+    EXPECT_TRUE (viewport.isVerticalScrollBarShown());
+
+    const auto bottom = [&] { return list.getHeight() - viewport.getViewHeight(); };
     ASSERT_GT (bottom(), 0);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return viewport.getViewPositionY() == bottom(); }, 2000));
-    EXPECT_LE (panel.getMessageList().getRight(), viewport.getViewWidth()) << "bubbles clear the scroll bar";
 }
 
 TEST_F (ChatPanelTest, PaintsHeaderConversationAndControls)

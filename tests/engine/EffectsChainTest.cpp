@@ -1,5 +1,6 @@
 #include "engine/EffectsChain.h"
 #include "engine/TembraAudioProcessor.h"
+#include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +69,6 @@ juce::AudioBuffer<float> noise (int numSamples, float amplitude, int seed)
     return buffer;
 }
 
-float peak (const juce::AudioBuffer<float>& buffer, int start = 0)
-{
-    float result = 0.0f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        result = juce::jmax (result, buffer.getMagnitude (ch, start, buffer.getNumSamples() - start));
-    return result;
-}
 } // namespace
 
 TEST (EffectsChain, AllSwitchesOffPassAudioThroughUntouched)
@@ -127,7 +121,8 @@ TEST (EffectsChain, DistortionSoftClipsWithTheChosenDrive)
 
         fixture.chain.process (buffer);
 
-        EXPECT_NEAR (peak (buffer), c.expectedPeak, 1.0e-5f) << "amount " << c.amount << " peak " << c.inputPeak;
+        EXPECT_NEAR (SignalAnalysis::peak (buffer), c.expectedPeak, 1.0e-5f)
+            << "amount " << c.amount << " peak " << c.inputPeak;
     }
 }
 
@@ -212,7 +207,7 @@ TEST (EffectsChain, ChorusGivesTheSameResultForDeviceBlocksLongerThanPrepared)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < expected.getNumSamples(); ++i)
             ASSERT_FLOAT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << ch << ", " << i;
-    EXPECT_GT (peak (expected, 4096), 0.1f);
+    EXPECT_GT (SignalAnalysis::peak (expected.getReadPointer (0) + 4096, 4096), 0.1f);
 }
 
 TEST (EffectsChain, StaysFiniteAtExtremeSettingsAndInputs)

@@ -27,7 +27,7 @@ std::vector<float> renderNaive (int waveform, double hz, double pulseWidth, int 
     double t = 0.0;
     for (auto& s : out)
     {
-        s = waveform == PolyBLEPOscillator::saw ? (float) (2.0 * t - 1.0) : (t < pulseWidth ? 1.0f : -1.0f);
+        s = waveform == PolyBLEPOscillator::saw ? (float) (1.0 - 2.0 * t) : (t < pulseWidth ? 1.0f : -1.0f);
         t += hz / sampleRate;
         t -= std::floor (t);
     }

@@ -15,32 +15,56 @@ TEST (SynthVoicePitch, NoteSoundsAtTheTunedFrequencyAtCommonSampleRates)
 {
     struct Case
     {
+        const char* name;
         double sampleRate;
-        float tuning;
-        int osc1Pitch;
+        std::vector<std::pair<const char*, float>> settings;
+        int note;
         double expectedHz;
     };
     const Case cases[] = {
-        { 44100.0, 440.0f, 0, 440.0 },   { 48000.0, 440.0f, 0, 440.0 },  { 44100.0, 432.0f, 0, 432.0 },
-        { 48000.0, 432.0f, 0, 432.0 },   { 44100.0, 440.0f, 12, 880.0 }, { 48000.0, 440.0f, 12, 880.0 },
-        { 44100.0, 440.0f, -12, 220.0 },
+        { "A4 at 44.1 kHz", 44100.0, {}, 69, 440.0 },
+        { "A4 at 48 kHz", 48000.0, {}, 69, 440.0 },
+        { "tuned to 432 at 44.1 kHz", 44100.0, { { "master_tuning", 432.0f } }, 69, 432.0 },
+        { "tuned to 432 at 48 kHz", 48000.0, { { "master_tuning", 432.0f } }, 69, 432.0 },
+        { "osc1_pitch +12 at 44.1 kHz", 44100.0, { { "osc1_pitch", 12.0f } }, 69, 880.0 },
+        { "osc1_pitch +12 at 48 kHz", 48000.0, { { "osc1_pitch", 12.0f } }, 69, 880.0 },
+        { "osc1_pitch -12 and detune +50 cents",
+          44100.0,
+          { { "osc1_pitch", -12.0f }, { "osc1_detune", 50.0f } },
+          69,
+          220.0 * std::exp2 (50.0 / 1200.0) },
+        { "filter envelope holding the pitch four octaves up",
+          44100.0,
+          { { "filter_env_target", 1.0f }, { "filter_env_amount", 1.0f }, { "filter_env_sustain", 1.0f } },
+          45,
+          1760.0 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, tuning " + juce::String (c.tuning) + ", osc1_pitch " +
-                      juce::String (c.osc1Pitch));
+        SCOPED_TRACE (c.name);
         ProcessorHarness harness (c.sampleRate, 512);
         harness.setParameter ("osc_mix", 0.0f); // oscillator 1 alone
-        harness.setParameter ("master_tuning", c.tuning);
-        harness.setParameter ("osc1_pitch", (float) c.osc1Pitch);
-        harness.noteOn (0, 69);
+        for (auto [id, value] : c.settings)
+            harness.setParameter (id, value);
+        harness.noteOn (0, c.note);
         const auto out = harness.render ((int) (c.sampleRate * 0.4));
 
         const int from = (int) (c.sampleRate * 0.1);
         const double hz = SignalAnalysis::estimatePitchHz (out.getReadPointer (0) + from, 8192, c.sampleRate);
         EXPECT_NEAR (centsBetween (hz, c.expectedHz), 0.0, 1.0) << "measured " << hz << " Hz";
     }
+}
+
+TEST (SynthVoicePitch, DefaultBlendOfBothOscillatorsKeepsTheNotesFundamental)
+{
+    // The init patch mixes a saw with a half-level square; their fundamentals must add, not cancel.
+    ProcessorHarness harness;
+    harness.noteOn (0, 60);
+    const auto out = harness.render (22050);
+
+    const double hz = SignalAnalysis::estimatePitchHz (out.getReadPointer (0) + 4410, 8192, 44100.0);
+    EXPECT_NEAR (centsBetween (hz, 261.63), 0.0, 1.0) << "measured " << hz << " Hz";
 }
 
 TEST (SynthVoicePitch, UnisonCopiesSitAtPlusAndMinusTheDetune)

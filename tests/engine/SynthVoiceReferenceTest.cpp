@@ -233,7 +233,7 @@ public:
                 outA = outB = filter.processSample (0, left);
             }
 
-            const float e = amp.getNextSample();
+            const float e = amp.getNextSample() * 0.4f; // the voice's fixed output gain
             if (!amp.isActive())
             {
                 active = false;

@@ -196,3 +196,24 @@ TEST (SynthVoiceRender, NoteStartsOnItsExactSampleWhateverTheBlockSize)
             EXPECT_EQ (onset, noteAt + 1) << "blocks of " << blockSize; // the envelope's first step sounds next
         }
 }
+
+TEST (SynthVoiceRender, VelocityScalesLoudnessOnlyAsFarAsVelocityToAmpSays)
+{
+    auto levelAt = [] (float velocityToAmp, float velocity)
+    {
+        ProcessorHarness harness;
+        harness.setParameter ("velocity_to_amp", velocityToAmp);
+        harness.noteOn (0, 60, velocity);
+        const auto out = harness.render (22050);
+        return SignalAnalysis::rms (out.getReadPointer (0) + 17640, 4410); // in the sustain
+    };
+
+    struct Case
+    {
+        float velocityToAmp;
+        float expectedRatio; // soft (velocity 0.25) over hard (velocity 1)
+    };
+    for (const Case c : { Case{ 0.0f, 1.0f }, Case{ 1.0f, 0.25f }, Case{ 0.5f, 0.625f } })
+        EXPECT_NEAR (levelAt (c.velocityToAmp, 0.25f) / levelAt (c.velocityToAmp, 1.0f), c.expectedRatio, 0.01f)
+            << "velocity_to_amp " << c.velocityToAmp;
+}

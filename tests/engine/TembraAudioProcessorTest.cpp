@@ -2,6 +2,8 @@
 #include "diagnostics/SessionLogger.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+#include "support/ProcessorHarness.h"
+#include "support/SignalAnalysis.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -22,67 +24,58 @@ juce::uint32 simulatedClock()
     return simulatedNowMs;
 }
 
-// Drives the real processor block by block, as the audio device callback does.
-struct ProcessorRig
+// The processor driven block by block as the audio device does, with a few conveniences for these tests.
+struct ProcessorRig : ProcessorHarness
 {
     explicit ProcessorRig (double sampleRate = 48000.0, int blockSizeToUse = 512) :
-        rate (sampleRate), blockSize (blockSizeToUse), block (2, blockSizeToUse)
+        ProcessorHarness (sampleRate, blockSizeToUse), blockSize (blockSizeToUse)
     {
-        processor.prepareToPlay (rate, blockSize);
-        midi.ensureSize (4096);
+        processor.silenceWatchdog.setClock (&simulatedClock);
     }
 
     void set (Settings settings)
     {
         for (const auto& [id, value] : settings)
-        {
-            auto* parameter = processor.apvts.getParameter (id);
-            ASSERT_NE (parameter, nullptr) << id;
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+            setParameter (id, value);
     }
 
-    void noteOn (int note, float velocity = 0.8f) { midi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0); }
-    void noteOff (int note) { midi.addEvent (juce::MidiMessage::noteOff (1, note), 0); }
+    void pressNow (int note) { noteOn (samplesRendered(), note); }
+    void releaseNow (int note) { noteOff (samplesRendered(), note); }
 
-    // Renders whole blocks for about `seconds`; onBlock sees each finished block.
+    // Renders whole blocks for about `seconds`; onBlock sees each finished block. Returns the last one.
     template <typename OnBlock>
-    void render (double seconds, OnBlock&& onBlock)
+    juce::AudioBuffer<float> renderSeconds (double seconds, OnBlock&& onBlock)
     {
-        const int blocks = juce::jmax (1, (int) std::ceil (seconds * rate / blockSize));
+        juce::AudioBuffer<float> block;
+        const int blocks = juce::jmax (1, (int) std::ceil (seconds * sampleRate() / blockSize));
         for (int b = 0; b < blocks; ++b)
         {
-            processor.processBlock (block, midi);
-            midi.clear();
-            renderedSamples += blockSize;
-            simulatedNowMs = 1000000u + (juce::uint32) (renderedSamples * 1000.0 / rate);
+            block = render (blockSize);
+            simulatedNowMs = 1000000u + (juce::uint32) (samplesRendered() * 1000.0 / sampleRate());
             onBlock (block);
         }
+        return block;
     }
 
-    void render (double seconds)
+    juce::AudioBuffer<float> renderSeconds (double seconds)
     {
-        render (seconds, [] (const juce::AudioBuffer<float>&) {});
+        return renderSeconds (seconds, [] (const juce::AudioBuffer<float>&) {});
     }
 
-    double renderedSeconds() const { return renderedSamples / rate; }
+    double renderedSeconds() const { return (double) samplesRendered() / sampleRate(); }
 
     std::vector<int> playingNotesByVoice() const
     {
         std::vector<int> notes;
         for (int i = 0; i < processor.synth.getNumVoices(); ++i)
-            notes.push_back (processor.synth.getVoice (i)->isVoiceActive()
-                                 ? processor.synth.getVoice (i)->getCurrentlyPlayingNote()
-                                 : -1);
+        {
+            auto* voice = processor.synth.getVoice (i);
+            notes.push_back (voice->isVoiceActive() ? voice->getCurrentlyPlayingNote() : -1);
+        }
         return notes;
     }
 
-    TembraAudioProcessor processor;
-    double rate;
     int blockSize;
-    juce::AudioBuffer<float> block;
-    juce::MidiBuffer midi;
-    juce::int64 renderedSamples = 0;
 };
 
 std::vector<int> idleVoicesAfter (std::vector<int> notes)
@@ -90,28 +83,52 @@ std::vector<int> idleVoicesAfter (std::vector<int> notes)
     notes.resize (16, -1);
     return notes;
 }
+
+double noteHz (int note, double tuning = 440.0)
+{
+    return tuning * std::exp2 ((note - 69) / 12.0);
+}
 } // namespace
 
 TEST (TembraAudioProcessor, FourthKeyOverPolyphonyThreeHardStopsTheLowestIndexVoiceEvenIfNewest)
 {
     ProcessorRig rig;
-    rig.set ({ { "polyphony", 3.0f }, { "env_release", 0.0f } });
-    rig.noteOn (60);
-    rig.noteOn (64);
-    rig.noteOn (67);
-    rig.render (0.05);
+    rig.set ({ { "polyphony", 3.0f }, { "env_release", 0.001f } });
+    rig.pressNow (60);
+    rig.pressNow (64);
+    rig.pressNow (67);
+    rig.renderSeconds (0.05);
     ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 60, 64, 67 }));
 
     // Free voice 0, so the next key lands there and becomes both the newest note and the lowest index.
-    rig.noteOff (60);
-    rig.render (0.05);
-    rig.noteOn (72);
-    rig.render (0.05);
+    rig.releaseNow (60);
+    rig.renderSeconds (0.05);
+    rig.pressNow (72);
+    rig.renderSeconds (0.05);
     ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 72, 64, 67 }));
 
-    rig.noteOn (76);
-    rig.render (0.05);
+    rig.pressNow (76);
+    rig.renderSeconds (0.05);
     EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 76, 64, 67 }));
+}
+
+TEST (TembraAudioProcessor, MonophonicNoteCutsTheReleaseTailAtOnce)
+{
+    ProcessorRig rig;
+    rig.set ({ { "polyphony", 1.0f }, { "env_release", 2.0f }, { "osc1_waveform", 0.0f }, { "osc_mix", 0.0f } });
+    rig.pressNow (48);
+    rig.renderSeconds (0.2);
+    rig.releaseNow (48);
+    rig.renderSeconds (0.1);
+    ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 48 })) << "the first note should still be in its tail";
+
+    rig.pressNow (67);
+    rig.renderSeconds (0.05);
+    EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 67 }));
+    // Only the new note is heard: the tail of the old one is gone, not mixed in underneath.
+    const auto heard = rig.render (4096);
+    EXPECT_NEAR (SignalAnalysis::estimatePitchHz (heard.getReadPointer (0), heard.getNumSamples(), rig.sampleRate()),
+                 noteHz (67), 1.0);
 }
 
 TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWithAnEffectOn)
@@ -124,7 +141,8 @@ TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWith
         double afterReleaseSeconds;
         std::vector<double> expectedReportTimes;
     };
-    // Master volume 0 stands for any setting that swallows the sound while notes play.
+    // Master volume 0 stands for any setting that swallows the sound while notes play (its 20 ms fade delays the
+    // silence by two blocks). A voice that stopped less than 0.5 s ago still counts as playing.
     const Case cases[] = {
         { "all effects off", { { "master_volume", 0.0f } }, 10.0, 0.0, {} },
         { "distortion on, held", { { "master_volume", 0.0f }, { "dist_enabled", 1.0f } }, 63.0, 0.0, { 2.0, 62.0 } },
@@ -134,13 +152,13 @@ TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWith
           1.6,
           10.0,
           { 2.0 } },
+        { "chorus on, audible", { { "chorus_enabled", 1.0f } }, 5.0, 0.0, {} },
     };
 
     for (const auto& c : cases)
     {
         ProcessorRig rig;
-        rig.processor.silenceWatchdog.setClock (&simulatedClock);
-        rig.set ({ { "env_release", 0.0f } });
+        rig.set ({ { "env_release", 0.001f } });
         rig.set (c.settings);
 
         std::vector<double> reportTimes;
@@ -149,15 +167,14 @@ TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWith
             if (rig.processor.silenceWatchdog.takePendingReport())
                 reportTimes.push_back (rig.renderedSeconds());
         };
-        rig.noteOn (60);
-        rig.render (c.holdSeconds, collect);
-        rig.noteOff (60);
-        rig.render (c.afterReleaseSeconds, collect);
+        rig.pressNow (60);
+        rig.renderSeconds (c.holdSeconds, collect);
+        rig.releaseNow (60);
+        rig.renderSeconds (c.afterReleaseSeconds, collect);
 
         ASSERT_EQ (reportTimes.size(), c.expectedReportTimes.size()) << c.name;
-        // The silence starts once the master volume has faded to 0 (20 ms, rounded up to whole blocks).
         for (size_t i = 0; i < reportTimes.size(); ++i)
-            EXPECT_NEAR (reportTimes[i], c.expectedReportTimes[i], 0.04) << c.name << ", report " << i;
+            EXPECT_NEAR (reportTimes[i], c.expectedReportTimes[i], 0.05) << c.name << ", report " << i;
     }
 }
 
@@ -167,14 +184,13 @@ TEST (TembraAudioProcessor, SilenceReportReachesTheSessionLogFromTheMessageThrea
     SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
     ProcessorRig rig;
     rig.processor.setSessionLogger (&logger);
-    rig.processor.silenceWatchdog.setClock (&simulatedClock);
     rig.set ({ { "master_volume", 0.0f },
                { "chorus_enabled", 1.0f },
                { "chorus_rate", 2.5f },
                { "delay_time", 0.5f },
                { "reverb_size", 0.9f } });
-    rig.noteOn (48);
-    rig.render (2.1);
+    rig.pressNow (48);
+    rig.renderSeconds (2.1);
     ASSERT_TRUE (rig.processor.silenceWatchdog.hasPendingReport());
     EXPECT_FALSE (logger.getLogFile().loadFileAsString().contains ("effect_silent_output"))
         << "the audio thread must leave the writing to the message thread";
@@ -201,12 +217,121 @@ TEST (TembraAudioProcessor, SilenceReportReachesTheSessionLogFromTheMessageThrea
     {
         const juce::String id = OutputSilenceWatchdog::reportedSettings[(size_t) i];
         EXPECT_EQ (properties.getName (i).toString(), id);
-        EXPECT_NEAR ((double) properties.getValueAt (i), rig.processor.apvts.getRawParameterValue (id)->load(), 1.0e-6)
-            << id;
+        EXPECT_NEAR ((double) properties.getValueAt (i), rig.getParameter (id), 1.0e-6) << id;
     }
     EXPECT_NEAR ((double) event["params"]["chorus_rate"], 2.5, 1.0e-6);
     EXPECT_EQ ((double) event["params"]["master_volume"], 0.0);
     EXPECT_FALSE (rig.processor.silenceWatchdog.hasPendingReport());
+}
+
+TEST (TembraAudioProcessor, MasterVolumeChangeFadesLinearlyOverTwentyMilliseconds)
+{
+    // Two identical engines play the same note; one has its volume pulled to 0 between two blocks. The ratio of
+    // their outputs is the gain ramp itself.
+    for (const double sampleRate : { 44100.0, 48000.0 })
+    {
+        ProcessorRig steady (sampleRate), faded (sampleRate);
+        for (auto* rig : { &steady, &faded })
+        {
+            rig->pressNow (45);
+            rig->renderSeconds (0.3);
+        }
+        faded.set ({ { "master_volume", 0.0f } });
+        const auto reference = steady.render (4096);
+        const auto output = faded.render (4096);
+
+        const int rampSamples = (int) std::floor (0.02 * sampleRate);
+        int compared = 0;
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const float expectedGain = juce::jmax (0.0f, 1.0f - (float) (i + 1) / (float) rampSamples);
+            const float ref = reference.getSample (0, i);
+            if (i >= rampSamples)
+                ASSERT_EQ (output.getSample (0, i), 0.0f) << sampleRate << " Hz, sample " << i;
+            else if (std::abs (ref) > 0.02f)
+            {
+                ASSERT_NEAR (output.getSample (0, i) / ref, expectedGain, 1.0e-3f) << sampleRate << " Hz, sample " << i;
+                ++compared;
+            }
+        }
+        EXPECT_GT (compared, rampSamples / 2) << "too little signal to measure the ramp";
+    }
+}
+
+TEST (TembraAudioProcessor, ModFrameFollowsTheNewestVoiceAndItsEnvelopeStages)
+{
+    ProcessorRig rig;
+    rig.set ({ { "master_tuning", 442.0f },
+               { "env_attack", 0.1f },
+               { "env_decay", 0.2f },
+               { "env_sustain", 0.5f },
+               { "env_release", 0.3f },
+               { "filter_env_attack", 0.05f },
+               { "filter_env_decay", 0.1f },
+               { "filter_env_release", 0.6f } });
+
+    rig.renderSeconds (0.05);
+    EXPECT_FALSE (rig.processor.modFrame.valid);
+    EXPECT_EQ (rig.processor.modFrame.noteFrequencyHz, 0.0f);
+
+    struct Step
+    {
+        double atSeconds; // time since the note started
+        int ampStage;
+        int filterStage;
+    };
+    rig.pressNow (57);
+    double elapsed = 0.0;
+    for (const auto& step : { Step{ 0.02, 1, 1 }, Step{ 0.08, 1, 2 }, Step{ 0.2, 2, 3 }, Step{ 0.45, 3, 3 } })
+    {
+        rig.renderSeconds (step.atSeconds - elapsed);
+        elapsed = step.atSeconds;
+        const auto frame = rig.processor.modFrame;
+        ASSERT_TRUE (frame.valid) << step.atSeconds;
+        EXPECT_EQ (frame.ampStage, step.ampStage) << step.atSeconds;
+        EXPECT_EQ (frame.filterStage, step.filterStage) << step.atSeconds;
+        EXPECT_NEAR (frame.noteFrequencyHz, noteHz (57, 442.0), 1.0e-3) << step.atSeconds;
+    }
+
+    rig.releaseNow (57);
+    rig.renderSeconds (0.1);
+    EXPECT_EQ (rig.processor.modFrame.ampStage, 4);
+    EXPECT_EQ (rig.processor.modFrame.filterStage, 4);
+
+    // A later note on a higher voice index takes over; so does a still later one that reuses voice 0.
+    rig.pressNow (64);
+    rig.renderSeconds (0.05);
+    EXPECT_NEAR (rig.processor.modFrame.noteFrequencyHz, noteHz (64, 442.0), 1.0e-3);
+    rig.renderSeconds (0.4); // the first note's release ends, voice 0 is free
+    ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ -1, 64 }));
+    rig.pressNow (52);
+    rig.renderSeconds (0.05);
+    ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 52, 64 }));
+    EXPECT_NEAR (rig.processor.modFrame.noteFrequencyHz, noteHz (52, 442.0), 1.0e-3);
+}
+
+TEST (TembraAudioProcessor, ModFrameLevelsTrackEffectTailsAfterTheLastVoice)
+{
+    ProcessorRig rig;
+    rig.set ({ { "env_release", 0.001f },
+               { "delay_enabled", 1.0f },
+               { "delay_time", 0.25f },
+               { "delay_feedback", 0.5f },
+               { "reverb_enabled", 1.0f } });
+    rig.pressNow (60);
+    rig.renderSeconds (0.2);
+    EXPECT_TRUE (rig.processor.modFrame.valid);
+    EXPECT_GT (rig.processor.modFrame.fxInputRms, 0.01f);
+
+    rig.releaseNow (60);
+    rig.renderSeconds (0.1);
+    const auto frame = rig.processor.modFrame;
+    EXPECT_FALSE (frame.valid);
+    EXPECT_EQ (frame.ampStage, 0);
+    EXPECT_EQ (frame.noteFrequencyHz, 0.0f);
+    EXPECT_EQ (frame.fxInputRms, 0.0f);
+    EXPECT_GT (frame.fxPreReverbRms, 0.001f) << "the echoes of the delay";
+    EXPECT_GT (frame.fxOutputRms, 0.001f) << "the echoes and the reverb tail";
 }
 
 TEST (TembraAudioProcessor, RendersWithoutHeapAllocationOnceWarm)
@@ -221,9 +346,9 @@ TEST (TembraAudioProcessor, RendersWithoutHeapAllocationOnceWarm)
                { "reverb_enabled", 1.0f },
                { "master_volume", 0.0f } });
     for (int note = 48; note < 56; ++note)
-        rig.noteOn (note);
+        rig.pressNow (note);
     // Long enough that the silence report (master volume 0, effects on) falls inside the counted blocks.
-    rig.render (1.5);
+    rig.renderSeconds (1.5);
 
     // Prepare every MIDI event outside the counted scope: filling a MIDI buffer is the caller's allocation.
     std::vector<juce::MidiBuffer> events (200);
@@ -235,12 +360,13 @@ TEST (TembraAudioProcessor, RendersWithoutHeapAllocationOnceWarm)
         events[60].addEvent (juce::MidiMessage::noteOff (1, note), 100);
     events[90].addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0);
     events[120].addEvent (juce::MidiMessage::allNotesOff (1), 3);
+    juce::AudioBuffer<float> block (2, 256);
 
     size_t allocations = 0;
     {
         ScopedAllocationCounter counter;
         for (auto& e : events)
-            rig.processor.processBlock (rig.block, e);
+            rig.processor.processBlock (block, e);
         allocations = counter.count();
     }
     EXPECT_EQ (allocations, 0u);

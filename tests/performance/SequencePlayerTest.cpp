@@ -1,10 +1,13 @@
 #include "performance/SequencePlayer.h"
 #include "engine/TembraAudioProcessor.h"
 #include "performance/DemoSequenceLibrary.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <map>
@@ -314,6 +317,32 @@ TEST_F (SequencePlayerTest, StopEndsEverySoundingNoteOnceAndReportsTheStopOnce)
     player.removeListener (&listener);
 }
 
+TEST_F (SequencePlayerTest, SwitchingPatternsDuringPlaybackEndsTheOldPatternsNotesAtOnce)
+{
+    for (const bool restartWithStart : { true, false })
+    {
+        SCOPED_TRACE (restartWithStart ? "start" : "load while playing");
+        player.stop();
+        PlayerDriver driver (player, 44100.0);
+        driver.advance (512);
+
+        play ("pad_cinematic_swell");
+        driver.advance ((juce::int64) (20.0 * 44100.0 * 60.0 / 70.0)); // all six voices are sounding
+
+        player.loadSequence (DemoSequenceLibrary::getSequence ("bass_sub_groove"));
+        if (restartWithStart)
+            player.start();
+        const auto switchBlock = driver.advance (512);
+
+        std::vector<int> endedAtOnce;
+        for (const auto& m : switchBlock)
+            if (!m.on && m.sample == driver.position - 512)
+                endedAtOnce.push_back (m.note);
+        std::sort (endedAtOnce.begin(), endedAtOnce.end());
+        EXPECT_EQ (endedAtOnce, (std::vector<int>{ 62, 69, 72, 77, 79, 84 }));
+    }
+}
+
 TEST_F (SequencePlayerTest, RequestsFromTheMessageThreadFollowThePlayingRules)
 {
     RecordingListener listener;
@@ -362,6 +391,38 @@ TEST_F (SequencePlayerTest, RequestsFromTheMessageThreadFollowThePlayingRules)
     player.loadSequence (DemoSequenceLibrary::getSequence ("perc_kick"));
     EXPECT_TRUE (player.isPlaying());
     EXPECT_EQ (player.getCurrentSequence(), DemoSequenceLibrary::getSequence ("perc_kick"));
+    player.removeListener (&listener);
+}
+
+TEST_F (SequencePlayerTest, PlaybackNeverAllocatesOnTheAudioThread)
+{
+    RecordingListener listener;
+    player.addListener (&listener);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    size_t allocations = 0;
+    const auto runBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            midi.clear();
+            ScopedAllocationCounter counter;
+            player.process (midi, 256, 48000.0);
+            allocations += counter.count();
+        }
+    };
+
+    play ("arp_classic_up");
+    runBlocks (1500); // past the first loop end
+    player.loadSequence (DemoSequenceLibrary::getSequence ("pad_trance"));
+    runBlocks (200);
+    player.stop();
+    runBlocks (2);
+    EXPECT_EQ (allocations, 0u);
+
+    player.deliverPendingNotifications();
+    EXPECT_GT (listener.events.size(), 100);
+    EXPECT_EQ (listener.events[listener.events.size() - 1], "stopped");
     player.removeListener (&listener);
 }
 

@@ -8,7 +8,9 @@
         samples = app.recording()
 
 A session starts, in order: a virtual X display (Xvfb) with a window manager (openbox), a JACK server with a
-dummy driver when audio is wanted, and the app with HOME pointed at a fresh temporary folder. The temporary
+dummy driver when audio is wanted, and the app with HOME pointed at a fresh temporary folder. Unless told
+otherwise, that HOME holds settings that mark the first-run notice and onboarding as done, so no start-up dialog
+covers the window (pass settings=None for a first start, or a dict of settings keys of your own). The temporary
 HOME's .asoundrc makes ALSA's default device a plug onto JACK, with a file tap in the chain that records
 everything the app plays to a WAV file. Everything started is stopped again on exit, on failure, on Ctrl+C, and
 even when the test runner kills the harness (the children are told to die with their parent).
@@ -23,6 +25,7 @@ import cmath
 import contextlib
 import ctypes
 import fcntl
+import json
 import math
 import os
 import shutil
@@ -36,6 +39,9 @@ import time
 APP_LOCK = "/var/tmp/juceAppLock_Tembra"
 SESSION_LOCK = "/var/tmp/tembra-e2e-session.lock"
 WINDOW_TITLE = "Tembra"
+# Settings of an installation whose first start is over.
+SETTLED_SETTINGS = {"ai_provider": "local", "seen_sharing_consent_modal": True,
+                    "first_launch_onboarding_complete": True}
 
 
 class HarnessError(RuntimeError):
@@ -101,7 +107,7 @@ pcm.tembra_jack {{
 
 class AppSession:
     def __init__(self, app_path, artefact_dir, audio=False, screen="1400x900x24", sample_rate=48000,
-                 period=512, start_timeout=30.0, key_repeat=False):
+                 period=512, start_timeout=30.0, key_repeat=False, settings=SETTLED_SETTINGS):
         self.app_path = os.path.abspath(app_path)
         self.artefact_dir = os.path.abspath(artefact_dir)
         self.audio = audio
@@ -110,6 +116,7 @@ class AppSession:
         self.period = period
         self.start_timeout = start_timeout
         self.key_repeat = key_repeat
+        self.settings = settings
         self.home = None
         self.recording_path = None
         self.display = None
@@ -127,6 +134,7 @@ class AppSession:
             self._take_session_lock()
             os.makedirs(self.artefact_dir, exist_ok=True)
             self.home = tempfile.mkdtemp(prefix="tembra-e2e-home-")
+            self._write_settings()
             self.env = self._base_environment()
             self._start_display()
             if self.audio:
@@ -183,6 +191,18 @@ class AppSession:
             fcntl.flock(self._session_lock, fcntl.LOCK_UN)
             self._session_lock.close()
             self._session_lock = None
+
+    @property
+    def data_folder(self):
+        """Tembra's data folder inside the temporary HOME (settings, patches, session logs)."""
+        return os.path.join(self.home, ".config", "Tembra")
+
+    def _write_settings(self):
+        if self.settings is None:
+            return
+        os.makedirs(self.data_folder, exist_ok=True)
+        with open(os.path.join(self.data_folder, "settings.json"), "w") as handle:
+            json.dump(self.settings, handle)
 
     def _base_environment(self):
         env = {key: value for key, value in os.environ.items()

@@ -1,0 +1,135 @@
+#include "ai/GeminiProvider.h"
+
+#include "ai/CurlTransport.h"
+#include "ai/DiagnosticLine.h"
+#include "ai/JsonValue.h"
+#include "ai/ProviderWorker.h"
+
+namespace
+{
+const juce::String couldNotConnect ("Could not connect to Gemini. Check your internet connection.");
+const juce::String keyQuery ("?key=");
+
+juce::var textParts (const juce::String& text)
+{
+    auto part = new juce::DynamicObject();
+    part->setProperty ("text", text);
+    return juce::Array<juce::var>{ juce::var (part) };
+}
+
+juce::String userMessageForError (const juce::var& error)
+{
+    const auto message = error.hasProperty ("message") ? error["message"].toString() : juce::String ("Unknown error");
+    const auto status = error.hasProperty ("status") ? error["status"].toString() : juce::String();
+
+    if (status == "INVALID_ARGUMENT" && message.containsIgnoreCase ("api key"))
+        return "Invalid Gemini API key (" + message + "). Check your key in Settings.";
+    if (status == "RESOURCE_EXHAUSTED" || message.containsIgnoreCase ("quota") || message.containsIgnoreCase ("rate"))
+        return "Gemini rate/quota limit reached. Please wait and try again. (" + message + ")";
+    return message;
+}
+
+juce::var postGenerateContent (const juce::String& url, const juce::var& body, int timeLimitMs)
+{
+    CurlRequest request;
+    request.url = url;
+    request.headers.add ("Content-Type: application/json");
+    request.body = juce::JSON::toString (body, true, 15);
+    request.timeLimitMs = timeLimitMs;
+    request.requestFileStem = "tembra_gemini_request";
+
+    writeDiagnosticLine ("Gemini POST " + GeminiProvider::maskUrl (url) +
+                         " body_len=" + juce::String (request.body.length()));
+    const auto result = runCurl (request);
+    if (!result.started)
+    {
+        writeDiagnosticLine ("failed to start curl for Gemini");
+        return {};
+    }
+    return result.parsedJson();
+}
+} // namespace
+
+GeminiProvider::GeminiProvider (const juce::String& key, const juce::String& modelName, const juce::String& url,
+                                int timeLimit) :
+    apiKey (key),
+    model (modelName), baseUrl (url), timeLimitMs (timeLimit)
+{
+}
+
+juce::String GeminiProvider::buildUrl (const juce::String& modelName, const juce::String& key, const juce::String& url)
+{
+    return url + "/v1beta/models/" + modelName + ":generateContent" + keyQuery + key;
+}
+
+juce::String GeminiProvider::maskUrl (const juce::String& url)
+{
+    const auto at = url.indexOf (keyQuery);
+    if (at < 0)
+        return url;
+    return url.substring (0, at + keyQuery.length()) + "***";
+}
+
+juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages)
+{
+    juce::Array<juce::var> contents;
+    for (auto& message : messages)
+    {
+        if (message.role == "system")
+            continue;
+        auto turn = new juce::DynamicObject();
+        turn->setProperty ("role", message.role == "assistant" ? "model" : "user");
+        turn->setProperty ("parts", textParts (message.content));
+        contents.add (juce::var (turn));
+    }
+
+    auto systemInstruction = new juce::DynamicObject();
+    systemInstruction->setProperty ("parts", textParts (systemPrompt));
+
+    auto generationConfig = new juce::DynamicObject();
+    generationConfig->setProperty ("maxOutputTokens", 4096);
+    generationConfig->setProperty ("temperature", 0.3);
+    generationConfig->setProperty ("responseMimeType", "application/json");
+
+    auto body = new juce::DynamicObject();
+    body->setProperty ("contents", contents);
+    body->setProperty ("systemInstruction", juce::var (systemInstruction));
+    body->setProperty ("generationConfig", juce::var (generationConfig));
+    return juce::var (body);
+}
+
+AIResponse GeminiProvider::parseResponse (const juce::var& reply)
+{
+    if (!isJsonObject (reply))
+        return AIResponse::failure (couldNotConnect, "timeout");
+
+    const auto error = reply["error"];
+    if (isJsonObject (error))
+        return AIResponse::failure (userMessageForError (error), "api_error");
+
+    const auto candidates = reply["candidates"];
+    if (candidates.isArray() && candidates.size() > 0)
+    {
+        const auto parts = candidates[0]["content"]["parts"];
+        if (parts.isArray() && parts.size() > 0)
+            return AIResponse::reply (parts[0]["text"].toString());
+    }
+
+    return AIResponse::failure ("Unexpected response from Gemini.", "api_error");
+}
+
+void GeminiProvider::sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+                                  AIResponseCallback callback)
+{
+    auto work = [key = apiKey, modelName = model, url = baseUrl, limit = timeLimitMs, systemPrompt, messages]
+    {
+        if (key.isEmpty())
+            return AIResponse::failure ("Gemini API key not set. Configure it in Settings.", "api_error");
+
+        const auto body = buildRequestBody (systemPrompt, messages);
+        return parseResponse (postGenerateContent (buildUrl (modelName, key, url), body, limit));
+    };
+
+    runProviderWorker ("GeminiRequest", std::move (work), std::move (callback),
+                       AIResponse::failure (couldNotConnect, "timeout"));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ai/AIProvider.h"
+
+// Google's Gemini models through the generateContent method. The key travels in the URL's query, so the URL is
+// only ever logged masked.
+class GeminiProvider : public IAIProvider
+{
+public:
+    static constexpr const char* defaultBaseUrl = "https://generativelanguage.googleapis.com";
+    static constexpr int defaultTimeLimitMs = 30000;
+
+    GeminiProvider (const juce::String& apiKey, const juce::String& model, const juce::String& baseUrl = defaultBaseUrl,
+                    int timeLimitMs = defaultTimeLimitMs);
+
+    void sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+                      AIResponseCallback callback) override;
+    juce::String getName() const override { return "Google Gemini"; }
+    bool isAvailable() const override { return apiKey.isNotEmpty(); }
+
+    static juce::String buildUrl (const juce::String& model, const juce::String& apiKey,
+                                  const juce::String& baseUrl = defaultBaseUrl);
+    // The URL up to and including "?key=", then "***".
+    static juce::String maskUrl (const juce::String& url);
+    // "system" turns (such as the conversation summary) are left out; "assistant" turns become "model" turns.
+    static juce::var buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages);
+    static AIResponse parseResponse (const juce::var& reply);
+
+private:
+    juce::String apiKey;
+    juce::String model;
+    juce::String baseUrl;
+    int timeLimitMs;
+};

@@ -1,0 +1,63 @@
+#include "ai/HttpPostJson.h"
+
+#include "ai/CurlTransport.h"
+#include "ai/DiagnosticLine.h"
+
+namespace
+{
+const juce::String authorizationPrefix ("Authorization: ");
+}
+
+juce::String describeCurlCommandForLog (const juce::String& url, const juce::String& authorization, int timeLimitMs,
+                                        const juce::String& bodyPath)
+{
+    juce::StringArray shown{ "curl",
+                             "-s",
+                             "-X",
+                             "POST",
+                             url,
+                             "-H",
+                             "Content-Type: application/json",
+                             "--max-time",
+                             curlMaxTimeSeconds (timeLimitMs),
+                             "-d",
+                             "@" + bodyPath };
+    if (authorization.isNotEmpty())
+        shown.addArray ({ "-H", authorizationPrefix + authorization });
+
+    for (auto& element : shown)
+        if (element.startsWith (authorizationPrefix))
+            element = authorizationPrefix + "Bearer ***";
+
+    return shown.joinIntoString (" | ");
+}
+
+juce::var httpPostJson (const juce::String& url, const juce::var& body, const juce::String& authorization,
+                        int timeLimitMs)
+{
+    CurlRequest request;
+    request.url = url;
+    request.headers.add ("Content-Type: application/json");
+    if (authorization.isNotEmpty())
+        request.headers.add (authorizationPrefix + authorization);
+    request.body = juce::JSON::toString (body, true, 15);
+    request.timeLimitMs = timeLimitMs;
+    request.requestFileStem = "tembra_request";
+
+    writeDiagnosticLine ("httpPostJson: URL = " + url);
+    writeDiagnosticLine ("httpPostJson: body length = " + juce::String (request.body.length()));
+    writeDiagnosticLine ("httpPostJson: first 300 chars = " + request.body.substring (0, 300));
+    writeDiagnosticLine ("curl argv: " +
+                         describeCurlCommandForLog (url, authorization, timeLimitMs, "<private request file>"));
+
+    const auto result = runCurl (request);
+    if (!result.started)
+    {
+        writeDiagnosticLine ("failed to start curl process");
+        return {};
+    }
+
+    writeDiagnosticLine ("response length = " + juce::String (result.output.length()));
+    writeDiagnosticLine ("response = " + result.output.substring (0, 500));
+    return result.parsedJson();
+}

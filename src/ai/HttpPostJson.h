@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Serialises `body`, posts it with curl and returns the parsed JSON answer, or a void value when nothing usable
+// came back (curl missing, time-out, no server, empty or non-JSON output). `authorization` is the text after
+// "Authorization: " (for example "Bearer " + key), or empty for no such header. Blocks the calling worker thread
+// until curl ends; never throws.
+juce::var httpPostJson (const juce::String& url, const juce::var& body, const juce::String& authorization,
+                        int timeLimitMs);
+
+// The command line as the diagnostic log shows it: the logical curl arguments joined with " | ", with the
+// authorization header masked. (The URL and headers actually travel in a private config file.)
+juce::String describeCurlCommandForLog (const juce::String& url, const juce::String& authorization, int timeLimitMs,
+                                        const juce::String& bodyPath);

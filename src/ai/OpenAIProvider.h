@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ai/AIProvider.h"
+
+// Any cloud service that speaks the OpenAI chat-completions protocol (Groq, OpenAI, OpenRouter or a custom
+// endpoint). The presets differ only in base URL, model and key.
+class OpenAIProvider : public IAIProvider
+{
+public:
+    static constexpr int defaultTimeLimitMs = 30000;
+
+    OpenAIProvider (const juce::String& apiKey, const juce::String& model, const juce::String& baseUrl,
+                    int timeLimitMs = defaultTimeLimitMs);
+
+    void sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+                      AIResponseCallback callback) override;
+    juce::String getName() const override { return displayName; }
+    bool isAvailable() const override { return apiKey.isNotEmpty(); }
+
+    void setApiKey (const juce::String& key) { apiKey = key; }
+    void setModel (const juce::String& name) { model = name; }
+    void setBaseUrl (const juce::String& url) { baseUrl = url; }
+    const juce::String& getApiKey() const noexcept { return apiKey; }
+    const juce::String& getModel() const noexcept { return model; }
+    const juce::String& getBaseUrl() const noexcept { return baseUrl; }
+
+    static juce::var buildRequestBody (const juce::String& model, const juce::String& systemPrompt,
+                                       const std::vector<AIMessage>& messages);
+
+    // Turns what the service answered (void when nothing usable came back) into the caller's response.
+    static AIResponse parseResponse (const juce::var& reply);
+
+private:
+    juce::String apiKey;
+    juce::String model;
+    juce::String baseUrl;
+    juce::String displayName{ "Cloud API" };
+    int timeLimitMs;
+};

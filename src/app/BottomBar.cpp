@@ -1,0 +1,60 @@
+#include "app/BottomBar.h"
+
+#include "editor/Fonts.h"
+#include "editor/Theme.h"
+
+namespace
+{
+void styleButton (juce::TextButton& button, juce::Colour textColour, const juce::String& tooltip)
+{
+    button.setColour (juce::TextButton::buttonColourId, Theme::panelDark);
+    button.setColour (juce::TextButton::textColourOffId, textColour);
+    button.setTooltip (tooltip);
+}
+
+juce::Rectangle<int> insetNonNegative (juce::Rectangle<int> area, int dx, int dy)
+{
+    return { area.getX() + dx, area.getY() + dy, juce::jmax (0, area.getWidth() - 2 * dx),
+             juce::jmax (0, area.getHeight() - 2 * dy) };
+}
+} // namespace
+
+BottomBar::BottomBar()
+{
+    patchNameLabel.setColour (juce::Label::textColourId, Theme::textPrimary);
+    patchNameLabel.setFont (Fonts::plain (13.0f));
+
+    styleButton (saveButton, Theme::textSecondary,
+                 "Save (overwrite the active patch). Use the menu for Save As / Save As Copy.");
+    styleButton (saveMenuButton, Theme::textSecondary, "More save options");
+    styleButton (loadButton, Theme::textSecondary, "Load a saved patch from a file.");
+    styleButton (initButton, Theme::textSecondary, "Reset to a blank default patch to start fresh.");
+    styleButton (settingsButton, Theme::accentCyan, "Choose your AI provider/model, MIDI, and other settings.");
+}
+
+void BottomBar::addTo (juce::Component& window)
+{
+    window.addAndMakeVisible (patchNameLabel);
+    for (auto* button : { &saveButton, &saveMenuButton, &loadButton, &initButton, &settingsButton })
+        window.addAndMakeVisible (button);
+}
+
+void BottomBar::layOut (juce::Rectangle<int> bar)
+{
+    patchNameLabel.setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (300, bar.getWidth())), 6, 4));
+
+    // From the right edge inwards, so the buttons read Save, ▾, Load, Init, Settings.
+    const std::pair<juce::TextButton*, int> slots[] = {
+        { &settingsButton, 70 }, { &initButton, 60 }, { &loadButton, 60 }, { &saveMenuButton, 22 }, { &saveButton, 60 }
+    };
+    for (const auto& [button, width] : slots)
+        button->setBounds (insetNonNegative (bar.removeFromRight (juce::jmin (width, bar.getWidth())), 2, 2));
+}
+
+juce::PopupMenu BottomBar::createSaveMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (saveAsItem, "Save As...");
+    menu.addItem (saveAsCopyItem, "Save As Copy...");
+    return menu;
+}

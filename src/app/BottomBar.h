@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The strip along the window's bottom edge: the patch name on the left, the patch commands and Settings on the
+// right. The controls are children of the window itself, so the window decides what each one does.
+struct BottomBar
+{
+    static constexpr int height = 30;
+
+    BottomBar();
+
+    void addTo (juce::Component& window);
+    // Lays the controls out inside `bar`, the strip the window reserves for them.
+    void layOut (juce::Rectangle<int> bar);
+
+    // Items of the menu behind "▾".
+    enum SaveMenuItem
+    {
+        saveAsItem = 2,
+        saveAsCopyItem = 3
+    };
+    static juce::PopupMenu createSaveMenu();
+
+    juce::Label patchNameLabel;
+    juce::TextButton saveButton{ "Save" };
+    juce::TextButton saveMenuButton{ juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe")) };
+    juce::TextButton loadButton{ "Load" };
+    juce::TextButton initButton{ "Init" };
+    juce::TextButton settingsButton{ "Settings" };
+};

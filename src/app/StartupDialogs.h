@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ai/AiSettings.h"
+
+#include <functional>
+
+// What the window shows the user once it is on screen: the data-sharing notice on the very first start, then
+// the provider onboarding while it is unfinished, and the one-time upload of older logs.
+namespace StartupDialogs
+{
+struct Plan
+{
+    bool showSharingNotice = false;
+    // Runs after the notice has been closed when the notice is shown, at once otherwise.
+    bool runOnboarding = false;
+};
+
+Plan planFor (const AiSettings& settings);
+
+const juce::String& sharingNoticeTitle();
+const juce::String& sharingNoticeText();
+
+// The notice was closed, by its button or any other way: it counts as seen from now on.
+void recordSharingNoticeSeen (AiSettings& settings);
+
+// Shows an information box with one "OK" button and calls `closed` however it is closed.
+using NoticePresenter =
+    std::function<void (const juce::String& title, const juce::String& text, std::function<void()> closed)>;
+NoticePresenter onScreenNotice();
+} // namespace StartupDialogs

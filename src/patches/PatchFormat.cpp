@@ -1,0 +1,186 @@
+#include "patches/PatchFormat.h"
+
+#include "engine/ParameterMetadata.h"
+#include "engine/ParameterValueConversion.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace PatchFormat
+{
+namespace
+{
+// Files group the parameters by what they shape, which is not quite the catalogue's reading order: the filter
+// envelope follows the filter, and velocity and unison come before the effects.
+int fileSection (const juce::String& id)
+{
+    if (id.startsWith ("filter_env"))
+        return 2;
+    if (id.startsWith ("filter"))
+        return 1;
+    if (id.startsWith ("env_"))
+        return 3;
+    if (id.startsWith ("lfo_"))
+        return 4;
+    if (id.startsWith ("velocity_"))
+        return 5;
+    if (id.startsWith ("unison_"))
+        return 6;
+    if (id.startsWith ("dist_") || id.startsWith ("chorus_") || id.startsWith ("delay_") || id.startsWith ("reverb_"))
+        return 7;
+    if (id.startsWith ("master_") || id == "polyphony" || id == "portamento" || id == "keyboard_octave")
+        return 8;
+    return 0; // oscillators, noise, pulse width
+}
+
+juce::StringArray idsOfKind (ParameterKind kind)
+{
+    juce::StringArray ids;
+    for (const auto& id : allParameterIds())
+        if (ParameterMetadata::findSpec (id)->kind == kind)
+            ids.add (id);
+    return ids;
+}
+} // namespace
+
+const juce::StringArray& allParameterIds()
+{
+    static const juce::StringArray ids = []
+    {
+        std::vector<const ParameterSpec*> specs;
+        for (auto* spec : ParameterMetadata::allSpecs())
+            if (spec->isInTree())
+                specs.push_back (spec);
+        std::stable_sort (specs.begin(), specs.end(),
+                          [] (const ParameterSpec* a, const ParameterSpec* b)
+                          { return fileSection (a->id) < fileSection (b->id); });
+
+        juce::StringArray result;
+        for (auto* spec : specs)
+            result.add (spec->id);
+        return result;
+    }();
+    return ids;
+}
+
+const juce::StringArray& choiceParamIds()
+{
+    static const juce::StringArray ids = idsOfKind (ParameterKind::choice);
+    return ids;
+}
+
+const juce::StringArray& boolParamIds()
+{
+    static const juce::StringArray ids = idsOfKind (ParameterKind::toggle);
+    return ids;
+}
+
+juce::String choiceParamToString (const juce::String& id, int index)
+{
+    const auto* spec = ParameterMetadata::findSpec (id);
+    if (spec == nullptr || spec->kind != ParameterKind::choice)
+        return {};
+
+    const auto names = spec->choiceNames();
+    if (juce::isPositiveAndBelow (index, names.size()))
+        return names[index];
+    return ParameterValueConversion::outOfRangeChoiceName (*spec);
+}
+
+int stringToChoiceParam (const juce::String& id, const juce::String& text)
+{
+    const auto* spec = ParameterMetadata::findSpec (id);
+    if (spec == nullptr || spec->kind != ParameterKind::choice)
+        return 0;
+    return juce::jmax (0, spec->choiceNames().indexOf (text));
+}
+
+juce::var tidyNumber (float value)
+{
+    if (!std::isfinite (value))
+        return 0.0;
+
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits)
+    {
+        std::snprintf (text, sizeof (text), "%.*g", digits, (double) value);
+        if (std::strtof (text, nullptr) == value)
+            break;
+    }
+    return std::strtod (text, nullptr);
+}
+
+juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& id : allParameterIds())
+    {
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+
+        const auto realValue = parameter->convertFrom0to1 (parameter->getValue());
+        const auto kind = ParameterMetadata::findSpec (id)->kind;
+        if (kind == ParameterKind::choice)
+            object->setProperty (id, choiceParamToString (id, (int) realValue));
+        else if (kind == ParameterKind::toggle)
+            object->setProperty (id, parameter->getValue() >= 0.5f);
+        else if (kind == ParameterKind::integer)
+            object->setProperty (id, juce::roundToInt (realValue));
+        else
+            object->setProperty (id, tidyNumber (realValue));
+    }
+    return object;
+}
+
+std::optional<float> normalisedValueFromFile (const juce::String& id, juce::RangedAudioParameter& parameter,
+                                              const juce::var& value)
+{
+    const auto* spec = ParameterMetadata::findSpec (id);
+    if (spec == nullptr)
+        return std::nullopt;
+
+    switch (spec->kind)
+    {
+        case ParameterKind::choice:
+            return parameter.convertTo0to1 ((float) stringToChoiceParam (id, value.toString()));
+        case ParameterKind::toggle:
+            return (bool) value ? 1.0f : 0.0f;
+        case ParameterKind::floating:
+        case ParameterKind::integer:
+        {
+            // The parameter's own range, so the value lands exactly where a knob could put it.
+            const auto raw = ParameterValueConversion::clampedRawValue (parameter.getNormalisableRange(), value);
+            if (!raw.has_value())
+                return std::nullopt;
+            return juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (*raw));
+        }
+        case ParameterKind::notInTree:
+            break;
+    }
+    return std::nullopt;
+}
+
+void applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters)
+{
+    auto* object = parameters.getDynamicObject();
+    if (object == nullptr)
+        return;
+
+    for (const auto& id : allParameterIds())
+    {
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr || !object->hasProperty (id))
+            continue;
+
+        if (const auto normalised = normalisedValueFromFile (id, *parameter, object->getProperty (id)))
+            parameter->setValueNotifyingHost (*normalised);
+    }
+}
+
+juce::String toOneLineJson (const juce::var& patch)
+{
+    return juce::JSON::toString (patch, true, 15);
+}
+} // namespace PatchFormat

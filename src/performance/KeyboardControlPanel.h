@@ -1,0 +1,89 @@
+#pragma once
+
+#include "editor/LockableControls.h"
+#include "performance/SequencePlayer.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <vector>
+
+class ParameterStateManager;
+
+// The strip beside the on-screen keyboard: the keyboard octave ("<", the octave, ">"), the demo pattern selector
+// and play/stop. Shows in the ownership colours whether the user or the assistant last chose the octave, the
+// pattern and the playback, and lights the keys the demo pattern plays.
+class KeyboardControlPanel : public juce::Component, public SequencePlayer::Listener, private juce::Timer
+{
+public:
+    KeyboardControlPanel (juce::AudioProcessorValueTreeState&, SequencePlayer&);
+    ~KeyboardControlPanel() override;
+
+    void setParameterStateManager (ParameterStateManager*);
+    void setKeyboardState (juce::MidiKeyboardState* state) noexcept { keyboardState = state; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The widgets, for the main component's tests and for accessibility tools.
+    juce::TextButton& getOctaveDownButton() noexcept { return octaveDownButton; }
+    juce::TextButton& getOctaveUpButton() noexcept { return octaveUpButton; }
+    LockableLabel& getOctaveLabel() noexcept { return octaveLabel; }
+    LockableComboBox& getSequenceSelector() noexcept { return sequenceSelector; }
+    juce::DrawableButton& getPlayButton() noexcept { return playButton; }
+    const std::vector<int>& getDisplayedNotes() const noexcept { return displayedNotes; }
+
+    // What the demo player does, mirrored onto the on-screen keyboard.
+    void sequenceNoteOn (int note, float velocity) override;
+    void sequenceNoteOff (int note) override;
+    void sequenceStopped() override;
+
+    // The pattern at a position of the selector's item list (the classes' lists laid end to end).
+    static const DemoSequence* sequenceAtPosition (int position);
+
+private:
+    // Who chose: the numbering of the strip's colour sources, not of the parameter owners.
+    enum ColourSource
+    {
+        nobody = 0,
+        user = 1,
+        assistant = 2
+    };
+
+    void timerCallback() override;
+
+    void populateSequenceSelector();
+    void updatePlayButtonAppearance();
+    void updateOctaveDisplay();
+    void octaveChanged (int delta);
+    void sequenceSelected();
+    void togglePlay();
+    void setSelectorColour (juce::Colour);
+
+    void mirrorNoteOn (int note, float velocity);
+    void mirrorNoteOff (int note);
+    void mirrorStopped();
+    template <typename Work>
+    void onMessageThread (Work&& work);
+
+    static std::unique_ptr<juce::Drawable> createPlayIcon (juce::Colour);
+    static std::unique_ptr<juce::Drawable> createStopIcon (juce::Colour);
+
+    juce::AudioProcessorValueTreeState& apvts;
+    SequencePlayer& sequencePlayer;
+    ParameterStateManager* stateManager = nullptr;
+    juce::MidiKeyboardState* keyboardState = nullptr;
+    std::vector<int> displayedNotes;
+
+    juce::TextButton octaveDownButton{ "<" };
+    LockableLabel octaveLabel;
+    juce::TextButton octaveUpButton{ ">" };
+    LockableComboBox sequenceSelector;
+    juce::DrawableButton playButton{ "play", juce::DrawableButton::ImageFitted };
+
+    bool lastPlayingState = false;
+    int selectorColourSource = nobody;
+    int playColourSource = nobody;
+    const DemoSequence* lastKnownSequence = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardControlPanel)
+};

@@ -1,0 +1,103 @@
+#include "ai/CurlTransport.h"
+#include "ai/HttpPostJson.h"
+#include "ai/ProviderTestSupport.h"
+#include "support/ModelServer.h"
+#include "support/ScopedEnvironment.h"
+#include "support/UniqueTempFolder.h"
+
+TEST (CurlTransport, TheTimeLimitIsPassedInWholeSecondsRoundedDown)
+{
+    EXPECT_EQ (curlMaxTimeSeconds (30000), "30");
+    EXPECT_EQ (curlMaxTimeSeconds (300000), "300");
+    EXPECT_EQ (curlMaxTimeSeconds (120000), "120");
+    EXPECT_EQ (curlMaxTimeSeconds (1500), "1");
+}
+
+TEST (CurlTransport, TheCommandLineCarriesNoUrlOrHeader)
+{
+    CurlRequest request{ "https://example.invalid/v1?key=SECRET", { "x-api-key: SECRET" }, "{}", 30000, "stem" };
+
+    const auto arguments = curlArguments (request, "/tmp/body.json", "/tmp/curl.conf");
+
+    EXPECT_EQ (arguments, juce::StringArray ({ "-s", "-X", "POST", "--max-time", "30", "-d", "@/tmp/body.json", "-K",
+                                               "/tmp/curl.conf" }));
+    EXPECT_EQ (curlConfigText (request), "url = \"https://example.invalid/v1?key=SECRET\"\n"
+                                         "header = \"x-api-key: SECRET\"\n");
+}
+
+TEST (CurlTransport, HeaderTextCannotBreakOutOfItsConfigLine)
+{
+    CurlRequest request;
+    request.url = "http://h/";
+    request.headers.add ("x-api-key: a\"b\\c\r\nInjected: 1");
+
+    EXPECT_EQ (curlConfigText (request), "url = \"http://h/\"\nheader = \"x-api-key: a\\\"b\\\\cInjected: 1\"\n");
+}
+
+TEST (CurlTransport, QuotesAndBackslashesReachTheServerUnchanged)
+{
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setJsonReply ("POST", "/echo", "{\"ok\": true}");
+
+    CurlRequest request;
+    request.url = server.getBaseUrl() + "/echo";
+    request.headers.addArray ({ "Content-Type: application/json", "x-api-key: a\"b\\c" });
+    request.body = "{\"text\": \"line\\nbreak \\u00e9 \\\"quoted\\\"\"}";
+    request.timeLimitMs = 5000;
+    request.requestFileStem = "tembra_request";
+
+    const auto result = runCurl (request);
+
+    EXPECT_TRUE (result.started);
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (juce::JSON::toString (result.parsedJson(), true), "{\"ok\": true}");
+    const auto received = server.getRequests().at (0);
+    EXPECT_EQ (received.header ("x-api-key"), "a\"b\\c");
+    EXPECT_EQ (received.body, request.body);
+}
+
+TEST (CurlTransport, AReplyLargerThanThePipeBufferIsReadCompletely)
+{
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    const auto big = juce::String::repeatedString ("0123456789", 50000); // 500 kB
+    server.setJsonReply ("POST", "/api/chat", "{\"message\": {\"content\": \"" + big + "\"}}");
+
+    const auto reply =
+        httpPostJson (server.getBaseUrl() + "/api/chat", juce::var (new juce::DynamicObject()), {}, 10000);
+
+    EXPECT_EQ (reply["message"]["content"].toString().length(), big.length());
+}
+
+TEST (CurlTransport, ACurlThatHangsPastItsLimitIsStopped)
+{
+    const auto folder = createUniqueTempFolder ("tembra-hanging-curl");
+    const auto fake = folder.getChildFile ("curl");
+    fake.replaceWithText ("#!/bin/sh\nprintf '{\"partial\": '\nexec sleep 60\n", false, false, "\n");
+    fake.setExecutePermission (true);
+
+    {
+        ScopedEnvironmentVariable path ("PATH", folder.getFullPathName() + ":/usr/bin:/bin");
+        CurlRequest request{ "http://127.0.0.1:9/", {}, "{}", 500, "tembra_request" };
+        const auto started = juce::Time::getMillisecondCounter();
+
+        const auto result = runCurl (request);
+
+        EXPECT_TRUE (result.started);
+        EXPECT_TRUE (result.output.isEmpty());
+        EXPECT_TRUE (result.parsedJson().isVoid());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    }
+    folder.deleteRecursively();
+}
+
+TEST (HttpPostJson, TheLoggedCommandLineMasksTheAuthorizationValue)
+{
+    EXPECT_EQ (describeCurlCommandForLog ("http://h/chat/completions", "Bearer sk-SECRET", 30000, "/tmp/r.json"),
+               "curl | -s | -X | POST | http://h/chat/completions | -H | Content-Type: application/json | --max-time | "
+               "30 | -d | @/tmp/r.json | -H | Authorization: Bearer ***");
+    EXPECT_EQ (describeCurlCommandForLog ("http://h/api/chat", {}, 300000, "/tmp/r.json"),
+               "curl | -s | -X | POST | http://h/api/chat | -H | Content-Type: application/json | --max-time | 300 | "
+               "-d | @/tmp/r.json");
+}

@@ -1,0 +1,118 @@
+"""The running app shows the knob panel in its owner colours; Z and X step the keyboard octave (its label turns
+green for the user's change and cyan again back on the default); dragging a knob makes it the user's (green) and
+Ctrl+Z undoes the drag (cyan again)."""
+
+import colorsys
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import AppSession, main_arguments, reported_failure  # noqa: E402
+
+CYAN, VIOLET, GREEN = 0x00E5FF, 0x8A7CFF, 0x00E676
+PANEL, PANEL_DARK = 0x3A3F45, 0x2A2E33
+
+# Places in the 1250 x 700 window, from the panel's layout: the synth panel fills the left 937 x 670.
+SYNTH_PANEL = (0, 0, 937, 670)
+OCTAVE_LABEL = (417, 590, 32, 72)  # keyboard strip at (389, 586), label 28 px in
+CUTOFF_KNOB = (10, 223, 69, 90)  # filter section at (4, 169): knob row 54 px down, first of three cells
+CUTOFF_DIAL = (44, 270)  # a point on the knob's dial
+
+
+class Screenshot:
+    def __init__(self, path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+        self.width, self.height = (int(v) for v in size.stdout.split())
+        self.rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return (self.rgb[i] << 16) | (self.rgb[i + 1] << 8) | self.rgb[i + 2]
+
+    def count_hue(self, reference, area, step=1):
+        """Clearly coloured pixels in the area whose hue is within 15 degrees of the reference colour's (every
+        step-th pixel of every step-th row)."""
+        def hue(rgb):
+            return colorsys.rgb_to_hsv((rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0)
+
+        reference_hue = hue(reference)[0]
+        x0, y0, w, h = area
+        count = 0
+        for y in range(y0, y0 + h, step):
+            for x in range(x0, x0 + w, step):
+                h_, s, v = hue(self.pixel(x, y))
+                if s >= 0.35 and v >= 0.25 and min(abs(h_ - reference_hue), 1 - abs(h_ - reference_hue)) < 0.04:
+                    count += 1
+        return count
+
+    def share(self, colour, area, step=2):
+        x0, y0, w, h = area
+        points = [(x, y) for y in range(y0, y0 + h, step) for x in range(x0, x0 + w, step)]
+        return sum(1 for x, y in points if self.pixel(x, y) == colour) / float(len(points))
+
+    def crop(self, area):
+        x0, y0, w, h = area
+        return [self.pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w)]
+
+
+def owner_colours(shot, area):
+    return {"cyan": shot.count_hue(CYAN, area), "violet": shot.count_hue(VIOLET, area),
+            "green": shot.count_hue(GREEN, area)}
+
+
+def wait_for(app, name, check, timeout=3.0):
+    """Screenshots until `check` accepts one; returns the last screenshot's colours for the message."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = Screenshot(app.screenshot(name))
+        if check(shot):
+            return shot
+        if time.monotonic() > deadline:
+            return shot
+        time.sleep(0.2)
+
+
+args = main_arguments(__doc__)
+with reported_failure("the knob panel"):
+    with AppSession(args.app, os.path.join(args.artefacts, "synth_panel")) as app:
+        app.focus()
+        shot = wait_for(app, "panel.png", lambda s: s.count_hue(CYAN, SYNTH_PANEL, 3) > 300)
+        assert (shot.width, shot.height) == (1250, 700), "screenshot is %dx%d" % (shot.width, shot.height)
+        cyan = shot.count_hue(CYAN, SYNTH_PANEL, 3)
+        assert cyan > 300, "few cyan knobs: %d" % cyan
+        others = shot.count_hue(VIOLET, SYNTH_PANEL, 3) + shot.count_hue(GREEN, SYNTH_PANEL, 3)
+        assert others < 10, "an untouched patch shows %d pixels of other owners' colours" % others
+        assert shot.share(PANEL, SYNTH_PANEL) > 0.3, "the sections' panels are missing"
+        assert shot.share(PANEL_DARK, (310, 672, 660, 28)) > 0.95, "the bottom bar is missing"
+        assert owner_colours(shot, OCTAVE_LABEL)["cyan"] > 10, "octave label: %s" % owner_colours(shot, OCTAVE_LABEL)
+
+        app.key("x")
+        shot = wait_for(app, "octave-up.png", lambda s: owner_colours(s, OCTAVE_LABEL)["green"] > 10)
+        colours = owner_colours(shot, OCTAVE_LABEL)
+        assert colours["green"] > 10 and colours["cyan"] == 0, "after X the octave label shows %s" % colours
+        octave_up = shot
+
+        app.key("z")
+        shot = wait_for(app, "octave-back.png", lambda s: owner_colours(s, OCTAVE_LABEL)["cyan"] > 10)
+        colours = owner_colours(shot, OCTAVE_LABEL)
+        assert colours["cyan"] > 10 and colours["green"] == 0, "after Z the octave label shows %s" % colours
+        assert shot.crop(OCTAVE_LABEL) != octave_up.crop(OCTAVE_LABEL), "the octave label's text did not change"
+        knob_before = shot.crop(CUTOFF_KNOB)
+
+        before = owner_colours(shot, CUTOFF_KNOB)
+        assert before["cyan"] > 20 and before["green"] == 0, "cutoff knob before the drag: %s" % before
+        app.drag(CUTOFF_DIAL[0], CUTOFF_DIAL[1], CUTOFF_DIAL[0], CUTOFF_DIAL[1] - 60)
+        shot = wait_for(app, "knob-dragged.png", lambda s: owner_colours(s, CUTOFF_KNOB)["green"] > 20)
+        dragged = owner_colours(shot, CUTOFF_KNOB)
+        assert dragged["green"] > 20 and dragged["cyan"] == 0, "cutoff knob after the drag: %s" % dragged
+
+        app.key("ctrl+z")
+        shot = wait_for(app, "knob-undone.png", lambda s: owner_colours(s, CUTOFF_KNOB)["green"] == 0)
+        undone = owner_colours(shot, CUTOFF_KNOB)
+        assert undone["cyan"] > 20 and undone["green"] == 0, "cutoff knob after Ctrl+Z: %s" % undone
+        assert shot.crop(CUTOFF_KNOB) == knob_before, "the knob did not return to its value before the drag"
+
+        code = app.close_window()
+        assert code == 0, "the app exited with code %d" % code

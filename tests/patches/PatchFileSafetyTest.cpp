@@ -1,0 +1,184 @@
+#include "patches/PatchFiles.h"
+#include "patches/PatchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+// A folder this process cannot write into. Tests run as the administrator, whom permission bits do not stop, so
+// the folder is marked immutable instead; an ordinary user gets a folder without write permission.
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder (const juce::File& path) : folder (path)
+    {
+        folder.createDirectory();
+        if (::geteuid() != 0)
+            usable = ::chmod (folder.getFullPathName().toRawUTF8(), 0555) == 0;
+        else
+            usable = setImmutable (true);
+    }
+
+    ~UnwritableFolder()
+    {
+        if (::geteuid() != 0)
+            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        else if (usable)
+            setImmutable (false);
+    }
+
+    bool isUsable() const noexcept { return usable; }
+
+private:
+    bool setImmutable (bool on)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close (fd);
+        return done;
+    }
+
+    juce::File folder;
+    bool usable = false;
+};
+
+// Lets no file of this process grow past `bytes`, the way a full disk stops a write halfway.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST (PatchFileSafety, SaveAsIntoAnUnwritableFolderKeepsTheBinding)
+{
+    TemporaryHome home;
+    PatchRig rig;
+    const auto bound = PatchFiles::getPatchesDirectory().getChildFile ("bound.json");
+    ASSERT_TRUE (rig.patches.saveToFile (bound, rig.conversation, true).wasOk());
+    rig.set ("filter_cutoff", 1000.0f);
+
+    const auto lockedFolder = home.path().getChildFile ("locked");
+    UnwritableFolder unwritable (lockedFolder);
+    if (!unwritable.isUsable())
+        GTEST_SKIP() << "this file system cannot make a folder unwritable";
+
+    rig.patches.saveAs (nullptr, rig.conversation);
+    rig.choose (lockedFolder.getChildFile ("new"));
+
+    ASSERT_EQ (rig.warnings.size(), 1u);
+    EXPECT_EQ (rig.warnings[0].first, "Save Failed");
+    EXPECT_EQ (rig.warnings[0].second, "You do not have permission to write to:\n" + lockedFolder.getFullPathName());
+    EXPECT_EQ (rig.patches.getCurrentFile(), bound);
+    EXPECT_EQ (rig.patches.getDisplayName(), "bound*");
+    EXPECT_FALSE (lockedFolder.getChildFile ("new.json").exists());
+
+    rig.patches.saveAsCopy (nullptr, rig.conversation);
+    rig.choose (lockedFolder.getChildFile ("copy.json"));
+    ASSERT_EQ (rig.warnings.size(), 2u);
+    EXPECT_EQ (rig.warnings[1].first, "Save Copy Failed");
+}
+
+TEST (PatchFileSafety, FailureTextsNameWhatWentWrong)
+{
+    TemporaryHome home;
+    const auto aFile = home.path().getChildFile ("plain.txt");
+    aFile.replaceWithText ("x");
+    const auto folder = home.path().getChildFile ("writable");
+    folder.createDirectory();
+
+    EXPECT_EQ (PatchManager::describeSaveFailure (juce::File()), "The target path is empty or invalid.");
+    EXPECT_EQ (PatchManager::describeSaveFailure (aFile.getChildFile ("x.json")),
+               "The destination folder does not exist:\n" + aFile.getFullPathName());
+    EXPECT_EQ (PatchManager::describeSaveFailure (folder.getChildFile ("x.json")),
+               "Could not write to:\n" + folder.getChildFile ("x.json").getFullPathName() +
+                   "\n\nCheck free disk space and antivirus restrictions.");
+
+    // A path under a plain file cannot be created, and saving there reports the folder.
+    PatchRig rig;
+    const auto result = rig.patches.saveToFile (aFile.getChildFile ("x.json"), rig.conversation, true);
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "The destination folder does not exist:\n" + aFile.getFullPathName());
+    EXPECT_EQ (rig.patches.getCurrentFile(), juce::File());
+}
+
+TEST (PatchFileSafety, InterruptedSaveNeverLeavesATruncatedPatch)
+{
+    TemporaryHome home;
+    PatchRig rig;
+    for (int i = 0; i < 20; ++i)
+        rig.conversation.messages.push_back (ChatMessage::user ("a request that makes the patch file longer"));
+    const auto file = PatchFiles::getPatchesDirectory().getChildFile ("precious.json");
+    ASSERT_TRUE (rig.patches.saveToFile (file, rig.conversation, true).wasOk());
+    const auto before = file.loadFileAsString();
+    ASSERT_GT (before.length(), 2000);
+
+    rig.set ("filter_cutoff", 700.0f);
+    {
+        FileSizeLimit limit (1024); // the new text stops after a kilobyte, like a disk running full
+        rig.patches.save (nullptr, rig.conversation);
+        rig.patches.saveAsCopy (nullptr, rig.conversation);
+        rig.choose (PatchFiles::getPatchesDirectory().getChildFile ("copy.json"));
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), before) << "the old patch is still whole";
+    EXPECT_TRUE (juce::JSON::parse (before).isObject());
+    EXPECT_FALSE (PatchFiles::getPatchesDirectory().getChildFile ("copy.json").exists());
+    EXPECT_TRUE (PatchFiles::getPatchesDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
+
+    ASSERT_EQ (rig.warnings.size(), 2u);
+    EXPECT_EQ (rig.warnings[0].first, "Save Failed");
+    EXPECT_EQ (rig.warnings[0].second, "Could not write to:\n" + file.getFullPathName() +
+                                           "\n\nCheck free disk space and antivirus restrictions.");
+    EXPECT_EQ (rig.warnings[1].first, "Save Copy Failed");
+    EXPECT_EQ (rig.patches.getDisplayName(), "precious*") << "a failed save keeps the asterisk";
+
+    // With room again the same quick save goes through.
+    rig.patches.save (nullptr, rig.conversation);
+    EXPECT_EQ (rig.warnings.size(), 2u);
+    EXPECT_EQ (rig.patches.getDisplayName(), "precious");
+    EXPECT_NEAR ((double) juce::JSON::parse (file.loadFileAsString())["parameters"]["filter_cutoff"], 700.0, 0.05);
+}
+
+TEST (PatchFileSafety, TemporaryFileTakesTheNextFreeName)
+{
+    TemporaryHome home;
+    const auto folder = home.path().getChildFile ("p");
+    folder.createDirectory();
+    folder.getChildFile ("song.tmp").replaceWithText ("someone else's");
+    const auto target = folder.getChildFile ("song.json");
+
+    ASSERT_TRUE (PatchFiles::replaceWithTextAtomically (target, "{}"));
+    EXPECT_EQ (target.loadFileAsString(), "{}");
+    EXPECT_EQ (folder.getChildFile ("song.tmp").loadFileAsString(), "someone else's");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
+}
+} // namespace

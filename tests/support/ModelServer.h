@@ -1,0 +1,66 @@
+#pragma once
+
+#include "support/UniqueTempFolder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+// Runs tests/support/model_server.py, a scriptable stand-in for Ollama, OpenAI-compatible, Anthropic and Gemini
+// services on 127.0.0.1, for the lifetime of the object. Tests script its replies and read back every request it
+// received, so they can check exactly what Tembra sent.
+class ModelServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        juce::String body;
+        juce::String contentType = "application/json";
+        int delayMs = 0; // wait this long before answering
+    };
+
+    struct Request
+    {
+        juce::String method;
+        juce::String path; // with its query
+        juce::String body;
+        std::vector<std::pair<juce::String, juce::String>> headers; // in the order received
+
+        // The value of the first header with this name (any letter case); empty when absent.
+        juce::String header (const juce::String& name) const;
+        bool hasHeader (const juce::String& name) const;
+        juce::var json() const { return juce::JSON::parse (body); }
+    };
+
+    // Port 0 picks a free port.
+    explicit ModelServer (int port = 0);
+    ~ModelServer();
+
+    ModelServer (const ModelServer&) = delete;
+    ModelServer& operator= (const ModelServer&) = delete;
+
+    bool isRunning() const noexcept { return port > 0; }
+    int getPort() const noexcept { return port; }
+    juce::String getBaseUrl() const { return "http://127.0.0.1:" + juce::String (port); }
+
+    // Every later `method` request to `path` (without query) gets this reply, until it is replaced or reset.
+    void setReply (const juce::String& method, const juce::String& path, const Reply& reply);
+    void setJsonReply (const juce::String& method, const juce::String& path, const juce::String& body, int delayMs = 0);
+
+    // Requests received so far, oldest first, control requests excluded.
+    std::vector<Request> getRequests() const;
+    void reset();
+
+    // A loopback port with nothing listening on it (for "server unreachable" cases).
+    static int findUnusedPort();
+
+private:
+    juce::String control (const juce::String& path, const juce::String& postBody = {}) const;
+
+    juce::ChildProcess process;
+    juce::File folder;
+    juce::File readyFile;
+    int port = 0;
+};

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""A scriptable stand-in for the model services Tembra talks to, on 127.0.0.1.
+
+It answers the paths of Ollama (GET /api/tags, POST /api/chat), OpenAI-compatible services
+(POST /chat/completions, GET /models), Anthropic (POST /v1/messages) and Gemini
+(POST /v1beta/models/{model}:generateContent) with whatever a test scripted, and remembers every request.
+
+Control paths (never recorded):
+  POST /__control/reply     {"method", "path", "status", "body", "contentType", "delayMs"}
+                            sets the reply for one method and path (the path without its query); it stays until
+                            replaced or reset
+  GET  /__control/requests  every request received so far: [{"method", "path", "headers": [[name, value]...],
+                            "body"}]
+  POST /__control/reset     forgets scripted replies and received requests
+
+Without a scripted reply, GET /api/tags and GET /models answer with an empty model list, every other path with
+404 and a JSON error object.
+
+Usage: model_server.py [--port N] [--ready-file PATH]   (port 0, the default, picks a free port; the chosen port
+is printed on stdout and, when asked, written to the ready file once the server accepts connections)
+"""
+
+import argparse
+import json
+import os
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+lock = threading.Lock()
+replies = {}
+received = []
+
+DEFAULT_REPLIES = {
+    ("GET", "/api/tags"): {"status": 200, "body": '{"models": []}'},
+    ("GET", "/models"): {"status": 200, "body": '{"object": "list", "data": []}'},
+}
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "TembraModelServer/1"
+
+    def log_message(self, format, *args):  # keep test output quiet
+        pass
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def send(self, status, body, content_type="application/json"):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        try:
+            self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client gave up (a time-out test)
+
+    def control(self, path, body):
+        if path == "/__control/reply":
+            script = json.loads(body or b"{}")
+            key = (script.get("method", "POST").upper(), script["path"])
+            with lock:
+                replies[key] = script
+            self.send(200, "{}")
+        elif path == "/__control/requests":
+            with lock:
+                self.send(200, json.dumps(received))
+        elif path == "/__control/reset":
+            with lock:
+                replies.clear()
+                received.clear()
+            self.send(200, "{}")
+        else:
+            self.send(404, '{"error": "unknown control path"}')
+
+    def raw_target(self):
+        # http.server folds a leading "//" into "/"; tests need the path exactly as the client sent it.
+        parts = self.requestline.split()
+        return parts[1] if len(parts) >= 2 else self.path
+
+    def handle_any(self):
+        body = self.read_body()
+        target = self.raw_target()
+        path = target.split("?", 1)[0]
+        if path.startswith("/__control/"):
+            self.control(path, body)
+            return
+
+        key = (self.command, path)
+        with lock:
+            received.append({
+                "method": self.command,
+                "path": target,
+                "headers": [[name, value] for name, value in self.headers.items()],
+                "body": body.decode("utf-8", "replace"),
+            })
+            script = replies.get(key) or DEFAULT_REPLIES.get(key)
+
+        if script is None:
+            self.send(404, json.dumps({"error": {"message": "no reply scripted for %s %s" % key}}))
+            return
+        delay = script.get("delayMs", 0)
+        if delay:
+            time.sleep(delay / 1000.0)
+        self.send(script.get("status", 200), script.get("body", ""),
+                  script.get("contentType", "application/json"))
+
+    do_GET = handle_any
+    do_POST = handle_any
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Scriptable model-service stand-in for Tembra's tests")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--ready-file")
+    args = parser.parse_args()
+
+    ThreadingHTTPServer.daemon_threads = True
+    ThreadingHTTPServer.allow_reuse_address = True
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    port = server.server_address[1]
+    print("listening on 127.0.0.1:%d" % port, flush=True)
+    if args.ready_file:
+        partial = args.ready_file + ".partial"
+        with open(partial, "w") as ready:
+            ready.write(str(port))
+        os.replace(partial, args.ready_file)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
