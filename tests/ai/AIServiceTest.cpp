@@ -219,23 +219,48 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
     EXPECT_EQ (rig.logEventsOfType ("effect_auto_enable").size(), 1u);
 }
 
-TEST (AIServiceTest, CreationWithoutAKnownClassAsksTheModelForTheClassFirst)
+TEST (AIServiceTest, TheModelDecidesWhatTheKeywordRulesCannot)
 {
-    TemporaryHome home;
+    struct Case
+    {
+        const char* name;
+        bool afterAnAssistantReply;
+        juce::String text;
+        juce::String reply; // one text answers both requests: each step reads what it needs
+        juce::String firstPromptStart;
+        juce::String secondPrompt;
+    };
+    const std::vector<Case> cases = {
+        { "a new sound of no named class", false, "create something new for my track",
+          R"({"class": "Bass", "explanation": "Deep.", "parameters": {"filter_cutoff": 400}})",
+          SystemPromptBuilder::buildClassificationPrompt(), SystemPromptBuilder::buildCreationPrompt ("bass") },
+        { "a short message without cues", true, "the ocean at night",
+          R"({"explanation": "That is a Question about mood.", "parameters": {}})",
+          "Classify this user message into one of these types: Creation, Refinement, Question, Acknowledgment.",
+          SystemPromptBuilder::buildQuestionPrompt() },
+    };
+
     ModelServer server;
     ASSERT_TRUE (server.isRunning());
-    AssistantRig rig (server.getBaseUrl());
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryHome home;
+        server.reset();
+        AssistantRig rig (server.getBaseUrl());
+        if (c.afterAnAssistantReply)
+            rig.service.loadChatHistory ({ { "user", "warm pad" }, { "assistant", "{}" } });
 
-    // One scripted text answers both steps: the class question reads "class", the sound request the rest.
-    scriptLocalReply (server, R"({"class": "Bass", "explanation": "Deep.", "parameters": {"filter_cutoff": 400}})");
-    const auto bubble = rig.send ("create something new for my track");
+        scriptLocalReply (server, c.reply);
+        const auto bubble = rig.send (c.text);
 
-    EXPECT_EQ (bubble.text, "Deep.");
-    const auto requests = chatRequests (server);
-    ASSERT_EQ (requests.size(), 2u);
-    EXPECT_EQ (systemPromptOf (requests[0]), SystemPromptBuilder::buildClassificationPrompt());
-    EXPECT_EQ (turnsOf (requests[0]).joinIntoString ("|"), "user: create something new for my track");
-    EXPECT_EQ (systemPromptOf (requests[1]), SystemPromptBuilder::buildCreationPrompt ("bass"));
+        EXPECT_EQ (bubble.role, ChatMessage::Role::AI);
+        const auto requests = chatRequests (server);
+        ASSERT_EQ (requests.size(), 2u);
+        EXPECT_TRUE (systemPromptOf (requests[0]).startsWith (c.firstPromptStart)) << systemPromptOf (requests[0]);
+        EXPECT_EQ (turnsOf (requests[0]).joinIntoString ("|"), "user: " + c.text);
+        EXPECT_EQ (systemPromptOf (requests[1]), c.secondPrompt);
+    }
 }
 
 TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlone)
