@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/UniqueTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -9,11 +11,9 @@
 class TemporaryHome
 {
 public:
-    TemporaryHome() :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tembra-home", "", false))
+    TemporaryHome() : folder (createUniqueTempFolder ("tembra-home"))
     {
-        folder.createDirectory();
+        jassert (folder.isDirectory());
         remember ("HOME");
         remember ("XDG_CONFIG_HOME");
         remember ("XDG_DATA_HOME");

@@ -1,3 +1,5 @@
+#include "support/UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -30,9 +32,8 @@ class RenderToolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("tembra-render-test", "", false);
-        ASSERT_TRUE (folder.createDirectory());
+        folder = createUniqueTempFolder ("tembra-render-test");
+        ASSERT_TRUE (folder.isDirectory());
     }
     void TearDown() override { folder.deleteRecursively(); }
 
