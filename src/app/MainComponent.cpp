@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "diagnostics/SessionLogger.h"
 #include "editor/ParamLockUI.h"
 #include "editor/Theme.h"
 #include "performance/KeyboardControlPanel.h"
@@ -14,8 +15,7 @@ MainComponent::MainComponent()
     lookAndFeel.stateManager = &paramStateManager;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    patchManager.setStateManager (&paramStateManager);
-    patchManager.setSequencePlayer (&processor.sequencePlayer);
+    linkAssistant();
 
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
@@ -52,12 +52,95 @@ MainComponent::MainComponent()
             safeThis->synthPanel.repaint();
     };
 
+    aiService.setSequencePlayer (&processor.sequencePlayer);
+
     setupWaveformButtonCallbacks();
 
     PatchManager::installFactoryPresets();
+    connectChat();
+    queueStartupDialogs();
+    updateChatReady();
+    logCurrentSessionMeta();
+    updateTooltipVisibility();
+    chatPanel.setVisualizerMode (aiService.settings.showVisualizer, aiService.settings.visualizerType);
 
     // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
     ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
+}
+
+void MainComponent::linkAssistant()
+{
+    aiService.setParameterStateManager (&paramStateManager);
+
+    // The log may be missing (an unwritable data folder); everyone then simply logs nothing.
+    auto* logger = aiService.getSessionLogger();
+    paramStateManager.setSessionLogger (logger);
+    processor.setSessionLogger (logger);
+    patchManager.setSessionLogger (logger);
+
+    patchManager.setStateManager (&paramStateManager);
+    patchManager.setSequencePlayer (&processor.sequencePlayer);
+    chatConversation.setAIService (&aiService);
+}
+
+void MainComponent::connectChat()
+{
+    chatPanel.onSendMessage = [this] (const juce::String& text, const PromptOverrides& overrides)
+    { aiService.handleUserMessage (text, chatPanel, overrides); };
+    chatPanel.onParameterQuestion = [this] (const juce::StringArray& ids, const juce::String& text)
+    { aiService.handleParameterQuestionPath (ids, text, chatPanel); };
+    chatPanel.onVisualizerTypeChanged = [this] (const juce::String& type)
+    {
+        aiService.settings.visualizerType = type;
+        aiService.settings.save();
+        chatPanel.setVisualizerMode (aiService.settings.showVisualizer, type);
+    };
+}
+
+void MainComponent::queueStartupDialogs()
+{
+    // Queued, so they appear once the window is on screen. Provider onboarding and the upload of older logs
+    // join here when they are part of the program.
+    const auto plan = StartupDialogs::planFor (aiService.settings);
+    if (!plan.showSharingNotice)
+        return;
+
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safeThis == nullptr || !safeThis->noticePresenter)
+                return;
+            safeThis->noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
+                                       [safeThis]
+                                       {
+                                           // Closing the notice in any way counts as having seen it.
+                                           if (safeThis != nullptr)
+                                               StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
+                                       });
+        });
+}
+
+void MainComponent::updateChatReady()
+{
+    chatPanel.setAiReady (AiSettings::isConfiguredForUse (aiService.settings), {});
+}
+
+void MainComponent::updateTooltipVisibility()
+{
+    if (aiService.settings.showTooltips && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+    else if (!aiService.settings.showTooltips)
+        tooltipWindow.reset();
+}
+
+void MainComponent::logCurrentSessionMeta()
+{
+    if (auto* logger = aiService.getSessionLogger())
+    {
+        const auto& settings = aiService.settings;
+        logger->logSessionMeta (settings.aiProvider, settings.cloudPreset,
+                                settings.aiProvider == "local" ? settings.localModel : settings.cloudModel);
+    }
 }
 
 void MainComponent::setUpBottomBar()
@@ -102,6 +185,8 @@ void MainComponent::updateStatusBar()
 MainComponent::~MainComponent()
 {
     ParamLockUI::askTembraCallback() = nullptr;
+    if (auto* logger = aiService.getSessionLogger())
+        logger->finalizeSession();
     stopTimer();
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         deviceManager.removeMidiInputDeviceCallback (device.identifier, this);

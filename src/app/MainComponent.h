@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ai/AIService.h"
 #include "app/BottomBar.h"
 #include "app/ChatPanelConversation.h"
 #include "app/ComputerKeyboard.h"
 #include "app/PendingMidiQueue.h"
+#include "app/StartupDialogs.h"
 #include "app/SynthPanelBindings.h"
 #include "chat/ChatPanel.h"
 #include "diagnostics/AudioDeviceResumeHandler.h"
@@ -45,10 +47,16 @@ public:
     SynthPanel& getSynthPanel() noexcept { return synthPanel; }
     ChatPanel& getChatPanel() noexcept { return chatPanel; }
     PatchManager& getPatchManager() noexcept { return patchManager; }
+    AIService& getAIService() noexcept { return aiService; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
 
     // What the save menu's items do; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item);
+
+    // Shows the data-sharing notice; replaceable so tests can answer it without a screen.
+    StartupDialogs::NoticePresenter noticePresenter = StartupDialogs::onScreenNotice();
+
+    bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
 
 private:
     void timerCallback() override;
@@ -59,6 +67,12 @@ private:
     void setUpBottomBar();
     void showSaveMenu();
     void updateStatusBar();
+    void linkAssistant();
+    void connectChat();
+    void queueStartupDialogs();
+    void updateChatReady();
+    void updateTooltipVisibility();
+    void logCurrentSessionMeta();
 
     // Declared first so that it outlives every component it draws.
     TembraLookAndFeel lookAndFeel;
@@ -69,6 +83,7 @@ private:
     ChatPanel chatPanel;
     ChatPanelConversation chatConversation{ chatPanel };
     PatchManager patchManager{ processor.apvts };
+    AIService aiService{ processor.apvts };
     BottomBar bottomBar;
     PendingMidiQueue pendingMidi;
     juce::MidiBuffer blockMidi; // reused every block so the audio thread never allocates
@@ -76,6 +91,8 @@ private:
     ComputerKeyboard computerKeyboard;
     // After the panel, so the attachments go before the controls they hold on to.
     SynthPanelBindings panelBindings{ processor.apvts, synthPanel };
+    // Exists only while tooltips are switched on in the settings.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,0 +1,142 @@
+#include "app/AppTestHome.h"
+#include "app/MainComponent.h"
+#include "diagnostics/SessionLogger.h"
+#include "patches/PatchFiles.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ShownNotice
+{
+    juce::String title, text;
+    std::function<void()> closed;
+    int count = 0;
+};
+
+void recordNotices (MainComponent& window, ShownNotice& shown)
+{
+    window.noticePresenter =
+        [&shown] (const juce::String& title, const juce::String& text, std::function<void()> closed)
+    {
+        ++shown.count;
+        shown.title = title;
+        shown.text = text;
+        shown.closed = std::move (closed);
+    };
+}
+
+juce::var sessionEvent (MainComponent& window, const juce::String& type)
+{
+    auto* logger = window.getAIService().getSessionLogger();
+    if (logger == nullptr)
+        return {};
+    juce::StringArray lines;
+    lines.addLines (logger->getLogFile().loadFileAsString());
+    for (const auto& line : lines)
+        if (const auto event = juce::JSON::parse (line); event["type"].toString() == type)
+            return event;
+    return {};
+}
+
+TEST (AssistantWiring, FirstStartShowsTheSharingNoticeOnceAndRemembersIt)
+{
+    TemporaryHome home; // a first start: no settings file yet
+    {
+        MainComponent window;
+        ShownNotice shown;
+        recordNotices (window, shown);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.count > 0; }, 2000)) << "the notice is queued at start-up";
+        EXPECT_EQ (shown.title, "Tembra is in beta");
+        EXPECT_TRUE (shown.text.startsWith ("Your session data -- prompts, parameter changes, chat history, and "
+                                            "timing -- is automatically shared"));
+        EXPECT_FALSE (AiSettings().seenSharingConsentModal) << "not seen until it is closed";
+
+        shown.closed();
+        EXPECT_TRUE (AiSettings().seenSharingConsentModal) << "the settings file records it";
+    }
+
+    MainComponent again;
+    ShownNotice shown;
+    recordNotices (again, shown);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (shown.count, 0) << "a later start shows nothing";
+}
+
+TEST (AssistantWiring, SettledInstallationOpensNoDialogAndReadsItsSettings)
+{
+    AppTestHome home;
+    MainComponent window;
+    ShownNotice shown;
+    recordNotices (window, shown);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (shown.count, 0);
+
+    EXPECT_TRUE (window.hasTooltipWindow()) << "tooltips are on by default";
+    EXPECT_TRUE (window.getChatPanel().getInputEditor().isEnabled()) << "the local provider needs no key";
+
+    const auto meta = sessionEvent (window, "session_meta");
+    ASSERT_TRUE (meta.isObject());
+    EXPECT_EQ (meta["provider"].toString(), "local");
+    EXPECT_EQ (meta["model"].toString(), "gemma3:4b");
+}
+
+TEST (AssistantWiring, SettingsDecideTooltipsAndWhetherTheChatIsReady)
+{
+    TemporaryHome home;
+    home.tembraFolder().createDirectory();
+    home.tembraFolder()
+        .getChildFile ("settings.json")
+        .replaceWithText (
+            R"({"ai_provider": "cloud", "cloud_api_key": "", "seen_sharing_consent_modal": true,
+            "first_launch_onboarding_complete": true, "show_tooltips": false})");
+
+    MainComponent window;
+    EXPECT_FALSE (window.hasTooltipWindow());
+    EXPECT_FALSE (window.getChatPanel().getInputEditor().isEnabled()) << "a cloud provider without a key";
+}
+
+TEST (AssistantWiring, SentMessageReachesTheAssistantWithThePanelsOverrides)
+{
+    AppTestHome home;
+    MainComponent window;
+    auto& chat = window.getChatPanel();
+
+    chat.getSoundClassBox().setSelectedId (3, juce::sendNotificationSync); // "Pad"
+    chat.getInputEditor().setText ("hello there");
+    chat.sendCurrentMessage();
+
+    const auto prompt = sessionEvent (window, "prompt_sent");
+    ASSERT_TRUE (prompt.isObject()) << "the AI service logged the prompt";
+    EXPECT_EQ (prompt["prompt"].toString(), "hello there");
+    EXPECT_EQ (prompt["category_override"].toString(), "pad");
+    EXPECT_EQ (prompt["type_override"].toString(), "creation") << "naming a class makes it a creation";
+
+    // Nobody answers on the local port here: the failure comes back as a bubble, and the chat is usable again.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !chat.isLoading(); }, 15000));
+    EXPECT_EQ (chat.getMessages().back().role, ChatMessage::Role::Error);
+}
+
+TEST (AssistantWiring, PatchesReplaceTheAssistantsMemoryToo)
+{
+    AppTestHome home;
+    MainComponent window;
+    auto& patches = window.getPatchManager();
+    patches.dialogs.chooseFile = [] (const PatchManager::ChooserRequest&, std::function<void (const juce::File&)> done)
+    { done (PatchFiles::getFactoryPatchesDirectory().getChildFile ("reese_bass.json")); };
+
+    const auto command = juce::ModifierKeys::commandModifier;
+    ASSERT_TRUE (window.keyPressed (juce::KeyPress ('o', command, 'o'), nullptr));
+    EXPECT_EQ (window.getChatPanel().getMessages().size(), 9u) << "the welcome and four exchanges";
+    EXPECT_EQ (window.getAIService().getChatHistory().size(), 8u);
+    EXPECT_TRUE (window.getAIService().hasAssistantSound());
+    EXPECT_EQ (sessionEvent (window, "patch_loaded")["name"].toString(), "Reese Bass");
+
+    ASSERT_TRUE (window.keyPressed (juce::KeyPress ('n', command, 'n'), nullptr));
+    EXPECT_TRUE (window.getAIService().getChatHistory().empty());
+    EXPECT_FALSE (window.getAIService().hasAssistantSound());
+    ASSERT_EQ (window.getChatPanel().getMessages().size(), 1u);
+    EXPECT_EQ (window.getChatPanel().getMessages()[0].role, ChatMessage::Role::System);
+}
+} // namespace

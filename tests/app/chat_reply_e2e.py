@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""End-to-end: a chat message typed into the real app reaches a local model server and its reply is applied.
+
+The app starts as a user would run it, with settings that choose the local (Ollama) provider and say the first
+start is over. A scripted stand-in for Ollama listens on 127.0.0.1:11434. The message is typed with xdotool and
+sent with Return; the session log must then hold the prompt and the reply with its parameter changes, and the
+window must show the assistant's bubble.
+"""
+
+import colorsys
+import glob
+import json
+import os
+import subprocess
+import sys
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import AppSession, HarnessError, main_arguments, reported_failure  # noqa: E402
+
+OLLAMA_PORT = 11434
+PROMPT_BOX = (1050, 572)  # inside the chat panel's prompt box at the window's starting size
+CHAT_AREA = (940, 140, 305, 370)  # the conversation, between the logo and the menus
+VIOLET, GREEN = 0x8A7CFF, 0x00E676  # the assistant's bubble stripe and name; the user's bubble
+
+REPLY = {
+    "parameters": {"filter_cutoff": 1200, "filter_resonance": 0.45, "osc1_waveform": "square"},
+    "explanation": "A warm bass keeps the filter low so only the body of the square wave comes through.",
+    "keyboard_octave": 2,
+    "demo_sequence": "bass_sub_groove",
+}
+
+
+class Screenshot:
+    def __init__(self, path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+        self.width, self.height = (int(v) for v in size.stdout.split())
+        self.rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+    def count_hue(self, reference, area):
+        """Clearly coloured pixels in the area whose hue is close to the reference colour's."""
+        def hsv(rgb):
+            return colorsys.rgb_to_hsv((rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0)
+
+        reference_hue = hsv(reference)[0]
+        x0, y0, w, h = area
+        count = 0
+        for y in range(y0, min(y0 + h, self.height)):
+            for x in range(x0, min(x0 + w, self.width)):
+                i = 3 * (y * self.width + x)
+                hue, saturation, value = hsv((self.rgb[i] << 16) | (self.rgb[i + 1] << 8) | self.rgb[i + 2])
+                if saturation >= 0.35 and value >= 0.25 and min(abs(hue - reference_hue),
+                                                                 1 - abs(hue - reference_hue)) < 0.04:
+                    count += 1
+        return count
+
+
+class ModelServer:
+    """The providers' scriptable stand-in, on Ollama's port."""
+
+    def __init__(self, artefacts):
+        self.artefacts = artefacts
+        self.process = None
+
+    def __enter__(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "model_server.py")
+        ready = os.path.join(self.artefacts, "model-server.port")
+        if os.path.exists(ready):
+            os.remove(ready)
+        log = open(os.path.join(self.artefacts, "model-server.log"), "wb")
+        self.process = subprocess.Popen([sys.executable, script, "--port", str(OLLAMA_PORT), "--ready-file", ready],
+                                        stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        log.close()
+        deadline = time.monotonic() + 10
+        while not os.path.exists(ready):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise HarnessError("the model server did not start on port %d; see model-server.log" % OLLAMA_PORT)
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(5)
+        return False
+
+    def control(self, path, payload=None):
+        data = json.dumps(payload).encode() if payload is not None else None
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (OLLAMA_PORT, path), data=data,
+                                         method="POST" if data is not None else "GET")
+        with urllib.request.urlopen(request, timeout=5) as response:
+            return json.loads(response.read() or b"null")
+
+    def script(self, method, path, body):
+        self.control("/__control/reply", {"method": method, "path": path, "status": 200, "body": json.dumps(body)})
+
+
+def session_events(app):
+    events = []
+    for path in glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl")):
+        with open(path, encoding="utf-8") as log:
+            events += [json.loads(line) for line in log if line.strip()]
+    return events
+
+
+def wait_for(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+args = main_arguments(__doc__)
+artefacts = os.path.join(args.artefacts, "chat_reply")
+os.makedirs(artefacts, exist_ok=True)
+with reported_failure("a chat message answered by the local model"):
+    with ModelServer(artefacts) as server:
+        server.script("GET", "/api/tags", {"models": [{"name": "gemma3:4b"}]})
+        server.script("POST", "/api/chat", {"model": "gemma3:4b", "done": True,
+                                            "message": {"role": "assistant", "content": json.dumps(REPLY)}})
+
+        with AppSession(args.app, artefacts) as app:
+            app.focus()
+            app.click(*PROMPT_BOX)
+            time.sleep(0.3)
+            app.xdotool("type", "--delay", 30, "make a warm bass")
+            app.key("Return")
+
+            replied = wait_for(lambda: [e for e in session_events(app) if e.get("type") == "ai_response"], 30,
+                               "the reply in the session log")
+            prompts = [e for e in session_events(app) if e.get("type") == "prompt_sent"]
+            assert prompts and prompts[0].get("prompt") == "make a warm bass", "prompt_sent: %s" % prompts
+            changed = {change["param"] for change in replied[-1].get("changes", [])}
+            assert {"filter_cutoff", "filter_resonance", "osc1_waveform"} <= changed, \
+                "the reply's changes: %s" % replied[-1].get("changes")
+
+            chats = [r for r in server.control("/__control/requests") if r["path"] == "/api/chat"]
+            assert chats and "make a warm bass" in chats[-1]["body"], "the model never saw the message"
+
+            def bubble_shown():
+                shot = Screenshot(app.screenshot("reply.png"))
+                return shot if shot.count_hue(VIOLET, CHAT_AREA) > 40 else None
+
+            shot = wait_for(bubble_shown, 5, "the assistant's bubble on screen")
+            assert shot.count_hue(GREEN, CHAT_AREA) > 40, "the user's bubble is missing"
