@@ -113,9 +113,15 @@ TEST (AssistantWiring, SentMessageReachesTheAssistantWithThePanelsOverrides)
     EXPECT_EQ (prompt["category_override"].toString(), "pad");
     EXPECT_EQ (prompt["type_override"].toString(), "creation") << "naming a class makes it a creation";
 
-    // Nobody answers on the local port here: the failure comes back as a bubble, and the chat is usable again.
+    // Whatever the local port says (usually nothing listens there), the answer ends the wait.
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !chat.isLoading(); }, 15000));
-    EXPECT_EQ (chat.getMessages().back().role, ChatMessage::Role::Error);
+
+    // With a parameter in focus the message becomes a question about it.
+    chat.addParameterFocus ("filter_cutoff");
+    chat.getInputEditor().setText ("what does this do?");
+    chat.sendCurrentMessage();
+    EXPECT_EQ (window.getAIService().getFocusSet(), std::set<juce::String> ({ "filter_cutoff" }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !chat.isLoading(); }, 15000));
 }
 
 TEST (AssistantWiring, PatchesReplaceTheAssistantsMemoryToo)
