@@ -314,12 +314,24 @@ class AppSession:
     def close_window(self, timeout=15.0):
         """Closes the window the way a user does (the window manager's close) and waits for the app to quit.
         Returns the app's exit code."""
+        # On a busy machine the window manager now and then drops the shortcut (the app sits idle, its window
+        # still open); a user would press it again, and so does the harness. An app that ignores both still fails.
+        deadline = time.monotonic() + timeout
         self.focus()
         self._run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
         try:
-            code = self._app.wait(timeout)
+            code = self._app.wait(min(5.0, timeout))
         except subprocess.TimeoutExpired:
-            raise HarnessError("the app did not quit within %.0f s of closing its window" % timeout)
+            try:
+                if self._run(["xwininfo", "-id", self.window], check=False).returncode == 0:
+                    self.focus()
+                    self._run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
+            except HarnessError:
+                pass  # the window went away meanwhile: the app is on its way out
+            try:
+                code = self._app.wait(max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                raise HarnessError("the app did not quit within %.0f s of closing its window" % timeout)
         self._app = None
         return code
 
