@@ -19,6 +19,7 @@ SYNTH_PANEL = (0, 0, 937, 670)
 OCTAVE_LABEL = (417, 590, 32, 72)  # keyboard strip at (389, 586), label 28 px in
 CUTOFF_KNOB = (10, 223, 69, 90)  # filter section at (4, 169): knob row 54 px down, first of three cells
 CUTOFF_DIAL = (44, 270)  # a point on the knob's dial
+RESTING_POINTER = (600, 690)  # the bottom bar between the patch name and its buttons: nothing there has a tooltip
 
 
 class Screenshot:
@@ -104,6 +105,7 @@ with reported_failure("the knob panel"):
         before = owner_colours(shot, CUTOFF_KNOB)
         assert before["cyan"] > 20 and before["green"] == 0, "cutoff knob before the drag: %s" % before
         app.drag(CUTOFF_DIAL[0], CUTOFF_DIAL[1], CUTOFF_DIAL[0], CUTOFF_DIAL[1] - 60)
+        app.xdotool("mousemove", "--window", app.window, *RESTING_POINTER)  # no tooltip over the knobs
         shot = wait_for(app, "knob-dragged.png", lambda s: owner_colours(s, CUTOFF_KNOB)["green"] > 20)
         dragged = owner_colours(shot, CUTOFF_KNOB)
         assert dragged["green"] > 20 and dragged["cyan"] == 0, "cutoff knob after the drag: %s" % dragged
