@@ -1,6 +1,6 @@
 #include "ai/OllamaReplySchema.h"
 
-#include "ai/AssistantChoiceNames.h"
+#include "ai/AssistantParameters.h"
 #include "engine/ParameterMetadata.h"
 
 namespace
@@ -34,7 +34,7 @@ juce::var parameterProperties()
 
     for (auto* spec : specs)
         if (spec->kind == ParameterKind::choice)
-            properties->setProperty (spec->id, enumerated (assistantChoiceNames (*spec)));
+            properties->setProperty (spec->id, enumerated (AssistantParameters::choiceNames (spec->id)));
 
     for (auto* spec : specs)
         if (spec->kind == ParameterKind::toggle)

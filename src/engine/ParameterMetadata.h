@@ -52,7 +52,7 @@ const std::vector<ParameterInfo>& getAllParameterInfo();
 // Exact, case-sensitive lookup; null when the identifier is unknown.
 const ParameterInfo* getParameterInfo (const juce::String& id);
 
-// The full specification behind an identifier; null when unknown.
+// Everything the table knows about an identifier; null when unknown.
 const ParameterSpec* findSpec (const juce::String& id);
 
 // The catalogue's rows in reading order, demo_sequence included.
