@@ -1,6 +1,6 @@
 #include "ai/AiSettings.h"
 
-#include "ai/PrivateFileWriter.h"
+#include "ai/AtomicFileWriter.h"
 
 #include <iostream>
 #include <sstream>

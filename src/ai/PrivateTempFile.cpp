@@ -1,27 +1,10 @@
 #include "ai/PrivateTempFile.h"
 
-#include <cerrno>
+#include "ai/AtomicFileWriter.h"
+
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= (size_t) written;
-    }
-    return true;
-}
-} // namespace
 
 PrivateTempFile::PrivateTempFile (const juce::String& stem, const juce::String& extension, const juce::String& content)
 {
@@ -36,7 +19,7 @@ PrivateTempFile::PrivateTempFile (const juce::String& stem, const juce::String& 
         return;
 
     const auto* utf8 = content.toRawUTF8();
-    const bool ok = writeAll (fd, utf8, content.getNumBytesAsUTF8());
+    const bool ok = writeAllBytes (fd, utf8, content.getNumBytesAsUTF8());
     const bool closed = ::close (fd) == 0;
     if (ok && closed)
         path = juce::String::fromUTF8 (name.data());

@@ -1,7 +1,7 @@
 #include "patches/PatchFiles.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "ai/AtomicFileWriter.h"
+
 #include <unistd.h>
 
 namespace PatchFiles
@@ -13,32 +13,6 @@ juce::File existingFolder (const juce::File& folder)
     if (!folder.isDirectory())
         folder.createDirectory();
     return folder;
-}
-
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= (size_t) written;
-    }
-    return true;
-}
-
-// Makes the rename itself durable; a failure here does not undo the replacement, so it is not an error.
-void syncFolder (const juce::File& folder)
-{
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        ::fsync (fd);
-        ::close (fd);
-    }
 }
 } // namespace
 
@@ -62,24 +36,6 @@ bool isWritable (const juce::File& fileOrFolder)
 
 bool replaceWithTextAtomically (const juce::File& target, const juce::String& text)
 {
-    const auto folder = target.getParentDirectory();
-    const auto temporary = folder.getNonexistentChildFile (target.getFileNameWithoutExtension(), ".tmp", false);
-    const auto temporaryPath = temporary.getFullPathName();
-
-    const int fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-
-    const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
-    const bool closed = ::close (fd) == 0;
-
-    if (!written || !closed || ::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        ::unlink (temporaryPath.toRawUTF8());
-        return false;
-    }
-
-    syncFolder (folder);
-    return true;
+    return writeFileAtomically (target, text, 0644);
 }
 } // namespace PatchFiles

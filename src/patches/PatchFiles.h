@@ -13,8 +13,8 @@ juce::File getFactoryPatchesDirectory();
 // own check answers yes for every path when the program runs as the administrator, even on a read-only disk.
 bool isWritable (const juce::File& fileOrFolder);
 
-// Replaces `target` with `text` without ever leaving a half-written patch behind: the text goes to a fresh
-// "<name>.tmp" beside the target (the next free name when that is taken), is flushed to disk and only then renamed
-// over the target. On failure the temporary file is removed and the target is exactly as it was.
+// Replaces `target` with `text` without ever leaving a half-written patch behind: the text goes to a fresh hidden
+// file beside the target, is flushed to disk and only then renamed over the target. On failure the temporary file
+// is removed and the target is exactly as it was.
 bool replaceWithTextAtomically (const juce::File& target, const juce::String& text);
 } // namespace PatchFiles

@@ -152,7 +152,8 @@ TEST (PatchFileSafety, InterruptedSaveNeverLeavesATruncatedPatch)
     EXPECT_EQ (file.loadFileAsString(), before) << "the old patch is still whole";
     EXPECT_TRUE (juce::JSON::parse (before).isObject());
     EXPECT_FALSE (PatchFiles::getPatchesDirectory().getChildFile ("copy.json").exists());
-    EXPECT_TRUE (PatchFiles::getPatchesDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
+    const auto files = PatchFiles::getPatchesDirectory().findChildFiles (juce::File::findFiles, false, "*");
+    EXPECT_EQ (files, juce::Array<juce::File>{ file }) << "no temporary file is left behind";
 
     ASSERT_EQ (rig.warnings.size(), 2u);
     EXPECT_EQ (rig.warnings[0].first, "Save Failed");
@@ -168,7 +169,7 @@ TEST (PatchFileSafety, InterruptedSaveNeverLeavesATruncatedPatch)
     EXPECT_NEAR ((double) juce::JSON::parse (file.loadFileAsString())["parameters"]["filter_cutoff"], 700.0, 0.05);
 }
 
-TEST (PatchFileSafety, TemporaryFileTakesTheNextFreeName)
+TEST (PatchFileSafety, TemporaryFileNeverTouchesAFileBesideTheTarget)
 {
     TemporaryHome home;
     const auto folder = home.path().getChildFile ("p");
