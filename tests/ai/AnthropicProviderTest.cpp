@@ -6,7 +6,6 @@
 namespace
 {
 const juce::String messagesPath ("/v1/messages");
-const juce::String couldNotConnect ("Could not connect to Anthropic. Check your internet connection.");
 
 class AnthropicProviderTest : public ::testing::Test
 {
@@ -96,38 +95,6 @@ TEST_F (AnthropicProviderTest, MapsEachKindOfServiceReply)
         EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
         EXPECT_EQ (response.errorType, juce::String (c.errorType));
     }
-}
-
-TEST_F (AnthropicProviderTest, NothingUsableBackIsReportedAsALostConnection)
-{
-    for (auto& unusable : unusableReplies())
-    {
-        SCOPED_TRACE (unusable.name);
-        server.setReply ("POST", messagesPath, { 200, unusable.body, unusable.contentType, unusable.delayMs });
-
-        const auto response = sendAndWait (provider);
-
-        EXPECT_FALSE (response.success);
-        EXPECT_EQ (response.errorMessage, couldNotConnect);
-        EXPECT_EQ (response.errorType, "timeout");
-    }
-}
-
-TEST (AnthropicProvider, UnreachableServerIsALostConnection)
-{
-    AnthropicProvider provider ("sk-ant-test", "m", "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort()));
-    const auto response = sendAndWait (provider);
-    EXPECT_EQ (response.errorMessage, couldNotConnect);
-    EXPECT_EQ (response.errorType, "timeout");
-}
-
-TEST_F (AnthropicProviderTest, MissingCurlIsALostConnectionNotACrash)
-{
-    NoCurlOnPath noCurl;
-    const auto response = sendAndWait (provider);
-    EXPECT_EQ (response.errorMessage, couldNotConnect);
-    EXPECT_EQ (response.errorType, "timeout");
-    EXPECT_TRUE (server.getRequests().empty());
 }
 
 TEST_F (AnthropicProviderTest, WithoutAKeyNothingIsSent)

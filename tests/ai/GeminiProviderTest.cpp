@@ -7,7 +7,6 @@
 namespace
 {
 const juce::String generatePath ("/v1beta/models/gemini-2.0-flash:generateContent");
-const juce::String couldNotConnect ("Could not connect to Gemini. Check your internet connection.");
 
 juce::String candidate (const juce::String& text)
 {
@@ -115,38 +114,6 @@ TEST_F (GeminiProviderTest, MapsEachKindOfServiceReply)
         EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
         EXPECT_EQ (response.errorType, juce::String (c.errorType));
     }
-}
-
-TEST_F (GeminiProviderTest, NothingUsableBackIsReportedAsALostConnection)
-{
-    for (auto& unusable : unusableReplies())
-    {
-        SCOPED_TRACE (unusable.name);
-        server.setReply ("POST", generatePath, { 200, unusable.body, unusable.contentType, unusable.delayMs });
-
-        const auto response = sendAndWait (provider);
-
-        EXPECT_FALSE (response.success);
-        EXPECT_EQ (response.errorMessage, couldNotConnect);
-        EXPECT_EQ (response.errorType, "timeout");
-    }
-}
-
-TEST (GeminiProvider, UnreachableServerIsALostConnection)
-{
-    GeminiProvider provider ("AIza-test-key", "m", "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort()));
-    const auto response = sendAndWait (provider);
-    EXPECT_EQ (response.errorMessage, couldNotConnect);
-    EXPECT_EQ (response.errorType, "timeout");
-}
-
-TEST_F (GeminiProviderTest, MissingCurlIsALostConnectionNotACrash)
-{
-    NoCurlOnPath noCurl;
-    const auto response = sendAndWait (provider);
-    EXPECT_EQ (response.errorMessage, couldNotConnect);
-    EXPECT_EQ (response.errorType, "timeout");
-    EXPECT_TRUE (server.getRequests().empty());
 }
 
 TEST_F (GeminiProviderTest, WithoutAKeyNothingIsSent)

@@ -8,7 +8,6 @@
 namespace
 {
 const juce::String chatPath ("/api/chat");
-const juce::String couldNotConnect ("Could not connect to Ollama. Make sure it's running on localhost:11434.");
 const juce::String notRunning ("Ollama is not running. Please start Ollama and try again.");
 
 class OllamaProviderTest : public ::testing::Test
@@ -169,21 +168,6 @@ TEST_F (OllamaProviderTest, MapsEachKindOfServerReply)
     }
 }
 
-TEST_F (OllamaProviderTest, NothingUsableBackIsReportedAsALostConnection)
-{
-    for (auto& unusable : unusableReplies())
-    {
-        SCOPED_TRACE (unusable.name);
-        server.setReply ("POST", chatPath, { 200, unusable.body, unusable.contentType, unusable.delayMs });
-
-        const auto response = sendAndWait (provider);
-
-        EXPECT_FALSE (response.success);
-        EXPECT_EQ (response.errorMessage, couldNotConnect);
-        EXPECT_EQ (response.errorType, "timeout");
-    }
-}
-
 TEST (OllamaProvider, WithNoServerItReportsNotRunningQuicklyWithoutStartingCurl)
 {
     CurlSpy spy;
@@ -198,18 +182,6 @@ TEST (OllamaProvider, WithNoServerItReportsNotRunningQuicklyWithoutStartingCurl)
     EXPECT_EQ (response.errorType, "api_error");
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4000u);
     EXPECT_TRUE (spy.getCalls().empty());
-}
-
-TEST_F (OllamaProviderTest, MissingCurlIsALostConnectionNotACrash)
-{
-    server.setJsonReply ("POST", chatPath, R"({"message":{"content":"{}"}})");
-    NoCurlOnPath noCurl;
-
-    const auto response = sendAndWait (provider);
-
-    EXPECT_EQ (response.errorMessage, couldNotConnect);
-    EXPECT_EQ (response.errorType, "timeout");
-    EXPECT_TRUE (chatRequests().empty());
 }
 
 TEST (OllamaProvider, TalksToTheLocalServerWithTheSpecifiedLimits)

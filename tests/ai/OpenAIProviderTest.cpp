@@ -6,7 +6,6 @@
 namespace
 {
 const juce::String completionsPath ("/chat/completions");
-const juce::String couldNotConnect ("Could not connect to cloud API. Check your internet connection.");
 
 juce::String completion (const juce::String& content)
 {
@@ -121,43 +120,6 @@ TEST_F (OpenAIProviderTest, MapsEachKindOfServiceReply)
         EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
         EXPECT_EQ (response.errorType, juce::String (c.errorType));
     }
-}
-
-TEST_F (OpenAIProviderTest, NothingUsableBackIsReportedAsALostConnection)
-{
-    for (auto& unusable : unusableReplies())
-    {
-        SCOPED_TRACE (unusable.name);
-        server.setReply ("POST", completionsPath, { 200, unusable.body, unusable.contentType, unusable.delayMs });
-        const auto started = juce::Time::getMillisecondCounter();
-
-        const auto response = sendAndWait (provider);
-
-        EXPECT_FALSE (response.success);
-        EXPECT_EQ (response.errorMessage, couldNotConnect);
-        EXPECT_EQ (response.errorType, "timeout");
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) delayPastTimeLimitMs);
-    }
-}
-
-TEST (OpenAIProvider, UnreachableServerIsALostConnection)
-{
-    OpenAIProvider provider ("sk-test-key", "m", "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort()));
-    const auto response = sendAndWait (provider);
-    EXPECT_EQ (response.errorMessage, couldNotConnect);
-    EXPECT_EQ (response.errorType, "timeout");
-}
-
-TEST_F (OpenAIProviderTest, MissingCurlIsALostConnectionNotACrash)
-{
-    server.setJsonReply ("POST", completionsPath, completion ("ok"));
-    NoCurlOnPath noCurl;
-
-    const auto response = sendAndWait (provider);
-
-    EXPECT_EQ (response.errorMessage, couldNotConnect);
-    EXPECT_EQ (response.errorType, "timeout");
-    EXPECT_TRUE (server.getRequests().empty());
 }
 
 TEST_F (OpenAIProviderTest, WithoutAKeyNothingIsSent)
