@@ -58,43 +58,28 @@ TEST_F (AnthropicProviderTest, SendsTheMessagesRequestWithItsThreeHeadersInOrder
 
 TEST_F (AnthropicProviderTest, MapsEachKindOfServiceReply)
 {
-    struct Case
-    {
-        const char* reply;
-        bool success;
-        const char* text;
-        const char* errorType;
-    };
-    const Case cases[] = {
-        { R"({"content":[{"type":"tool_use","id":"t"},{"type":"text","text":"second block"}]})", true, "second block",
-          "" },
-        { R"({"content":[{"type":"text"}]})", true, "", "" },
-        { R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})", false,
-          "Invalid Anthropic API key. Check your key in Settings.", "api_error" },
-        { R"({"error":{"type":"invalid_request_error","message":"Your API-Key is malformed"}})", false,
-          "Invalid Anthropic API key. Check your key in Settings.", "api_error" },
-        { R"({"error":{"type":"invalid_request_error","message":"no Api Key given"}})", false,
-          "Invalid Anthropic API key. Check your key in Settings.", "api_error" },
-        { R"({"error":{"type":"rate_limit_error","message":"slow down"}})", false,
-          "Anthropic rate limit reached. Please wait and try again.", "api_error" },
-        { R"({"error":{"type":"overloaded_error","message":"Your quota hit its RATE LIMIT"}})", false,
-          "Anthropic rate limit reached. Please wait and try again.", "api_error" },
-        { R"({"error":{"type":"overloaded_error","message":"Overloaded"}})", false, "Overloaded", "api_error" },
-        { R"({"error":{"type":"api_error"}})", false, "Unknown error", "api_error" },
-        { R"({"content":[]})", false, "Unexpected response from Anthropic.", "api_error" },
-        { R"({"content":[{"type":"tool_use"}]})", false, "Unexpected response from Anthropic.", "api_error" },
-        { R"({"error":"bare string"})", false, "Unexpected response from Anthropic.", "api_error" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.reply);
-        server.setJsonReply ("POST", messagesPath, c.reply);
-        const auto response = sendAndWait (provider);
-        EXPECT_EQ (response.success, c.success);
-        EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
-        EXPECT_EQ (response.errorType, juce::String (c.errorType));
-    }
+    expectReplyMappings (
+        server, messagesPath, provider,
+        {
+            { R"({"content":[{"type":"tool_use","id":"t"},{"type":"text","text":"second block"}]})", true,
+              "second block", "" },
+            { R"({"content":[{"type":"text"}]})", true, "", "" },
+            { R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})", false,
+              "Invalid Anthropic API key. Check your key in Settings.", "api_error" },
+            { R"({"error":{"type":"invalid_request_error","message":"Your API-Key is malformed"}})", false,
+              "Invalid Anthropic API key. Check your key in Settings.", "api_error" },
+            { R"({"error":{"type":"invalid_request_error","message":"no Api Key given"}})", false,
+              "Invalid Anthropic API key. Check your key in Settings.", "api_error" },
+            { R"({"error":{"type":"rate_limit_error","message":"slow down"}})", false,
+              "Anthropic rate limit reached. Please wait and try again.", "api_error" },
+            { R"({"error":{"type":"overloaded_error","message":"Your quota hit its RATE LIMIT"}})", false,
+              "Anthropic rate limit reached. Please wait and try again.", "api_error" },
+            { R"({"error":{"type":"overloaded_error","message":"Overloaded"}})", false, "Overloaded", "api_error" },
+            { R"({"error":{"type":"api_error"}})", false, "Unknown error", "api_error" },
+            { R"({"content":[]})", false, "Unexpected response from Anthropic.", "api_error" },
+            { R"({"content":[{"type":"tool_use"}]})", false, "Unexpected response from Anthropic.", "api_error" },
+            { R"({"error":"bare string"})", false, "Unexpected response from Anthropic.", "api_error" },
+        });
 }
 
 TEST_F (AnthropicProviderTest, WithoutAKeyNothingIsSent)

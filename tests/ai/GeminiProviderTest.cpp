@@ -74,46 +74,33 @@ TEST_F (GeminiProviderTest, TheLogShowsTheUrlWithTheKeyMasked)
 
 TEST_F (GeminiProviderTest, MapsEachKindOfServiceReply)
 {
-    struct Case
-    {
-        const char* reply;
-        bool success;
-        const char* text;
-        const char* errorType;
-    };
-    const Case cases[] = {
-        { R"({"candidates":[{"content":{"parts":[{"text":"first"},{"text":"second"}]}}]})", true, "first", "" },
-        { R"({"candidates":[{"content":{"parts":[{"inlineData":{}}]}}]})", true, "", "" },
-        { R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})",
-          false,
-          "Invalid Gemini API key (API key not valid. Please pass a valid API key.). Check your key in Settings.",
-          "api_error" },
-        { R"({"error":{"message":"Invalid JSON payload received.","status":"INVALID_ARGUMENT"}})", false,
-          "Invalid JSON payload received.", "api_error" },
-        { R"({"error":{"message":"Resource has been exhausted.","status":"RESOURCE_EXHAUSTED"}})", false,
-          "Gemini rate/quota limit reached. Please wait and try again. (Resource has been exhausted.)", "api_error" },
-        { R"({"error":{"message":"You exceeded your current QUOTA","status":"PERMISSION_DENIED"}})", false,
-          "Gemini rate/quota limit reached. Please wait and try again. (You exceeded your current QUOTA)",
-          "api_error" },
-        // A plain substring test: "generate" contains "rate".
-        { R"({"error":{"message":"Could not generate a reply","status":"INTERNAL"}})", false,
-          "Gemini rate/quota limit reached. Please wait and try again. (Could not generate a reply)", "api_error" },
-        { R"({"error":{"message":"Model not found","status":"NOT_FOUND"}})", false, "Model not found", "api_error" },
-        { R"({"error":{"status":"UNAVAILABLE"}})", false, "Unknown error", "api_error" },
-        { R"({"candidates":[{"finishReason":"SAFETY"}]})", false, "Unexpected response from Gemini.", "api_error" },
-        { R"({"candidates":[]})", false, "Unexpected response from Gemini.", "api_error" },
-        { R"({"candidates":[{"content":{"parts":[]}}]})", false, "Unexpected response from Gemini.", "api_error" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.reply);
-        server.setJsonReply ("POST", generatePath, c.reply);
-        const auto response = sendAndWait (provider);
-        EXPECT_EQ (response.success, c.success);
-        EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
-        EXPECT_EQ (response.errorType, juce::String (c.errorType));
-    }
+    expectReplyMappings (
+        server, generatePath, provider,
+        {
+            { R"({"candidates":[{"content":{"parts":[{"text":"first"},{"text":"second"}]}}]})", true, "first", "" },
+            { R"({"candidates":[{"content":{"parts":[{"inlineData":{}}]}}]})", true, "", "" },
+            { R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})",
+              false,
+              "Invalid Gemini API key (API key not valid. Please pass a valid API key.). Check your key in Settings.",
+              "api_error" },
+            { R"({"error":{"message":"Invalid JSON payload received.","status":"INVALID_ARGUMENT"}})", false,
+              "Invalid JSON payload received.", "api_error" },
+            { R"({"error":{"message":"Resource has been exhausted.","status":"RESOURCE_EXHAUSTED"}})", false,
+              "Gemini rate/quota limit reached. Please wait and try again. (Resource has been exhausted.)",
+              "api_error" },
+            { R"({"error":{"message":"You exceeded your current QUOTA","status":"PERMISSION_DENIED"}})", false,
+              "Gemini rate/quota limit reached. Please wait and try again. (You exceeded your current QUOTA)",
+              "api_error" },
+            // A plain substring test: "generate" contains "rate".
+            { R"({"error":{"message":"Could not generate a reply","status":"INTERNAL"}})", false,
+              "Gemini rate/quota limit reached. Please wait and try again. (Could not generate a reply)", "api_error" },
+            { R"({"error":{"message":"Model not found","status":"NOT_FOUND"}})", false, "Model not found",
+              "api_error" },
+            { R"({"error":{"status":"UNAVAILABLE"}})", false, "Unknown error", "api_error" },
+            { R"({"candidates":[{"finishReason":"SAFETY"}]})", false, "Unexpected response from Gemini.", "api_error" },
+            { R"({"candidates":[]})", false, "Unexpected response from Gemini.", "api_error" },
+            { R"({"candidates":[{"content":{"parts":[]}}]})", false, "Unexpected response from Gemini.", "api_error" },
+        });
 }
 
 TEST_F (GeminiProviderTest, WithoutAKeyNothingIsSent)

@@ -139,33 +139,17 @@ TEST_F (OllamaProviderTest, TheDemoEnumFollowsTheRegistryAtEachRequest)
 
 TEST_F (OllamaProviderTest, MapsEachKindOfServerReply)
 {
-    struct Case
-    {
-        const char* reply;
-        bool success;
-        const char* text;
-        const char* errorType;
-    };
-    const Case cases[] = {
-        { R"({"message":{"role":"assistant","content":"hello"}})", true, "hello", "" },
-        { R"({"message":{"role":"assistant"}})", true, "", "" },
-        { R"({"error":"model 'gemma3:4b' not found, try pulling it first"})", false,
-          "model 'gemma3:4b' not found, try pulling it first", "api_error" },
-        { R"({"error":{"message":"out of memory"}})", false, "out of memory", "api_error" },
-        { R"({"error":{"code":500}})", false, "Unknown error", "api_error" },
-        { R"({"error":42})", false, "Unexpected response from Ollama.", "api_error" },
-        { R"({"done":true})", false, "Unexpected response from Ollama.", "api_error" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.reply);
-        server.setJsonReply ("POST", chatPath, c.reply);
-        const auto response = sendAndWait (provider);
-        EXPECT_EQ (response.success, c.success);
-        EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
-        EXPECT_EQ (response.errorType, juce::String (c.errorType));
-    }
+    expectReplyMappings (server, chatPath, provider,
+                         {
+                             { R"({"message":{"role":"assistant","content":"hello"}})", true, "hello", "" },
+                             { R"({"message":{"role":"assistant"}})", true, "", "" },
+                             { R"({"error":"model 'gemma3:4b' not found, try pulling it first"})", false,
+                               "model 'gemma3:4b' not found, try pulling it first", "api_error" },
+                             { R"({"error":{"message":"out of memory"}})", false, "out of memory", "api_error" },
+                             { R"({"error":{"code":500}})", false, "Unknown error", "api_error" },
+                             { R"({"error":42})", false, "Unexpected response from Ollama.", "api_error" },
+                             { R"({"done":true})", false, "Unexpected response from Ollama.", "api_error" },
+                         });
 }
 
 TEST (OllamaProvider, WithNoServerItReportsNotRunningQuicklyWithoutStartingCurl)

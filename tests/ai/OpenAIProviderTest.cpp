@@ -83,43 +83,28 @@ TEST_F (OpenAIProviderTest, ATrailingSlashInTheBaseUrlIsKeptAsADoubledSlash)
 
 TEST_F (OpenAIProviderTest, MapsEachKindOfServiceReply)
 {
-    struct Case
-    {
-        const char* reply;
-        bool success;
-        const char* text; // content on success, error message otherwise
-        const char* errorType;
-    };
-    const Case cases[] = {
-        { R"({"error":{"message":"Invalid key","type":"invalid_api_key"}})", false,
-          "Invalid API key. Check your key in Settings.", "api_error" },
-        { R"({"error":{"message":"Incorrect API KEY provided: sk-***","type":"invalid_request_error"}})", false,
-          "Invalid API key. Check your key in Settings.", "api_error" },
-        { R"({"error":{"message":"Slow down","type":"rate_limit_exceeded"}})", false,
-          "Rate limit exceeded. Please wait a moment and try again.", "api_error" },
-        { R"({"error":{"message":"Rate Limit reached for tokens_per_day","type":"tokens"}})", false,
-          "Rate limit exceeded. Please wait a moment and try again.", "api_error" },
-        { R"({"error":{"message":"api key hit its rate limit","type":"other"}})", false,
-          "Invalid API key. Check your key in Settings.", "api_error" },
-        { R"({"error":{"message":"The model does not exist","type":"invalid_request_error"}})", false,
-          "The model does not exist", "api_error" },
-        { R"({"error":{"type":"server_error"}})", false, "Unknown error", "api_error" },
-        { R"({"error":"bare string error"})", false, "Unexpected response from cloud API.", "api_error" },
-        { R"({"choices":[]})", false, "Unexpected response from cloud API.", "api_error" },
-        { R"({"object":"something else"})", false, "Unexpected response from cloud API.", "api_error" },
-        { R"({"choices":[{"index":0}]})", true, "", "" },
-        { R"({"choices":[{"message":{"role":"assistant"}}]})", true, "", "" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.reply);
-        server.setJsonReply ("POST", completionsPath, c.reply);
-        const auto response = sendAndWait (provider);
-        EXPECT_EQ (response.success, c.success);
-        EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
-        EXPECT_EQ (response.errorType, juce::String (c.errorType));
-    }
+    expectReplyMappings (
+        server, completionsPath, provider,
+        {
+            { R"({"error":{"message":"Invalid key","type":"invalid_api_key"}})", false,
+              "Invalid API key. Check your key in Settings.", "api_error" },
+            { R"({"error":{"message":"Incorrect API KEY provided: sk-***","type":"invalid_request_error"}})", false,
+              "Invalid API key. Check your key in Settings.", "api_error" },
+            { R"({"error":{"message":"Slow down","type":"rate_limit_exceeded"}})", false,
+              "Rate limit exceeded. Please wait a moment and try again.", "api_error" },
+            { R"({"error":{"message":"Rate Limit reached for tokens_per_day","type":"tokens"}})", false,
+              "Rate limit exceeded. Please wait a moment and try again.", "api_error" },
+            { R"({"error":{"message":"api key hit its rate limit","type":"other"}})", false,
+              "Invalid API key. Check your key in Settings.", "api_error" },
+            { R"({"error":{"message":"The model does not exist","type":"invalid_request_error"}})", false,
+              "The model does not exist", "api_error" },
+            { R"({"error":{"type":"server_error"}})", false, "Unknown error", "api_error" },
+            { R"({"error":"bare string error"})", false, "Unexpected response from cloud API.", "api_error" },
+            { R"({"choices":[]})", false, "Unexpected response from cloud API.", "api_error" },
+            { R"({"object":"something else"})", false, "Unexpected response from cloud API.", "api_error" },
+            { R"({"choices":[{"index":0}]})", true, "", "" },
+            { R"({"choices":[{"message":{"role":"assistant"}}]})", true, "", "" },
+        });
 }
 
 TEST_F (OpenAIProviderTest, WithoutAKeyNothingIsSent)

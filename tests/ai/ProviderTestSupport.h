@@ -63,6 +63,31 @@ inline juce::String quotedJson (const juce::String& text)
     return juce::JSON::toString (juce::var (text));
 }
 
+// One reply of a model service and what the provider must make of it: the content on success, otherwise the
+// sentence for the user and the error category.
+struct ReplyMapping
+{
+    const char* reply;
+    bool success;
+    const char* text;
+    const char* errorType;
+};
+
+template <typename Server>
+void expectReplyMappings (Server& server, const juce::String& path, IAIProvider& provider,
+                          const std::vector<ReplyMapping>& cases)
+{
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.reply);
+        server.setJsonReply ("POST", path, c.reply);
+        const auto response = sendAndWait (provider);
+        EXPECT_EQ (response.success, c.success);
+        EXPECT_EQ (c.success ? response.content : response.errorMessage, juce::String (c.text));
+        EXPECT_EQ (response.errorType, juce::String (c.errorType));
+    }
+}
+
 // A request time limit short enough for time-out tests, and a reply delay well past it.
 constexpr int shortTimeLimitMs = 1000;
 constexpr int delayPastTimeLimitMs = 3000;
