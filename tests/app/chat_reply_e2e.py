@@ -117,7 +117,7 @@ def wait_for(condition, timeout, what):
 args = main_arguments(__doc__)
 artefacts = os.path.join(args.artefacts, "chat_reply")
 os.makedirs(artefacts, exist_ok=True)
-with reported_failure("a chat message answered by the local model"):
+with reported_failure("a chat message answered by the local model", artefacts):
     with ModelServer(artefacts) as server:
         server.script("GET", "/api/tags", {"models": [{"name": "gemma3:4b"}]})
         server.script("POST", "/api/chat", {"model": "gemma3:4b", "done": True,

@@ -14,8 +14,9 @@ MIDDLE_C = 261.63
 TOLERANCE = 0.01  # far below the 6 % of a semitone, far above the spectrum's resolution
 
 args = main_arguments(__doc__)
-with reported_failure("key A plays middle C through the audio device"):
-    with AppSession(args.app, os.path.join(args.artefacts, "keyboard-note"), audio=True) as app:
+artefacts = os.path.join(args.artefacts, "keyboard-note")
+with reported_failure("key A plays middle C through the audio device", artefacts):
+    with AppSession(args.app, artefacts, audio=True) as app:
         app.focus()
         time.sleep(1.0)  # let the device settle into its stream
         app.hold_key("a", seconds=1.5)

@@ -76,7 +76,7 @@ def wait_for(app, name, check, timeout=3.0):
 
 
 args = main_arguments(__doc__)
-with reported_failure("the knob panel"):
+with reported_failure("the knob panel", os.path.join(args.artefacts, "synth_panel")):
     with AppSession(args.app, os.path.join(args.artefacts, "synth_panel")) as app:
         app.focus()
         shot = wait_for(app, "panel.png", lambda s: s.count_hue(CYAN, SYNTH_PANEL, 3) > 300)

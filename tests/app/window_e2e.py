@@ -17,7 +17,7 @@ def png_size(path):
 
 
 args = main_arguments(__doc__)
-with reported_failure("the app shows its window"):
+with reported_failure("the app shows its window", os.path.join(args.artefacts, "window")):
     with AppSession(args.app, os.path.join(args.artefacts, "window")) as app:
         info = app.window_info()
         assert info["title"] == "Tembra", "window title is %r" % info["title"]

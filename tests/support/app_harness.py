@@ -25,6 +25,7 @@ import cmath
 import contextlib
 import ctypes
 import fcntl
+import glob
 import json
 import math
 import os
@@ -489,11 +490,16 @@ def main_arguments(description):
 
 
 @contextlib.contextmanager
-def reported_failure(name):
-    """Turns a failed check into one clear line and a non-zero exit, which is what CTest reads."""
+def reported_failure(name, artefacts=None):
+    """Turns a failed check into one clear line and a non-zero exit, which is what CTest reads. With the session's
+    artefact folder, the end of every log in it follows, so a failure on a CI machine can be read from its output."""
     try:
         yield
     except (AssertionError, HarnessError) as failure:
         print("FAIL %s: %s" % (name, failure), file=sys.stderr)
+        for log in sorted(glob.glob(os.path.join(artefacts, "**", "*.log"), recursive=True)) if artefacts else []:
+            with open(log, errors="replace") as handle:
+                tail = handle.readlines()[-15:]
+            print("--- last lines of %s ---\n%s" % (log, "".join(tail)), file=sys.stderr)
         sys.exit(1)
     print("PASS %s" % name)
