@@ -1,19 +1,12 @@
 #pragma once
 
-#include "ai/ParameterChange.h"
+#include "core/AIMessage.h"
+#include "core/ParameterChange.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <vector>
-
-// One turn of the conversation handed to a provider. The system prompt travels separately; a "system" turn here
-// carries extra context such as the running conversation summary.
-struct AIMessage
-{
-    juce::String role; // "user", "assistant" or "system"
-    juce::String content;
-};
 
 // The outcome of one provider request, and later of parsing the model's reply. A plain value: it is copied across
 // threads, never shared.

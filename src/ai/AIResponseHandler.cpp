@@ -3,9 +3,9 @@
 #include "ai/AssistantParameters.h"
 #include "ai/PromptClassifier.h"
 #include "diagnostics/SessionLogger.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/ParameterValueConversion.h"
-#include "performance/DemoSequenceLibrary.h"
 
 #include <cmath>
 

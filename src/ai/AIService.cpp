@@ -1,10 +1,10 @@
 #include "ai/AIService.h"
 
-#include "ai/DiagnosticLine.h"
+#include "ai/ConversationView.h"
 #include "ai/SystemPromptBuilder.h"
-#include "chat/ChatPanel.h"
+#include "core/DiagnosticLine.h"
 #include "diagnostics/SessionLogger.h"
-#include "performance/DemoSequenceLibrary.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "state/ParameterStateManager.h"
 
 #include <cmath>
@@ -73,15 +73,17 @@ AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, Endpoints e
     localProvider ("gemma3:4b", endpoints.localBaseUrl), cloudProvider ({}, "llama-3.3-70b-versatile", groqBaseUrl()),
     activeProvider (&localProvider)
 {
-    const auto sessionsFolder = AiSettings::getConfigFile().getParentDirectory().getChildFile ("sessions");
-    sessionLogger = std::make_unique<SessionLogger> (sessionsFolder, settings.getInstallId());
-    if (!sessionLogger->isUsable())
-        sessionLogger.reset();
-
     applySettings (settings);
 }
 
 AIService::~AIService() = default;
+
+void AIService::setSessionLogger (SessionLogger* logger)
+{
+    sessionLogger = logger;
+    if (sessionLogger != nullptr)
+        sessionLogger->setSecretsToRedact ({ settings.cloudApiKey });
+}
 
 //==============================================================================
 void AIService::applySettings (const AiSettings& newSettings)
@@ -127,7 +129,7 @@ void AIService::setProvider (const juce::String& providerId)
 }
 
 //==============================================================================
-void AIService::handleUserMessage (const juce::String& text, ChatPanel& panel, const PromptOverrides& overrides)
+void AIService::handleUserMessage (const juce::String& text, ConversationView& panel, const PromptOverrides& overrides)
 {
     if (!AiSettings::isConfiguredForUse (settings))
     {
@@ -142,7 +144,6 @@ void AIService::handleUserMessage (const juce::String& text, ChatPanel& panel, c
     {
         if (sessionLogger != nullptr)
             sessionLogger->logBugFlag (text);
-        uploadCurrentSession();
         bugReportRequested = true;
     }
 
@@ -159,7 +160,7 @@ void AIService::handleUserMessage (const juce::String& text, ChatPanel& panel, c
     dispatch (text, classified, panel);
 }
 
-void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& classified, ChatPanel& panel)
+void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& classified, ConversationView& panel)
 {
     if (classified.type == PromptType::Acknowledgment)
     {
@@ -173,7 +174,7 @@ void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& clas
         classifySemantically (text,
                               [this, text, safePanel] (PromptType type)
                               {
-                                  auto* target = safePanel.getComponent();
+                                  auto* target = safePanel.get();
                                   if (target == nullptr)
                                       return;
                                   writeDiagnosticLine ("LLM-fallback classifier resolved as: " +
@@ -211,7 +212,7 @@ void AIService::classifySemantically (const juce::String& text, std::function<vo
 }
 
 //==============================================================================
-void AIService::handleCreationPath (const juce::String& text, const juce::String& soundClass, ChatPanel& panel)
+void AIService::handleCreationPath (const juce::String& text, const juce::String& soundClass, ConversationView& panel)
 {
     if (soundClass.isNotEmpty())
     {
@@ -222,7 +223,7 @@ void AIService::handleCreationPath (const juce::String& text, const juce::String
     // A new sound of unknown kind: the model names the class first, then the sound is made for that class.
     send (SystemPromptBuilder::buildClassificationPrompt(), { { "user", text } },
           whileAlive (panel,
-                      [this, text] (ChatPanel& target, const AIResponse& response)
+                      [this, text] (ConversationView& target, const AIResponse& response)
                       {
                           if (!response.success)
                           {
@@ -235,35 +236,35 @@ void AIService::handleCreationPath (const juce::String& text, const juce::String
                       }));
 }
 
-void AIService::sendCreationRequest (const juce::String& text, const juce::String& soundClass, ChatPanel& panel)
+void AIService::sendCreationRequest (const juce::String& text, const juce::String& soundClass, ConversationView& panel)
 {
     const auto block = contextBlock();
     const auto finalText = (block.isNotEmpty() ? block + "\n\n" : juce::String()) + text;
     send (SystemPromptBuilder::buildCreationPrompt (soundClass),
           buildConversation (true, creationHistoryBudget, finalText),
-          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Creation); }));
 }
 
-void AIService::handleRefinementPath (const juce::String& text, ChatPanel& panel)
+void AIService::handleRefinementPath (const juce::String& text, ConversationView& panel)
 {
     const auto block = contextBlock();
     const auto finalText =
         (block.isNotEmpty() ? block + "\n" : juce::String()) + "bug_reporting_enabled = true" + "\n\n" + text;
     send (SystemPromptBuilder::buildRefinementPrompt(), buildConversation (true, refinementHistoryBudget, finalText),
-          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Refinement); }));
 }
 
-void AIService::handleQuestionPath (const juce::String& text, ChatPanel& panel)
+void AIService::handleQuestionPath (const juce::String& text, ConversationView& panel)
 {
     send (SystemPromptBuilder::buildQuestionPrompt(), buildConversation (true, questionHistoryBudget, text),
-          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
 
 void AIService::handleParameterQuestionPath (const juce::StringArray& parameterIds, const juce::String& text,
-                                             ChatPanel& panel)
+                                             ConversationView& panel)
 {
     if (activeProvider == nullptr)
         return;
@@ -275,15 +276,15 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
     panel.setLoading (true);
     send (SystemPromptBuilder::buildParameterQuestionPrompt (parameterIds),
           buildConversation (true, parameterQuestionHistoryBudget, text),
-          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
 
-void AIService::handleAcknowledgmentPath (const juce::String& text, ChatPanel& panel)
+void AIService::handleAcknowledgmentPath (const juce::String& text, ConversationView& panel)
 {
     send (SystemPromptBuilder::buildAcknowledgmentPrompt(),
           buildConversation (false, acknowledgmentHistoryBudget, text),
-          whileAlive (panel, [this, text] (ChatPanel& target, const AIResponse& response)
+          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { handleAcknowledgmentReply (text, response, target); }));
 }
 
@@ -309,12 +310,13 @@ void AIService::send (const juce::String& systemPrompt, const std::vector<AIMess
     activeProvider->sendRequest (systemPrompt, messages, std::move (callback));
 }
 
-AIResponseCallback AIService::whileAlive (ChatPanel& panel, std::function<void (ChatPanel&, const AIResponse&)> handler)
+AIResponseCallback AIService::whileAlive (ConversationView& panel,
+                                          std::function<void (ConversationView&, const AIResponse&)> handler)
 {
     return [self = juce::WeakReference<AIService> (this), safePanel = PanelPointer (&panel),
             handler = std::move (handler)] (AIResponse response)
     {
-        auto* target = safePanel.getComponent();
+        auto* target = safePanel.get();
         if (self == nullptr || target == nullptr)
             return;
         handler (*target, response);
@@ -344,10 +346,4 @@ void AIService::logAIError (const juce::String& category, const juce::String& me
         return;
     const auto& model = settings.aiProvider == "local" ? settings.localModel : settings.cloudModel;
     sessionLogger->logAIError (category, activeProviderName(), model, message);
-}
-
-void AIService::uploadCurrentSession()
-{
-    // Where the session uploader takes over; until it is part of the program there is nothing to upload to.
-    juce::ignoreUnused (bugReportUploader);
 }

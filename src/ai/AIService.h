@@ -4,6 +4,7 @@
 #include "ai/AIResponseHandler.h"
 #include "ai/AiSettings.h"
 #include "ai/AnthropicProvider.h"
+#include "ai/ConversationView.h"
 #include "ai/GeminiProvider.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
@@ -16,8 +17,6 @@
 #include <set>
 #include <vector>
 
-class BugReportUploader;
-class ChatPanel;
 class ParameterStateManager;
 class SequencePlayer;
 class SessionLogger;
@@ -49,10 +48,10 @@ public:
     // Non-owning links set by the main component after construction; each may stay null, which skips its steps.
     void setParameterStateManager (ParameterStateManager* manager) noexcept { stateManager = manager; }
     void setSequencePlayer (SequencePlayer* player) noexcept { sequencePlayer = player; }
-    void setBugReportUploader (BugReportUploader* uploader) noexcept { bugReportUploader = uploader; }
-
-    // Null when the log could not be created.
-    SessionLogger* getSessionLogger() const noexcept { return sessionLogger.get(); }
+    // The run's session log, owned by the caller; it learns the key to scrub at once and after every settings
+    // change.
+    void setSessionLogger (SessionLogger* logger);
+    SessionLogger* getSessionLogger() const noexcept { return sessionLogger; }
 
     // Makes `newSettings` the live settings (when it is another object) and hands the provider-relevant parts to
     // the providers.
@@ -60,9 +59,9 @@ public:
     void setProvider (const juce::String& providerId);
 
     // Entry points from the chat panel.
-    void handleUserMessage (const juce::String& text, ChatPanel& panel, const PromptOverrides& overrides);
+    void handleUserMessage (const juce::String& text, ConversationView& panel, const PromptOverrides& overrides);
     void handleParameterQuestionPath (const juce::StringArray& parameterIds, const juce::String& text,
-                                      ChatPanel& panel);
+                                      ConversationView& panel);
 
     // The patch manager's hooks: a loaded patch brings its conversation, a new patch starts an empty one.
     void loadChatHistory (const std::vector<AIMessage>& history);
@@ -80,16 +79,6 @@ public:
     static std::vector<AIMessage> buildTrimmedHistory (const std::vector<AIMessage>& history, int tokenBudget);
 
     void logAIError (const juce::String& category, const juce::String& message);
-
-    // Handles one reply to a creation, refinement or question request: errors become bubbles; a parsed reply is
-    // filtered, applied, recorded and shown.
-    void applyAIResponse (const juce::String& userText, const AIResponse& response, ChatPanel& panel, PromptType type);
-
-    // The request paths; an empty class makes the creation path ask the model for one first.
-    void handleCreationPath (const juce::String& text, const juce::String& soundClass, ChatPanel& panel);
-    void handleRefinementPath (const juce::String& text, ChatPanel& panel);
-    void handleQuestionPath (const juce::String& text, ChatPanel& panel);
-    void handleAcknowledgmentPath (const juce::String& text, ChatPanel& panel);
 
     // The user-facing text of a provider failure: rate limits are reworded into what the user can do about them.
     static juce::String errorBubbleText (const juce::String& providerMessage);
@@ -109,13 +98,25 @@ public:
     AiSettings settings;
 
 private:
-    using PanelPointer = juce::Component::SafePointer<ChatPanel>;
+    // Handles one reply to a creation, refinement or question request: errors become bubbles; a parsed reply is
+    // filtered, applied, recorded and shown.
+    void applyAIResponse (const juce::String& userText, const AIResponse& response, ConversationView& panel,
+                          PromptType type);
+
+    // The request paths; an empty class makes the creation path ask the model for one first.
+    void handleCreationPath (const juce::String& text, const juce::String& soundClass, ConversationView& panel);
+    void handleRefinementPath (const juce::String& text, ConversationView& panel);
+    void handleQuestionPath (const juce::String& text, ConversationView& panel);
+    void handleAcknowledgmentPath (const juce::String& text, ConversationView& panel);
+
+    using PanelPointer = juce::WeakReference<ConversationView>;
 
     // Wraps a reply handler so it runs only while both the service and the panel still exist.
-    AIResponseCallback whileAlive (ChatPanel& panel, std::function<void (ChatPanel&, const AIResponse&)> handler);
+    AIResponseCallback whileAlive (ConversationView& panel,
+                                   std::function<void (ConversationView&, const AIResponse&)> handler);
 
-    void dispatch (const juce::String& text, const ClassifiedPrompt& classified, ChatPanel& panel);
-    void sendCreationRequest (const juce::String& text, const juce::String& soundClass, ChatPanel& panel);
+    void dispatch (const juce::String& text, const ClassifiedPrompt& classified, ConversationView& panel);
+    void sendCreationRequest (const juce::String& text, const juce::String& soundClass, ConversationView& panel);
     void send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, AIResponseCallback callback);
 
     // Patch state (when asked), summary and trimmed history, then `finalUserText` as the last user turn.
@@ -126,8 +127,8 @@ private:
     bool isLocked (const juce::String& id) const;
     bool mayChange (const juce::String& id) const;
 
-    void handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response, ChatPanel& panel);
-    void showProviderFailure (const AIResponse& response, ChatPanel& panel, bool rewordRateLimits);
+    void handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response, ConversationView& panel);
+    void showProviderFailure (const AIResponse& response, ConversationView& panel, bool rewordRateLimits);
     void filterReplyParameters (const juce::var& parameters);
     void applyKeyboardOctave (int octave, std::vector<ParameterChange>& changes);
     void applyDemoSequence (const juce::String& demoId, PromptType type, std::vector<ParameterChange>& changes);
@@ -137,15 +138,13 @@ private:
     void finishRequest();
 
     void sendSummaryRequest (std::function<void()> onComplete);
-    void uploadCurrentSession();
     juce::String activeProviderName() const;
 
     juce::AudioProcessorValueTreeState& tree;
     AIResponseHandler responseHandler;
-    std::unique_ptr<SessionLogger> sessionLogger;
+    SessionLogger* sessionLogger = nullptr;
     ParameterStateManager* stateManager = nullptr;
     SequencePlayer* sequencePlayer = nullptr;
-    BugReportUploader* bugReportUploader = nullptr;
     const Endpoints endpoints;
     OllamaProvider localProvider;
     OpenAIProvider cloudProvider;

@@ -3,9 +3,9 @@
 
 #include "ai/AIService.h"
 
-#include "ai/DiagnosticLine.h"
 #include "ai/ProviderWorker.h"
 #include "ai/SystemPromptBuilder.h"
+#include "core/DiagnosticLine.h"
 
 #include <algorithm>
 

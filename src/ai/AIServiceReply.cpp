@@ -2,11 +2,11 @@
 
 #include "ai/AIService.h"
 
-#include "ai/DiagnosticLine.h"
-#include "chat/ChatPanel.h"
+#include "ai/ConversationView.h"
+#include "core/DiagnosticLine.h"
 #include "diagnostics/SessionLogger.h"
-#include "performance/DemoSequenceLibrary.h"
-#include "performance/SequencePlayer.h"
+#include "engine/DemoSequenceLibrary.h"
+#include "engine/SequencePlayer.h"
 #include "state/ParameterStateManager.h"
 
 #include <functional>
@@ -53,14 +53,14 @@ juce::String AIService::errorBubbleText (const juce::String& providerMessage)
     return rateLimitText;
 }
 
-void AIService::showProviderFailure (const AIResponse& response, ChatPanel& panel, bool rewordRateLimits)
+void AIService::showProviderFailure (const AIResponse& response, ConversationView& panel, bool rewordRateLimits)
 {
     logAIError (response.errorType.isNotEmpty() ? response.errorType : "api_error", response.errorMessage);
     panel.addMessage (
         ChatMessage::error (rewordRateLimits ? errorBubbleText (response.errorMessage) : response.errorMessage));
 }
 
-void AIService::applyAIResponse (const juce::String& userText, const AIResponse& response, ChatPanel& panel,
+void AIService::applyAIResponse (const juce::String& userText, const AIResponse& response, ConversationView& panel,
                                  PromptType type)
 {
     panel.setLoading (false);
@@ -95,7 +95,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
         stateManager->beginAIChanges();
     }
 
-    auto changes = responseHandler.applyParameters (parsed.parameters, userText, sessionLogger.get());
+    auto changes = responseHandler.applyParameters (parsed.parameters, userText, sessionLogger);
     applyKeyboardOctave (parsed.keyboardOctave, changes);
     applyDemoSequence (parsed.demoSequence, type, changes);
     enableNeededEffects (parsed.parameters, changes);
@@ -188,7 +188,6 @@ juce::String AIService::handleBugFlag (const juce::String& userText, const AIRes
     if (parsed.flagBug && !bugReportRequested && sessionLogger != nullptr)
     {
         sessionLogger->logBugFlag (userText);
-        uploadCurrentSession();
     }
 
     if (parsed.flagBug || bugReportRequested)
@@ -196,7 +195,8 @@ juce::String AIService::handleBugFlag (const juce::String& userText, const AIRes
     return parsed.content;
 }
 
-void AIService::handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response, ChatPanel& panel)
+void AIService::handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response,
+                                           ConversationView& panel)
 {
     panel.setLoading (false);
 

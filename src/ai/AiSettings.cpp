@@ -1,6 +1,6 @@
 #include "ai/AiSettings.h"
 
-#include "ai/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 
 #include <iostream>
 #include <sstream>

@@ -1,9 +1,9 @@
 #include "ai/AnthropicProvider.h"
 
 #include "ai/CurlTransport.h"
-#include "ai/DiagnosticLine.h"
-#include "ai/JsonValue.h"
 #include "ai/ProviderWorker.h"
+#include "core/DiagnosticLine.h"
+#include "core/JsonValue.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "ai/HttpPostJson.h"
 
 #include "ai/CurlTransport.h"
-#include "ai/DiagnosticLine.h"
+#include "core/DiagnosticLine.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "ai/OllamaProvider.h"
 
 #include "ai/HttpPostJson.h"
-#include "ai/JsonValue.h"
 #include "ai/OllamaReplySchema.h"
 #include "ai/ProviderWorker.h"
-#include "performance/DemoSequenceLibrary.h"
+#include "core/JsonValue.h"
+#include "engine/DemoSequenceLibrary.h"
 
 namespace
 {

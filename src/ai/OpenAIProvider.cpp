@@ -1,8 +1,8 @@
 #include "ai/OpenAIProvider.h"
 
 #include "ai/HttpPostJson.h"
-#include "ai/JsonValue.h"
 #include "ai/ProviderWorker.h"
+#include "core/JsonValue.h"
 
 namespace
 {

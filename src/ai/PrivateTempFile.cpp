@@ -1,6 +1,6 @@
 #include "ai/PrivateTempFile.h"
 
-#include "ai/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -215,22 +215,6 @@ ClassifiedPrompt creationOrCorrection (const juce::String& text, const juce::Str
 }
 } // namespace
 
-juce::String getPromptTypeName (PromptType type)
-{
-    switch (type)
-    {
-        case PromptType::Creation:
-            return "Creation";
-        case PromptType::Refinement:
-            return "Refinement";
-        case PromptType::Question:
-            return "Question";
-        case PromptType::Acknowledgment:
-            return "Acknowledgment";
-    }
-    return "Unknown";
-}
-
 int PromptClassifier::wordCount (const juce::String& text)
 {
     int count = 0;

@@ -1,20 +1,8 @@
 #pragma once
 
+#include "core/PromptType.h"
+
 #include <juce_core/juce_core.h>
-
-#include <optional>
-
-// What a chat message asks of the assistant. The numeric values are stable: they appear in session logs.
-enum class PromptType
-{
-    Creation = 0,
-    Refinement = 1,
-    Question = 2,
-    Acknowledgment = 3
-};
-
-// "Creation", "Refinement", "Question", "Acknowledgment"; "Unknown" for any other value.
-juce::String getPromptTypeName (PromptType type);
 
 struct ClassifiedPrompt
 {
@@ -28,13 +16,6 @@ struct ClassifiedPrompt
     PromptType type = PromptType::Refinement;
     juce::String soundClass; // one of the eight class names; only ever set together with Creation
     Confidence confidence = Confidence::High;
-};
-
-// Choices the user forced in the chat panel; they win over the keyword rules.
-struct PromptOverrides
-{
-    juce::String soundClass;        // empty for none
-    std::optional<PromptType> type; // absent for none
 };
 
 // Fast keyword rules that type every chat message before anything is sent to a model. Stateless; the word

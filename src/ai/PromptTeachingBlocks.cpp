@@ -1,6 +1,6 @@
 #include "ai/AssistantParameters.h"
 #include "ai/PromptTexts.h"
-#include "performance/DemoSequenceLibrary.h"
+#include "engine/DemoSequenceLibrary.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "ai/AssistantParameters.h"
 #include "ai/PromptTexts.h"
-#include "performance/DemoSequenceLibrary.h"
+#include "engine/DemoSequenceLibrary.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "app/BottomBar.h"
 
-#include "editor/Fonts.h"
-#include "editor/Theme.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
 
 namespace
 {

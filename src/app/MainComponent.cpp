@@ -1,9 +1,9 @@
 #include "app/MainComponent.h"
 
-#include "diagnostics/SessionLogger.h"
+#include "app/SessionLogLinks.h"
+#include "editor/KeyboardControlPanel.h"
 #include "editor/ParamLockUI.h"
-#include "editor/Theme.h"
-#include "performance/KeyboardControlPanel.h"
+#include "ui/Theme.h"
 
 namespace
 {
@@ -73,9 +73,11 @@ void MainComponent::linkAssistant()
     aiService.setParameterStateManager (&paramStateManager);
 
     // The log may be missing (an unwritable data folder); everyone then simply logs nothing.
-    auto* logger = aiService.getSessionLogger();
-    paramStateManager.setSessionLogger (logger);
-    processor.setSessionLogger (logger);
+    sessionLogger = openSessionLog (aiService.settings.getInstallId());
+    auto* logger = sessionLogger.get();
+    aiService.setSessionLogger (logger);
+    linkSessionLog (logger, paramStateManager);
+    linkSessionLog (logger, processor);
     patchManager.setSessionLogger (logger);
 
     patchManager.setStateManager (&paramStateManager);
@@ -230,7 +232,6 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     // The device hands over a buffer that starts at sample 0 and covers the whole block.
     jassert (info.startSample == 0 && info.numSamples == info.buffer->getNumSamples());
     processor.processBlock (*info.buffer, blockMidi);
-    chatPanel.pushAudioBuffer (info, processor.modFrame);
 }
 
 void MainComponent::releaseResources()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIService.h"
+#include "app/AudioDeviceResumeHandler.h"
 #include "app/BottomBar.h"
 #include "app/ChatPanelConversation.h"
 #include "app/ComputerKeyboard.h"
@@ -8,7 +9,7 @@
 #include "app/StartupDialogs.h"
 #include "app/SynthPanelBindings.h"
 #include "chat/ChatPanel.h"
-#include "diagnostics/AudioDeviceResumeHandler.h"
+#include "diagnostics/SessionLogger.h"
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
@@ -76,6 +77,8 @@ private:
 
     // Declared first so that it outlives every component it draws.
     TembraLookAndFeel lookAndFeel;
+    // Before everything that writes to it, so it is the last to go.
+    std::unique_ptr<SessionLogger> sessionLogger;
     TembraAudioProcessor processor;
     ParameterStateManager paramStateManager{ processor.apvts };
     juce::MidiKeyboardState keyboardState;

@@ -1,8 +1,8 @@
 #include "chat/ChatPanel.h"
 
-#include "editor/Fonts.h"
-#include "editor/Theme.h"
 #include "engine/ParameterMetadata.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
 
 namespace
 {
@@ -315,12 +315,6 @@ void ChatPanel::updateFocusBar()
     focusLabel.setVisible (hasFocus);
     clearFocusButton.setVisible (hasFocus);
     resized();
-}
-
-void ChatPanel::pushAudioBuffer (const juce::AudioSourceChannelInfo&, const VoiceModFrame&)
-{
-    // Audio thread. The strip has no displays yet, so every block is dropped here; whatever joins later must not
-    // lock, allocate or wait either.
 }
 
 void ChatPanel::setVisualizerMode (bool enabled, const juce::String& modeKey)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ai/ConversationView.h"
 #include "ai/PromptClassifier.h"
-#include "chat/ChatMessage.h"
 #include "chat/MessageListComponent.h"
 #include "chat/PromptInputEditor.h"
-#include "engine/VoiceModFrame.h"
+#include "core/ChatMessage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +19,7 @@
 // and mode menus, the prompt box with its Send button and a short disclaimer. It turns what the user types into
 // a request for the assistant, keeps the conversation a patch file stores, and shows which parameters the next
 // message asks about.
-class ChatPanel : public juce::Component
+class ChatPanel : public juce::Component, public ConversationView
 {
 public:
     static constexpr int headerHeight = 136;
@@ -36,7 +36,7 @@ public:
     std::function<void (const juce::String& modeKey)> onVisualizerTypeChanged;
 
     // The conversation. Everything shown in the list is also in the message list a patch stores.
-    void addMessage (const ChatMessage& message);
+    void addMessage (const ChatMessage& message) override;
     void clear();
     void setMessages (const std::vector<ChatMessage>& messages);
     const std::vector<ChatMessage>& getMessages() const noexcept { return history; }
@@ -45,7 +45,7 @@ public:
     static ChatMessage createWelcomeMessage();
 
     // While a reply is pending the chat shows "..." and nothing can be sent.
-    void setLoading (bool isLoading);
+    void setLoading (bool isLoading) override;
     bool isLoading() const noexcept { return loading; }
 
     // Without a configured provider the prompt box, Send and both menus are disabled and the prompt box says
@@ -60,8 +60,6 @@ public:
     void clearParameterFocus();
     const std::vector<juce::String>& getFocusedParameters() const noexcept { return focusedParams; }
 
-    // Audio thread: every rendered block, for the visualizer that is showing.
-    void pushAudioBuffer (const juce::AudioSourceChannelInfo& block, const VoiceModFrame& frame);
     // Shows or hides the visualizer strip and picks its display ("waveform", "spectrum", "scope",
     // "spectrogram", "stereo"; anything else is the waveform).
     void setVisualizerMode (bool enabled, const juce::String& modeKey);

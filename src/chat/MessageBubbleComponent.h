@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatMessage.h"
+#include "core/ChatMessage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "chat/StripClickCatcher.h"
 
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 StripClickCatcher::StripClickCatcher()
 {

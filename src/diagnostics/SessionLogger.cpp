@@ -3,7 +3,6 @@
 namespace
 {
 constexpr int streamBufferBytes = 16384;
-constexpr int checkpointPeriodMs = 30 * 60 * 1000;
 
 juce::File fileForNewSession (const juce::File& folder, const juce::String& sessionId)
 {
@@ -232,37 +231,12 @@ void SessionLogger::logUploadResult (bool success, const juce::String& endpoint,
     writeLine (event.get());
 }
 
-void SessionLogger::setBugReportUploader (BugReportUploader* uploader)
-{
-    bugReportUploader = uploader;
-    if (bugReportUploader != nullptr && usable)
-        startTimer (checkpointPeriodMs);
-    else
-        stopTimer();
-}
-
-void SessionLogger::timerCallback()
-{
-    if (bugReportUploader != nullptr && usable)
-        requestCheckpointUpload();
-}
-
 void SessionLogger::finalizeSession()
 {
     if (finalised)
         return;
     finalised = true;
-    stopTimer();
 
     if (usable)
         writeLine (makeEvent ("session_end").get());
-
-    if (bugReportUploader != nullptr && usable)
-        uploadFinalSessionBlocking();
-
-    bugReportUploader = nullptr;
 }
-
-void SessionLogger::requestCheckpointUpload() {}
-
-void SessionLogger::uploadFinalSessionBlocking() {}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/ParameterChange.h"
-#include "ai/PromptClassifier.h"
+#include "core/ParameterChange.h"
+#include "core/PromptType.h"
 #include "diagnostics/SecretRedactor.h"
 
 #include <juce_events/juce_events.h>
@@ -9,17 +9,15 @@
 #include <optional>
 #include <vector>
 
-class BugReportUploader;
-
 // The run's diagnostic record: one JSON object per line in "session_<id>_<start time>.jsonl". Every line is
 // appended with its own open-append-close cycle under one lock, so the file on disk is complete after every
 // event, lines from different threads never interleave, and a file deleted while running is simply recreated.
 // Texts pass through a SecretRedactor first: the log never holds an API key.
-class SessionLogger : private juce::Timer
+class SessionLogger
 {
 public:
     SessionLogger (const juce::File& logFolder, const juce::String& installId);
-    ~SessionLogger() override;
+    ~SessionLogger();
 
     // The "ts" text: local time in ISO 8601 with milliseconds and UTC offset.
     static juce::String nowIso();
@@ -49,13 +47,8 @@ public:
     void logChorusRateClamped (float requestedValue, float appliedValue);
     void logUploadResult (bool success, const juce::String& endpoint, const juce::String& error);
 
-    // With an uploader the log is uploaded as a checkpoint every 30 minutes; null stops that.
-    void setBugReportUploader (BugReportUploader* uploader);
-
-    // Writes "session_end" and makes the final upload; only the first call does anything.
+    // Writes "session_end"; only the first call does anything.
     void finalizeSession();
-
-    void timerCallback() override;
 
     const juce::File& getLogFile() const noexcept { return logFile; }
     const juce::String& getSessionId() const noexcept { return sessionId; }
@@ -66,8 +59,6 @@ public:
 
 private:
     // Where the session uploader takes over. Until it is part of the program these do nothing.
-    void requestCheckpointUpload();
-    void uploadFinalSessionBlocking();
 
     const juce::String sessionId;
     const juce::File logFile;
@@ -75,7 +66,6 @@ private:
     SecretRedactor redactor; // guarded by writeLock
     bool usable = false;
     bool finalised = false;
-    BugReportUploader* bugReportUploader = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SessionLogger)
 };

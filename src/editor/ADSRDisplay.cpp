@@ -1,7 +1,8 @@
 #include "editor/ADSRDisplay.h"
 
-#include "editor/Theme.h"
 #include "state/ParameterStateManager.h"
+#include "ui/OwnerColours.h"
+#include "ui/Theme.h"
 
 void ADSRDisplay::setValues (float attackTime, float decayTime, float sustainLevel, float releaseTime)
 {
@@ -24,7 +25,7 @@ void ADSRDisplay::setParameterIds (const juce::String& attackId, const juce::Str
 
 juce::Colour ADSRDisplay::colourFor (const juce::String& paramId) const
 {
-    return stateManager != nullptr ? stateManager->getColourForParameter (paramId) : Theme::accentCyan;
+    return ownerColourFor (stateManager, paramId);
 }
 
 void ADSRDisplay::paint (juce::Graphics& g)

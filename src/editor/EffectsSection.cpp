@@ -1,7 +1,7 @@
 #include "editor/EffectsSection.h"
 
 #include "editor/PanelLayout.h"
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 namespace
 {

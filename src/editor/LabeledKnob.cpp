@@ -1,9 +1,9 @@
 #include "editor/LabeledKnob.h"
 
 #include "editor/ParamLockUI.h"
-#include "editor/Theme.h"
 #include "engine/ParameterMetadata.h"
 #include "state/ParameterStateManager.h"
+#include "ui/Theme.h"
 
 void MidiLearnSlider::mouseDown (const juce::MouseEvent& event)
 {

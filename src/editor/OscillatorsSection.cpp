@@ -1,8 +1,8 @@
 #include "editor/OscillatorsSection.h"
 
-#include "editor/Fonts.h"
 #include "editor/PanelLayout.h"
-#include "editor/Theme.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "editor/PanelLayout.h"
 
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 namespace PanelLayout
 {

@@ -1,7 +1,7 @@
 #include "editor/ParamLockUI.h"
 
-#include "editor/Theme.h"
 #include "state/ParameterStateManager.h"
+#include "ui/Theme.h"
 
 namespace ParamLockUI
 {

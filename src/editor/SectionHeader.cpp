@@ -1,7 +1,7 @@
 #include "editor/SectionHeader.h"
 
-#include "editor/Fonts.h"
-#include "editor/Theme.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
 
 void SectionHeader::paint (juce::Graphics& g)
 {

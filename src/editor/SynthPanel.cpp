@@ -1,8 +1,8 @@
 #include "editor/SynthPanel.h"
 
-#include "editor/Theme.h"
 #include "engine/ParameterMetadata.h"
 #include "state/ParameterStateManager.h"
+#include "ui/Theme.h"
 
 namespace
 {

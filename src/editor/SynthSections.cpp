@@ -1,7 +1,7 @@
 #include "editor/SynthSections.h"
 
 #include "editor/PanelLayout.h"
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 namespace
 {

@@ -1,8 +1,9 @@
 #include "editor/TembraLookAndFeel.h"
 
-#include "editor/Fonts.h"
-#include "editor/Theme.h"
 #include "state/ParameterStateManager.h"
+#include "ui/Fonts.h"
+#include "ui/OwnerColours.h"
+#include "ui/Theme.h"
 
 TembraLookAndFeel::TembraLookAndFeel() : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::getDarkColourScheme())
 {
@@ -31,7 +32,7 @@ juce::Colour TembraLookAndFeel::getControlColour (const juce::Component& control
         return Theme::inactive;
     if (stateManager == nullptr || control.getName().isEmpty())
         return Theme::accentCyan;
-    return stateManager->getColourForParameter (control.getName());
+    return ownerColourFor (stateManager, control.getName());
 }
 
 juce::Colour TembraLookAndFeel::getSliderColour (const juce::Slider& slider) const
@@ -175,7 +176,7 @@ void TembraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     // A disabled box keeps its owner colour: only sliders and buttons grey out.
     auto colour = box.findColour (juce::ComboBox::textColourId);
     if (stateManager != nullptr && box.getName().isNotEmpty())
-        colour = stateManager->getColourForParameter (box.getName());
+        colour = ownerColourFor (stateManager, box.getName());
 
     const auto w = (float) width;
     const auto h = (float) height;

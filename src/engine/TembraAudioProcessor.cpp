@@ -1,6 +1,5 @@
 #include "engine/TembraAudioProcessor.h"
 
-#include "diagnostics/SessionLogger.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
@@ -177,13 +176,8 @@ void TembraAudioProcessor::updateModFrame()
 void TembraAudioProcessor::timerCallback()
 {
     if (auto report = silenceWatchdog.takePendingReport())
-        logSilentOutput (*report);
-}
-
-void TembraAudioProcessor::logSilentOutput (const OutputSilenceWatchdog::Report& report)
-{
-    if (sessionLogger != nullptr)
-        sessionLogger->logEffectSilentOutput ("master_output", report.toSettingsObject());
+        if (onSilentOutput)
+            onSilentOutput (*report);
 }
 
 void TembraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

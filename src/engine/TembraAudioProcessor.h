@@ -3,14 +3,14 @@
 #include "engine/CappedSynthesiser.h"
 #include "engine/EffectsChain.h"
 #include "engine/OutputSilenceWatchdog.h"
+#include "engine/SequencePlayer.h"
 #include "engine/VoiceModFrame.h"
-#include "performance/SequencePlayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <vector>
 
-class SessionLogger;
 class SynthVoice;
 
 // The synth engine as one object: parameter tree, sixteen voices under a polyphony cap, effects, demo player
@@ -51,7 +51,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    void setSessionLogger (SessionLogger* logger) noexcept { sessionLogger = logger; }
+    // Called on the message thread, a moment after the watchdog found the output silent while something should
+    // sound. The engine only reports it; whoever keeps a log decides what to write.
+    std::function<void (const OutputSilenceWatchdog::Report&)> onSilentOutput;
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
     juce::AudioProcessorValueTreeState apvts;
@@ -70,16 +72,14 @@ private:
     const SynthVoice* mostRecentlyStartedVoice() const; // null when no voice sounds; ties go to the lower index
     void updateModFrame();
 
-    // Message thread: collects a parked silence report and hands it to the session log.
+    // Message thread: collects a parked silence report and hands it to onSilentOutput.
     void timerCallback() override;
-    void logSilentOutput (const OutputSilenceWatchdog::Report&);
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain{ 0.75f };
     std::vector<SynthVoice*> synthVoices; // the synthesiser's voices, typed once instead of cast every block
     std::atomic<float>* masterVolume = nullptr;
     std::atomic<float>* masterTuning = nullptr;
     double currentSampleRate = 44100.0;
-    SessionLogger* sessionLogger = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TembraAudioProcessor)
 };

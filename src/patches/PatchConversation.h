@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/AIProvider.h"
-#include "chat/ChatMessage.h"
+#include "core/AIMessage.h"
+#include "core/ChatMessage.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "patches/PatchFiles.h"
 
-#include "ai/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
 #include "patches/PatchManager.h"
 
-#include "chat/ChatMessageJson.h"
+#include "core/ChatMessageJson.h"
 #include "diagnostics/SessionLogger.h"
+#include "engine/SequencePlayer.h"
 #include "patches/FactoryPresets.h"
 #include "patches/PatchFiles.h"
 #include "patches/PatchFormat.h"
-#include "performance/SequencePlayer.h"
 #include "state/ParameterStateManager.h"
 
 #include <cmath>

@@ -1,54 +1,30 @@
 #pragma once
 
+#include "state/ParameterOwner.h"
+#include "state/ParameterSnapshot.h"
+#include "state/SilenceTrap.h"
+#include "state/UndoHistory.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
-#include <vector>
-
-class SessionLogger;
 
 // Remembers who set each synth parameter (nobody, the assistant or the user) and builds the review features on
-// top of that: owner colours, locks the assistant must respect, one-step revert, whole-patch undo and redo, the
-// context block sent to the model, and detection of patches that cannot sound.
+// top of that: locks the assistant must respect, one-step revert, and whole-patch undo and redo (UndoHistory).
+// It also carries the context block sent to the model (ParameterContextBlock) and the silence-trap watch
+// (SilenceTrap), so callers find everything about a parameter's state in one place.
 //
 // Everything here belongs to the message thread. Changes that arrive on another thread (MIDI controllers are
 // written on the MIDI input thread) are handed to the message thread and recorded there, in arrival order.
-class ParameterStateManager : public juce::AudioProcessorValueTreeState::Listener, private juce::Timer
+class ParameterStateManager : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    enum class Owner : std::int32_t
-    {
-        Default = 0,
-        AI = 1,
-        User = 2
-    };
-
-    // All values are the parameter's normalised 0..1 form.
-    struct ParameterState
-    {
-        Owner owner = Owner::Default;
-        float previousValue = 0.0f;
-        Owner previousOwner = Owner::Default;
-        float currentValue = -1.0f; // negative: not known yet
-    };
-
-    // One undo or redo step.
-    struct Snapshot
-    {
-        std::map<juce::String, float> values;
-        std::map<juce::String, ParameterState> states;
-    };
-
-    enum class SilenceTrap : std::int32_t
-    {
-        None = 0,
-        MasterVolumeZero = 1,
-        AllSourcesSilent = 2,
-        OscMixSilent = 3
-    };
+    using Owner = ParameterOwner;
+    using ParameterState = ::ParameterState;
+    using Snapshot = ParameterSnapshot;
+    using SilenceTrap = ::SilenceTrap;
 
     static constexpr int maxUndoSteps = 2000;
 
@@ -60,7 +36,9 @@ public:
     // Called with every new trap (None included) once the start-up tick has run.
     std::function<void (SilenceTrap)> onSilenceTrapChanged;
 
-    void setSessionLogger (SessionLogger* logger) noexcept { sessionLogger = logger; }
+    // Called when the user takes over a value that the default or the assistant had set (values in real units).
+    // Further moves of a value the user already owns are not reported.
+    std::function<void (const juce::String& id, float oldValue, float newValue)> onUserTookOver;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
@@ -73,7 +51,6 @@ public:
     void endUserEdit() noexcept { userEditInProgress = false; }
 
     Owner getOwner (const juce::String& id) const;
-    juce::Colour getColourForParameter (const juce::String& id) const;
     bool isDefaultValue (const juce::String& id) const;
 
     bool canRevert (const juce::String& id) const;
@@ -94,24 +71,20 @@ public:
     void pushUndoSnapshot();
     bool undo();
     bool redo();
-    bool canUndo() const noexcept { return !undoStack.empty(); }
-    bool canRedo() const noexcept { return !redoStack.empty(); }
+    bool canUndo() const noexcept { return history.canUndo(); }
+    bool canRedo() const noexcept { return history.canRedo(); }
 
     juce::String buildContextBlock() const;
 
     // Reads only the tree's atomic values, so it may run on any thread.
-    SilenceTrap detectSilenceTrap() const;
+    SilenceTrap detectSilenceTrap() const { return ::detectSilenceTrap (apvts); }
     bool isInSilenceTrap() const { return detectSilenceTrap() != SilenceTrap::None; }
-
-    void timerCallback() override;
 
 private:
     void recordChange (const juce::String& id, float newValueInRealUnits);
-    void checkSilenceTrapAfterChange (const juce::String& id);
     void postStateChanged() const;
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
     bool isAtDefault (const juce::RangedAudioParameter&) const;
-    float readRealValue (const char* id) const;
     std::vector<juce::RangedAudioParameter*> rangedParameters() const;
 
     juce::AudioProcessorValueTreeState& apvts;
@@ -120,12 +93,13 @@ private:
     bool aiChangeInProgress = false;
     bool restoringSnapshot = false;
     bool revertInProgress = false;
-    SessionLogger* sessionLogger = nullptr;
-    std::vector<Snapshot> undoStack;
-    std::vector<Snapshot> redoStack;
+    UndoHistory history{ (size_t) maxUndoSteps };
     bool userEditInProgress = false;
-    SilenceTrap currentTrap = SilenceTrap::None;
-    bool trapListenerArmed = false;
+    SilenceTrapWatcher trapWatcher{ apvts, [this] (SilenceTrap trap)
+                                    {
+                                        if (onSilenceTrapChanged)
+                                            onSilenceTrapChanged (trap);
+                                    } };
 
     // Lets a change handed over from another thread find out whether the manager still exists when it arrives.
     JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterStateManager)

@@ -1,8 +1,8 @@
 #include "ai/AIResponseHandler.h"
 #include "diagnostics/SessionLogger.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/TembraAudioProcessor.h"
-#include "performance/DemoSequenceLibrary.h"
 #include "state/ParameterStateManager.h"
 #include "support/TemporaryHome.h"
 

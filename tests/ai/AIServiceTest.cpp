@@ -3,10 +3,11 @@
 
 #include "ai/AIService.h"
 #include "ai/SystemPromptBuilder.h"
+#include "app/SessionLogLinks.h"
 #include "chat/ChatPanel.h"
 #include "diagnostics/SessionLogger.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/TembraAudioProcessor.h"
-#include "performance/DemoSequenceLibrary.h"
 #include "state/ParameterStateManager.h"
 #include "support/MessagePump.h"
 #include "support/ModelServer.h"
@@ -36,7 +37,8 @@ struct AssistantRig
     {
         service.setParameterStateManager (&stateManager);
         service.setSequencePlayer (&processor.sequencePlayer);
-        stateManager.setSessionLogger (service.getSessionLogger());
+        service.setSessionLogger (sessionLogger.get());
+        linkSessionLog (sessionLogger.get(), stateManager);
 
         panel.setSize (420, 720);
         panel.setAiReady (true);
@@ -78,6 +80,7 @@ struct AssistantRig
         return found;
     }
 
+    std::unique_ptr<SessionLogger> sessionLogger = openSessionLog ("install-1");
     TembraAudioProcessor processor;
     ParameterStateManager stateManager{ processor.apvts };
     AIService service;

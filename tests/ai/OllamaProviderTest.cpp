@@ -1,7 +1,7 @@
 #include "ai/OllamaProvider.h"
 #include "ai/ProviderTestSupport.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
-#include "performance/DemoSequenceLibrary.h"
 #include "support/CurlSpy.h"
 #include "support/ModelServer.h"
 

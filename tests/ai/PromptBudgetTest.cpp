@@ -1,8 +1,8 @@
 #include "ai/AIProvider.h"
 #include "ai/AssistantParameters.h"
 #include "ai/SystemPromptBuilder.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/TembraAudioProcessor.h"
-#include "performance/DemoSequenceLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ai/SystemPromptBuilder.h"
 #include "ai/AssistantParameters.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/TembraAudioProcessor.h"
-#include "performance/DemoSequenceLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "app/AppTestHome.h"
 #include "app/MainComponent.h"
-#include "editor/Theme.h"
 #include "support/MessagePump.h"
 #include "support/PaintedImage.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 

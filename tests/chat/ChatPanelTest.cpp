@@ -2,9 +2,9 @@
 #include "support/MessagePump.h"
 #include "support/PaintedImage.h"
 
-#include "chat/ChatMessageJson.h"
 #include "chat/ChatPanel.h"
-#include "editor/Theme.h"
+#include "core/ChatMessageJson.h"
+#include "ui/Theme.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "chat/MessageBubbleComponent.h"
 #include "chat/MessageListComponent.h"
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 namespace
 {

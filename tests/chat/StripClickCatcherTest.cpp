@@ -2,7 +2,7 @@
 #include "support/PaintedImage.h"
 
 #include "chat/StripClickCatcher.h"
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 namespace
 {

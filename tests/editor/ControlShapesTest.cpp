@@ -3,7 +3,7 @@
 
 #include "editor/ADSRDisplay.h"
 #include "editor/SegmentedButtons.h"
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 TEST_F (EditorFixture, SegmentRowsJoinOnlyTheirInnerEdgesAndNeverShareARadioGroup)
 {

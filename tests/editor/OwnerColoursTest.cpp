@@ -5,7 +5,7 @@
 #include "editor/LockableControls.h"
 #include "editor/OscMixSlider.h"
 #include "editor/SegmentedButtons.h"
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 #include <functional>
 #include <memory>

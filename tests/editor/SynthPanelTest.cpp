@@ -3,8 +3,8 @@
 #include "support/PaintedImage.h"
 
 #include "editor/SynthPanel.h"
-#include "editor/Theme.h"
 #include "engine/ParameterMetadata.h"
+#include "ui/Theme.h"
 
 #include <set>
 

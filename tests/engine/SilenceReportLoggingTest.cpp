@@ -1,4 +1,4 @@
-#include "diagnostics/SessionLogger.h"
+#include "app/SessionLogLinks.h"
 #include "engine/TembraAudioProcessor.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
@@ -10,7 +10,7 @@ TEST (SilenceReportLogging, SilentOutputWithAnEffectOnReachesTheSessionLog)
     TemporaryHome home;
     SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
     TembraAudioProcessor processor;
-    processor.setSessionLogger (&logger);
+    linkSessionLog (&logger, processor);
 
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;

@@ -1,4 +1,5 @@
 #include "engine/TembraAudioProcessor.h"
+#include "app/SessionLogLinks.h"
 #include "diagnostics/SessionLogger.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
@@ -183,7 +184,7 @@ TEST (TembraAudioProcessor, SilenceReportReachesTheSessionLogFromTheMessageThrea
     TemporaryHome home;
     SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
     ProcessorRig rig;
-    rig.processor.setSessionLogger (&logger);
+    linkSessionLog (&logger, rig.processor);
     rig.set ({ { "master_volume", 0.0f },
                { "chorus_enabled", 1.0f },
                { "chorus_rate", 2.5f },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatMessage.h"
+#include "core/ChatMessage.h"
 #include "engine/TembraAudioProcessor.h"
 #include "patches/PatchConversation.h"
 #include "patches/PatchManager.h"

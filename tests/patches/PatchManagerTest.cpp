@@ -1,6 +1,6 @@
+#include "engine/DemoSequenceLibrary.h"
 #include "patches/PatchFiles.h"
 #include "patches/PatchFixture.h"
-#include "performance/DemoSequenceLibrary.h"
 
 #include <gtest/gtest.h>
 

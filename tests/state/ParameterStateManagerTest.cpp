@@ -1,11 +1,13 @@
 #include "state/ParameterStateManager.h"
+#include "app/SessionLogLinks.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/TembraAudioProcessor.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
+#include "ui/OwnerColours.h"
 
-#include "editor/Theme.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +71,16 @@ protected:
 TEST_F (ParameterStateManagerTest, OwnerFollowsWhoSetTheValueAndFallsBackToDefaultOnTheDefault)
 {
     EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::Default);
-    EXPECT_EQ (manager.getColourForParameter ("filter_cutoff"), Theme::accentCyan);
+    EXPECT_EQ (ownerColourFor (&manager, "filter_cutoff"), Theme::accentCyan);
 
     set ("filter_cutoff", 1200.0f);
     EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::User);
-    EXPECT_EQ (manager.getColourForParameter ("filter_cutoff"), Theme::accentGreen);
+    EXPECT_EQ (ownerColourFor (&manager, "filter_cutoff"), Theme::accentGreen);
     EXPECT_TRUE (manager.canRevert ("filter_cutoff"));
 
     setByAssistant ("filter_cutoff", 900.0f);
     EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::AI);
-    EXPECT_EQ (manager.getColourForParameter ("filter_cutoff"), Theme::accentViolet);
+    EXPECT_EQ (ownerColourFor (&manager, "filter_cutoff"), Theme::accentViolet);
 
     set ("filter_cutoff", 8000.0f); // the knob lands back on the default
     EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::Default);
@@ -95,7 +97,7 @@ TEST_F (ParameterStateManagerTest, UserTakingOverAValueIsLoggedOnce)
 {
     TemporaryHome home;
     SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
-    manager.setSessionLogger (&logger);
+    linkSessionLog (&logger, manager);
 
     setByAssistant ("filter_cutoff", 1200.0f);
     set ("filter_cutoff", 1500.0f); // takes over the assistant's value: logged
@@ -103,7 +105,7 @@ TEST_F (ParameterStateManagerTest, UserTakingOverAValueIsLoggedOnce)
     setByAssistant ("filter_cutoff", 900.0f);
     set ("filter_cutoff", 1000.0f); // takes it back: logged again
     set ("lfo_rate", 3.0f);         // takes over a default: logged
-    manager.setSessionLogger (nullptr);
+    linkSessionLog (nullptr, manager);
 
     juce::Array<juce::var> overrides;
     for (const auto& line : juce::StringArray::fromLines (logger.getLogFile().loadFileAsString()))
@@ -334,7 +336,7 @@ TEST_F (ParameterStateManagerTest, UnknownIdsAreTolerated)
 {
     const juce::String unknown = "no_such_parameter";
     EXPECT_EQ (manager.getOwner (unknown), Owner::Default);
-    EXPECT_EQ (manager.getColourForParameter (unknown), Theme::accentCyan);
+    EXPECT_EQ (ownerColourFor (&manager, unknown), Theme::accentCyan);
     EXPECT_FALSE (manager.isDefaultValue (unknown));
     EXPECT_FALSE (manager.canRevert (unknown));
     EXPECT_EQ (manager.getPreviousValue (unknown), 0.0f);

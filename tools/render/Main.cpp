@@ -1,6 +1,6 @@
 // tembra-render: renders a sound offline through Tembra's own engine into a WAV file.
 
-#include "performance/RenderCommandLine.h"
+#include "render/RenderCommandLine.h"
 
 #include <juce_events/juce_events.h>
 

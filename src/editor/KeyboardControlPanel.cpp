@@ -1,9 +1,9 @@
-#include "performance/KeyboardControlPanel.h"
+#include "editor/KeyboardControlPanel.h"
 
-#include "editor/Fonts.h"
-#include "editor/Theme.h"
 #include "engine/ParameterMetadata.h"
 #include "state/ParameterStateManager.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "performance/RenderCommandLine.h"
+#include "render/RenderCommandLine.h"
 
 #include <cmath>
 #include <cstdlib>

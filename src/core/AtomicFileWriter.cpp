@@ -1,4 +1,4 @@
-#include "ai/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "performance/DemoSequenceLibrary.h"
+#include "engine/DemoSequenceLibrary.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "performance/SequencePlayer.h"
+#include "engine/SequencePlayer.h"
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/TembraAudioProcessor.h"
-#include "performance/DemoSequenceLibrary.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalAnalysis.h"

@@ -1,4 +1,4 @@
-#include "diagnostics/AudioDeviceResumeHandler.h"
+#include "app/AudioDeviceResumeHandler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "performance/DemoSequenceLibrary.h"
+#include "engine/DemoSequenceLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

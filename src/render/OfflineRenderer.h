@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterAssignments.h"
-#include "performance/DemoSequenceLibrary.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,8 +2,8 @@
 #include "support/MessagePump.h"
 #include "support/PaintedImage.h"
 
-#include "editor/Theme.h"
-#include "performance/KeyboardControlPanel.h"
+#include "editor/KeyboardControlPanel.h"
+#include "ui/Theme.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "chat/ChatMessage.h"
+#include "core/ChatMessage.h"
 
 namespace
 {

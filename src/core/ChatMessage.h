@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ParameterChange.h"
+#include "core/ParameterChange.h"
 
 #include <juce_core/juce_core.h>
 

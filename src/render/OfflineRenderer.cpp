@@ -1,4 +1,4 @@
-#include "performance/OfflineRenderer.h"
+#include "render/OfflineRenderer.h"
 
 #include "engine/TembraAudioProcessor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatMessage.h"
+#include "core/ChatMessage.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/LockableControls.h"
-#include "performance/SequencePlayer.h"
+#include "engine/SequencePlayer.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -1,5 +1,5 @@
-#include "chat/ChatMessage.h"
-#include "chat/ChatMessageJson.h"
+#include "core/ChatMessage.h"
+#include "core/ChatMessageJson.h"
 
 #include <gtest/gtest.h>
 

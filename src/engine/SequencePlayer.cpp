@@ -1,4 +1,4 @@
-#include "performance/SequencePlayer.h"
+#include "engine/SequencePlayer.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "performance/OfflineRenderer.h"
+#include "render/OfflineRenderer.h"
 
 // The command line of the tembra-render tool, read into a render request. Everything is checked before any audio
 // is rendered, so a mistake never leaves a partial file behind.

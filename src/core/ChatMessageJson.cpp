@@ -1,4 +1,4 @@
-#include "chat/ChatMessageJson.h"
+#include "core/ChatMessageJson.h"
 
 namespace ChatMessageJson
 {

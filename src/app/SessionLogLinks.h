@@ -1,0 +1,15 @@
+#pragma once
+
+#include "diagnostics/SessionLogger.h"
+#include "engine/TembraAudioProcessor.h"
+#include "state/ParameterStateManager.h"
+
+#include <memory>
+
+// The session log of this run, in the data folder's "sessions" folder; null when it cannot be written there
+// (everyone then simply logs nothing).
+std::unique_ptr<SessionLogger> openSessionLog (const juce::String& installId);
+
+// Points what the engine and the state manager report at `logger`; null unhooks them.
+void linkSessionLog (SessionLogger* logger, TembraAudioProcessor& processor);
+void linkSessionLog (SessionLogger* logger, ParameterStateManager& stateManager);
