@@ -21,8 +21,20 @@ set(TEMBRA_JUCE_DEFINITIONS
     JUCE_APPLICATION_VERSION_STRING="1.0.2-beta")
 target_compile_definitions(tembra_core PRIVATE ${TEMBRA_JUCE_DEFINITIONS})
 
+# The shipped data (factory patches, demo patterns) is compiled in from resources/. Binary data is plain bytes, so
+# its small library links no JUCE module and JUCE is still compiled only once.
+file(GLOB_RECURSE TEMBRA_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.json)
+juce_add_binary_data(tembra_resources
+    NAMESPACE TembraResources
+    HEADER_NAME TembraResources.h
+    SOURCES ${TEMBRA_RESOURCE_FILES})
+# juceaide's rule depends only on its list of file names; an edited resource must be compiled in again too.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_tembra_resources/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${TEMBRA_RESOURCE_FILES})
+
 target_link_libraries(tembra_core
     PRIVATE
+        tembra_resources
         juce::juce_audio_utils
         juce::juce_dsp
         juce::juce_cryptography
