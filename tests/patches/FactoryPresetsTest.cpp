@@ -1,11 +1,14 @@
 #include "patches/FactoryPresets.h"
 #include "chat/ChatPanel.h"
+#include "engine/DemoSequenceLibrary.h"
+#include "engine/ParameterMetadata.h"
 #include "patches/PatchFiles.h"
 #include "patches/PatchFixture.h"
 #include "patches/PatchFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace
@@ -298,6 +301,96 @@ TEST (FactoryPresets, VersionMarkerDecidesWhetherFilesAreRewritten)
         EXPECT_EQ (factoryFolder().getChildFile ("wobble_bass.json").existsAsFile(), c.rewritten);
         EXPECT_EQ (factoryFolder().findChildFiles (juce::File::findFiles, false, "*.json").size(),
                    c.rewritten ? 12 : 11);
+    }
+}
+bool isNumber (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+// Whether a patch file's value is one the parameter can take, in the form a saved patch writes it.
+bool holdsValueInRange (const ParameterSpec& spec, const juce::var& value)
+{
+    switch (spec.kind)
+    {
+        case ParameterKind::choice:
+            return value.isString() && spec.choiceNames().contains (value.toString());
+        case ParameterKind::toggle:
+            return value.isBool();
+        case ParameterKind::integer:
+            if (!isNumber (value) || std::floor ((double) value) != (double) value)
+                return false;
+            [[fallthrough]];
+        case ParameterKind::floating:
+            // In single precision, as the synth holds it: a file's 0.001 is the range's own 0.001f.
+            return isNumber (value) && (float) (double) value >= spec.start && (float) (double) value <= spec.end;
+        case ParameterKind::notInTree:
+            break;
+    }
+    return false;
+}
+
+// The shipped patch files are data a person edits by hand: each must name only the synth's parameters, with values
+// they can take, owners Tembra knows, a demo pattern that exists, and a conversation that agrees with the sound.
+TEST (FactoryPresets, EveryShippedFileMatchesTheCatalogue)
+{
+    const auto files = FactoryPresets::buildAll();
+
+    // The set's list and its folder agree: no file is left out, and none is listed that failed to read.
+    juce::StringArray listed, inFolder;
+    for (const auto& file : files)
+        listed.add (file.fileName);
+    for (const auto& file : juce::File (TEMBRA_SOURCE_DIR "/resources/factory-presets")
+                                .findChildFiles (juce::File::findFiles, false, "*.json"))
+        inFolder.add (file.getFileName());
+    EXPECT_EQ (listed[0], "init.json");
+    listed.sort (false);
+    inFolder.sort (false);
+    EXPECT_EQ (listed, inFolder);
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.fileName);
+        auto* parameters = file.patch["parameters"].getDynamicObject();
+        ASSERT_NE (parameters, nullptr);
+        for (const auto& [name, value] : parameters->getProperties())
+        {
+            const auto* spec = ParameterMetadata::findSpec (name.toString());
+            ASSERT_TRUE (spec != nullptr && spec->isInTree()) << name.toString() << " is not a parameter";
+            EXPECT_TRUE (holdsValueInRange (*spec, value)) << name.toString() << " = " << value.toString();
+        }
+
+        if (auto* owners = file.patch["_ownership"].getDynamicObject())
+            for (const auto& [name, owner] : owners->getProperties())
+            {
+                EXPECT_TRUE (parameters->hasProperty (name)) << name.toString();
+                EXPECT_TRUE (owner.toString() == "ai" || owner.toString() == "user") << name.toString();
+            }
+
+        const auto demoId = file.patch["demo_sequence"].toString();
+        EXPECT_TRUE (demoId.isEmpty() || DemoSequenceLibrary::getSequence (demoId) != nullptr) << demoId;
+
+        // Every change a reply announces lands on the value the patch holds.
+        if (const auto* chat = file.patch["chat_history"].getArray())
+            for (const auto& message : *chat)
+                for (const auto& change : *message["param_changes"].getArray())
+                {
+                    const auto id = change["paramName"].toString();
+                    const auto announced = change["newValue"].toString();
+                    if (id == "demo_sequence")
+                    {
+                        EXPECT_EQ (announced, demoId);
+                        continue;
+                    }
+                    ASSERT_TRUE (parameters->hasProperty (id)) << id;
+                    const auto value = parameters->getProperty (id);
+                    if (value.isBool())
+                        EXPECT_EQ (announced, (bool) value ? "true" : "false") << id;
+                    else if (value.isString())
+                        EXPECT_EQ (announced, value.toString()) << id;
+                    else
+                        EXPECT_NEAR (announced.getDoubleValue(), (double) value, 0.005) << id;
+                }
     }
 }
 } // namespace
