@@ -50,9 +50,9 @@ TEST_F (MidiMappingsFileTest, MalformedMembersAreSkippedAndTheRestIsKept)
         Ids enabledDevices;
     };
     const Case cases[] = {
-        { "keys that are not whole numbers 0..127",
-          R"({"cc_mappings": {"200": "osc_mix", "-1": "osc_mix", "abc": "osc_mix", "1.5": "osc_mix", "+5": "osc_mix",
-              " 6": "osc_mix", "128": "osc_mix", "0": "filter_cutoff", "127": "lfo_rate"}})",
+        { "keys that are not whole numbers 0..127 (a key of letters must not become controller 0)",
+          R"({"cc_mappings": {"0": "filter_cutoff", "127": "lfo_rate", "200": "osc_mix", "-1": "osc_mix",
+              "128": "osc_mix", "abc": "osc_mix", "1.5": "osc_mix", "+5": "osc_mix", " 6": "osc_mix"}})",
           { { 0, "filter_cutoff" }, { 127, "lfo_rate" } },
           {} },
         { "ids that are empty or not text",
