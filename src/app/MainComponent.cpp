@@ -31,8 +31,7 @@ MainComponent::MainComponent()
     setUpBottomBar();
     startTimer (250);
 
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-        deviceManager.addMidiInputDeviceCallback (device.identifier, this);
+    midiManager.openRememberedDevices();
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -43,7 +42,9 @@ MainComponent::MainComponent()
     keyboardStrip->setParameterStateManager (&paramStateManager);
     keyboardStrip->setKeyboardState (&keyboardState);
     synthPanel.setKeyboardControlPanel (std::move (keyboardStrip));
+    synthPanel.setMidiManager (&midiManager);
     synthPanel.setParameterStateManager (&paramStateManager);
+    connectMidi();
 
     // Posted by the manager: the message may arrive after the window has gone.
     paramStateManager.onStateChanged = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
@@ -83,6 +84,23 @@ void MainComponent::linkAssistant()
     patchManager.setStateManager (&paramStateManager);
     patchManager.setSequencePlayer (&processor.sequencePlayer);
     chatConversation.setAIService (&aiService);
+}
+
+void MainComponent::connectMidi()
+{
+    // All four are called on the message thread.
+    midiManager.onMappingLearned = [this] (int, const juce::String&) { refreshMidiIndicators(); };
+    midiManager.onLearnTargetReplaced = [this] (const juce::String&) { refreshMidiIndicators(); };
+    midiManager.onMappingsCleared = [this] { refreshMidiIndicators(); };
+    midiManager.onSaveFailed = [] (const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "MIDI Settings Not Saved",
+                                                message);
+    };
+}
+
+void MainComponent::refreshMidiIndicators()
+{
+    synthPanel.setMidiManager (&midiManager);
 }
 
 void MainComponent::connectChat()
@@ -190,8 +208,11 @@ MainComponent::~MainComponent()
     if (auto* logger = aiService.getSessionLogger())
         logger->finalizeSession();
     stopTimer();
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-        deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
+    midiManager.detachCallback();
+    midiManager.onMappingLearned = nullptr;
+    midiManager.onLearnTargetReplaced = nullptr;
+    midiManager.onMappingsCleared = nullptr;
+    midiManager.onSaveFailed = nullptr;
     resumeHandler.reset(); // the device closing below must not look like one that vanished
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     shutdownAudio();
@@ -241,6 +262,9 @@ void MainComponent::releaseResources()
 
 void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    // Learn and mapped parameters first; the synth hears every controller too, mapped or not.
+    if (message.isController())
+        midiManager.handleCC (message.getControllerNumber(), message.getControllerValue());
     queueMidi (message);
 }
 
@@ -253,6 +277,17 @@ void MainComponent::queueMidi (const juce::MidiMessage& message)
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        // Escape means something only while a control waits for a controller.
+        if (!midiManager.isLearning())
+            return false;
+        midiManager.cancelLearn();
+        refreshMidiIndicators();
+        repaint();
+        return true;
+    }
+
     if (key.getModifiers().isCommandDown())
     {
         const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
@@ -340,4 +375,5 @@ void MainComponent::timerCallback()
     // Assistant replies, undo and patches change the wave shapes without a click.
     panelBindings.syncButtonGroups();
     synthPanel.updateKeyboardRange ((int) processor.apvts.getRawParameterValue ("keyboard_octave")->load());
+    midiManager.checkForDeviceChanges();
 }

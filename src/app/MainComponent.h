@@ -13,6 +13,7 @@
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
+#include "midi/MidiManager.h"
 #include "patches/PatchManager.h"
 #include "state/ParameterStateManager.h"
 
@@ -50,6 +51,7 @@ public:
     PatchManager& getPatchManager() noexcept { return patchManager; }
     AIService& getAIService() noexcept { return aiService; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
+    MidiManager& getMidiManager() noexcept { return midiManager; }
 
     // What the save menu's items do; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item);
@@ -74,6 +76,8 @@ private:
     void updateChatReady();
     void updateTooltipVisibility();
     void logCurrentSessionMeta();
+    void connectMidi();
+    void refreshMidiIndicators();
 
     // Declared first so that it outlives every component it draws.
     TembraLookAndFeel lookAndFeel;
@@ -89,6 +93,8 @@ private:
     AIService aiService{ processor.apvts };
     BottomBar bottomBar;
     PendingMidiQueue pendingMidi;
+    // After the processor whose parameters it moves; its callbacks are installed once the panel exists.
+    MidiManager midiManager{ processor.apvts, deviceManager, this };
     juce::MidiBuffer blockMidi; // reused every block so the audio thread never allocates
     std::unique_ptr<AudioDeviceResumeHandler> resumeHandler;
     ComputerKeyboard computerKeyboard;

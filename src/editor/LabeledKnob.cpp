@@ -40,12 +40,29 @@ void LabeledKnob::setParameterId (const juce::String& id)
     slider.setName (id);
     if (const auto* info = ParameterMetadata::getParameterInfo (id))
         slider.setTooltip (info->description);
+    midiIndicator.setMidiManager (midiIndicator.getMidiManager(), id);
     repaint();
+}
+
+void LabeledKnob::setMidiManager (MidiManager* manager)
+{
+    midiIndicator.setMidiManager (manager, paramId);
 }
 
 void LabeledKnob::showMidiLearnPopup()
 {
-    ParamLockUI::showValueMenu (slider, stateManager, paramId);
+    juce::Component::SafePointer<LabeledKnob> safeThis (this);
+    ParamLockUI::showValueMenu (slider, stateManager, paramId, midiIndicator.getMidiManager(),
+                                [safeThis] (int result)
+                                { return safeThis != nullptr && safeThis->chooseMidiMenuItem (result); });
+}
+
+bool LabeledKnob::chooseMidiMenuItem (int result)
+{
+    if (!ParamLockUI::handleMidiMenuResult (midiIndicator.getMidiManager(), paramId, result))
+        return false;
+    midiIndicator.refresh();
+    return true;
 }
 
 void LabeledKnob::resized()
@@ -57,6 +74,7 @@ void LabeledKnob::resized()
 
 void LabeledKnob::paint (juce::Graphics& g)
 {
+    midiIndicator.paint (g, getLocalBounds().toFloat());
     ParamLockUI::paintBadge (g, getLocalBounds().toFloat(), stateManager, paramId);
 }
 

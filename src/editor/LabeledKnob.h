@@ -1,8 +1,11 @@
 #pragma once
 
+#include "editor/MidiLearnIndicator.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class LabeledKnob;
+class MidiManager;
 class ParameterStateManager;
 
 // The knob's rotary slider; a right-click (or Ctrl-click) opens the knob's menu instead of moving it.
@@ -15,7 +18,8 @@ public:
 };
 
 // A rotary knob with its caption above and its value below. Its slider is named after the parameter it edits,
-// so the look and feel draws it in the owner's colour; a locked parameter gets the gold badge.
+// so the look and feel draws it in the owner's colour; a locked parameter gets the gold badge, a parameter waiting
+// for MIDI learn pulses and one driven by a controller shows a dot.
 class LabeledKnob : public juce::Component, private juce::Slider::Listener
 {
 public:
@@ -26,6 +30,12 @@ public:
     void setParameterId (const juce::String& id);
     const juce::String& getParameterId() const noexcept { return paramId; }
     void setStateManager (ParameterStateManager* manager) noexcept { stateManager = manager; }
+    // Also re-reads the learn and mapping state; the main component calls it again whenever either changes.
+    void setMidiManager (MidiManager*);
+    const MidiLearnIndicator& getMidiIndicator() const noexcept { return midiIndicator; }
+    // Acts on a MIDI item of the menu ("MIDI Learn", "Clear MIDI Mapping", "Cancel MIDI Learn") and shows the
+    // result; false for any other choice.
+    bool chooseMidiMenuItem (int result);
 
     juce::Slider& getSlider() noexcept { return slider; }
     juce::Label& getLabel() noexcept { return label; }
@@ -44,6 +54,7 @@ private:
     juce::Label label;
     ParameterStateManager* stateManager = nullptr;
     juce::String paramId;
+    MidiLearnIndicator midiIndicator{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledKnob)
 };

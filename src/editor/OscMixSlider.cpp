@@ -11,7 +11,21 @@ void OscMixSlider::setParameterId (const juce::String& id)
     setName (id);
     if (const auto* info = ParameterMetadata::getParameterInfo (id))
         setTooltip (info->description);
+    midiIndicator.setMidiManager (midiIndicator.getMidiManager(), id);
     repaint();
+}
+
+void OscMixSlider::setMidiManager (MidiManager* manager)
+{
+    midiIndicator.setMidiManager (manager, paramId);
+}
+
+bool OscMixSlider::chooseMidiMenuItem (int result)
+{
+    if (!ParamLockUI::handleMidiMenuResult (midiIndicator.getMidiManager(), paramId, result))
+        return false;
+    midiIndicator.refresh();
+    return true;
 }
 
 juce::String OscMixSlider::getTextFromValue (double value)
@@ -33,10 +47,20 @@ void OscMixSlider::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
     {
-        ParamLockUI::showValueMenu (*this, stateManager, paramId);
+        juce::Component::SafePointer<OscMixSlider> safeThis (this);
+        ParamLockUI::showValueMenu (*this, stateManager, paramId, midiIndicator.getMidiManager(),
+                                    [safeThis] (int result)
+                                    { return safeThis != nullptr && safeThis->chooseMidiMenuItem (result); });
         return;
     }
     juce::Slider::mouseDown (event);
+}
+
+void OscMixSlider::paint (juce::Graphics& g)
+{
+    // Under the slider, so the pulse tints the track without hiding the thumb.
+    midiIndicator.paint (g, getLocalBounds().toFloat());
+    juce::Slider::paint (g);
 }
 
 void OscMixSlider::paintOverChildren (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #include "editor/ParamLockUI.h"
 
+#include "midi/MidiManager.h"
 #include "state/ParameterStateManager.h"
 #include "ui/Theme.h"
 
@@ -139,7 +140,7 @@ static void addAsk (juce::PopupMenu& menu, ParameterStateManager* manager)
 }
 
 juce::PopupMenu buildValueMenu (ParameterStateManager* manager, const juce::String& paramId, const juce::Slider& slider,
-                                const juce::String& clipboardText)
+                                const juce::String& clipboardText, MidiManager* midiManager)
 {
     juce::PopupMenu menu;
     addRevertAndReset (menu, manager, paramId);
@@ -151,7 +152,42 @@ juce::PopupMenu buildValueMenu (ParameterStateManager* manager, const juce::Stri
         menu.addItem (knobLock, lockItemText (*manager, paramId));
         addAsk (menu, manager);
     }
+    if (midiManager != nullptr && paramId.isNotEmpty())
+    {
+        menu.addSeparator();
+        addMidiItems (menu, *midiManager, paramId);
+    }
     return menu;
+}
+
+void addMidiItems (juce::PopupMenu& menu, MidiManager& midiManager, const juce::String& paramId)
+{
+    if (midiManager.getLearningParameterId() == paramId)
+        menu.addItem (midiCancelLearn, "Cancel MIDI Learn");
+    else
+        menu.addItem (midiLearn, "MIDI Learn");
+    if (midiManager.hasMapping (paramId))
+        menu.addItem (midiClear, "Clear MIDI Mapping");
+}
+
+bool handleMidiMenuResult (MidiManager* midiManager, const juce::String& paramId, int result)
+{
+    if (midiManager == nullptr || paramId.isEmpty())
+        return false;
+    switch (result)
+    {
+        case midiLearn:
+            midiManager->startLearn (paramId);
+            return true;
+        case midiClear:
+            midiManager->clearMapping (paramId);
+            return true;
+        case midiCancelLearn:
+            midiManager->cancelLearn();
+            return true;
+        default:
+            return false;
+    }
 }
 
 juce::PopupMenu buildSegmentMenu (ParameterStateManager* manager, const juce::String& paramId)
@@ -202,17 +238,18 @@ void handleValueMenuResult (ParameterStateManager* manager, const juce::String& 
     }
 }
 
-void showValueMenu (juce::Slider& slider, ParameterStateManager* manager, const juce::String& paramId)
+void showValueMenu (juce::Slider& slider, ParameterStateManager* manager, const juce::String& paramId,
+                    MidiManager* midiManager, std::function<bool (int)> handleMidiChoice)
 {
     const auto clipboardText = juce::SystemClipboard::getTextFromClipboard();
     juce::Component::SafePointer<juce::Slider> safeSlider (&slider);
-    buildValueMenu (manager, paramId, slider, clipboardText)
+    buildValueMenu (manager, paramId, slider, clipboardText, midiManager)
         .showMenuAsync (juce::PopupMenu::Options(),
-                        [safeSlider, manager, paramId, clipboardText] (int result)
+                        [safeSlider, manager, paramId, clipboardText, handleMidiChoice] (int result)
                         {
-                            if (safeSlider != nullptr)
-                                handleValueMenuResult (manager, paramId, safeSlider.getComponent(), result,
-                                                       clipboardText);
+                            if (safeSlider == nullptr || (handleMidiChoice && handleMidiChoice (result)))
+                                return;
+                            handleValueMenuResult (manager, paramId, safeSlider.getComponent(), result, clipboardText);
                         });
 }
 

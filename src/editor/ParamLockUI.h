@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class MidiManager;
 class ParameterStateManager;
 
 // What every parameter control shares: the gold lock badge, and the context menus through which the user
@@ -15,6 +16,9 @@ namespace ParamLockUI
 // Result codes of the menus' items.
 enum MenuResult
 {
+    midiLearn = 1,
+    midiClear = 2,
+    midiCancelLearn = 3,
     knobRevert = 10,
     knobReset = 11,
     knobCopy = 12,
@@ -43,10 +47,15 @@ juce::PopupMenu buildLockMenu (ParameterStateManager*, const juce::String& param
 void handleLockMenuResult (ParameterStateManager*, const juce::String& paramId, int result);
 void showMenu (ParameterStateManager*, const juce::String& paramId);
 
-// Menu of knobs and the mix slider: revert, reset, copy, paste, lock, ask. `clipboardText` decides whether
-// "Paste Value" is enabled.
+// Menu of knobs and the mix slider: revert, reset, copy, paste, lock, ask, and with a MIDI manager the MIDI
+// learn items. `clipboardText` decides whether "Paste Value" is enabled.
 juce::PopupMenu buildValueMenu (ParameterStateManager*, const juce::String& paramId, const juce::Slider&,
-                                const juce::String& clipboardText);
+                                const juce::String& clipboardText, MidiManager* midiManager = nullptr);
+// "Cancel MIDI Learn" while this parameter waits for a controller, otherwise "MIDI Learn"; "Clear MIDI Mapping"
+// when a controller drives it.
+void addMidiItems (juce::PopupMenu&, MidiManager&, const juce::String& paramId);
+// Acts on codes 1 to 3; returns whether the result was one of them.
+bool handleMidiMenuResult (MidiManager*, const juce::String& paramId, int result);
 // Acts on a value-menu or segment-menu result (codes 10 to 15).
 void handleValueMenuResult (ParameterStateManager*, const juce::String& paramId, juce::Slider*, int result,
                             const juce::String& clipboardText);
@@ -56,7 +65,10 @@ std::optional<double> pastableValue (const juce::Slider&, const juce::String& cl
 // Menu of one waveform or type segment: revert, reset, lock, ask.
 juce::PopupMenu buildSegmentMenu (ParameterStateManager*, const juce::String& paramId);
 
-// Show a menu at the mouse and act on the choice, unless the control is gone by then.
-void showValueMenu (juce::Slider&, ParameterStateManager*, const juce::String& paramId);
+// Show a menu at the mouse and act on the choice, unless the control is gone by then. A choice goes to
+// `handleMidiChoice` first (the control acts on the MIDI items and shows the new state); what it declines is
+// handled here.
+void showValueMenu (juce::Slider&, ParameterStateManager*, const juce::String& paramId,
+                    MidiManager* midiManager = nullptr, std::function<bool (int result)> handleMidiChoice = {});
 void showSegmentMenu (juce::Component& segment, ParameterStateManager*, const juce::String& paramId);
 } // namespace ParamLockUI

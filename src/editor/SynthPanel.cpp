@@ -126,6 +126,13 @@ void SynthPanel::updateKeyboardRange (int octave)
         keyboard->setKeyWidth ((float) width / (float) whiteKeys);
 }
 
+void SynthPanel::setMidiManager (MidiManager* manager)
+{
+    for (auto* knob : getKnobs())
+        knob->setMidiManager (manager);
+    oscillators.mixSlider.setMidiManager (manager);
+}
+
 void SynthPanel::setParameterStateManager (ParameterStateManager* manager)
 {
     for (auto* knob : getKnobs())

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class MidiManager;
 class ParameterStateManager;
 
 // The knob panel: eight framed sections that edit every sound parameter, the on-screen keyboard and the
@@ -27,6 +28,8 @@ public:
     // Fits the keyboard to the octave; cheap when neither the octave nor the keyboard's width changed.
     void updateKeyboardRange (int octave);
     void setParameterStateManager (ParameterStateManager*);
+    // Gives the knobs and the mix slider their MIDI learn items; calling it again refreshes what they show.
+    void setMidiManager (MidiManager*);
 
     // Shows the warning line for a silence trap (1 to 3), hides it for anything else.
     void showSilenceTrap (int trap);
