@@ -82,7 +82,7 @@ void AIService::setSessionLogger (SessionLogger* logger)
 {
     sessionLogger = logger;
     if (sessionLogger != nullptr)
-        sessionLogger->setSecretsToRedact ({ settings.cloudApiKey });
+        sessionLogger->setSecretsToRedact ({ settings.cloudApiKey, settings.bugReportAuthToken });
 }
 
 //==============================================================================
@@ -98,7 +98,7 @@ void AIService::applySettings (const AiSettings& newSettings)
 
     // The log scrubs known secrets only, so it must always know the key currently in use.
     if (sessionLogger != nullptr)
-        sessionLogger->setSecretsToRedact ({ settings.cloudApiKey });
+        sessionLogger->setSecretsToRedact ({ settings.cloudApiKey, settings.bugReportAuthToken });
 
     setProvider (settings.aiProvider);
 
@@ -142,8 +142,7 @@ void AIService::handleUserMessage (const juce::String& text, ConversationView& p
 
     if (PromptClassifier::isBugReportRequest (text))
     {
-        if (sessionLogger != nullptr)
-            sessionLogger->logBugFlag (text);
+        reportBug (text);
         bugReportRequested = true;
     }
 

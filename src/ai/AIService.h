@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+class BugReportUploader;
 class ParameterStateManager;
 class SequencePlayer;
 class SessionLogger;
@@ -52,6 +53,8 @@ public:
     // change.
     void setSessionLogger (SessionLogger* logger);
     SessionLogger* getSessionLogger() const noexcept { return sessionLogger; }
+    // Sends the session log to the developers when the user reports a bug or the model flags one.
+    void setBugReportUploader (BugReportUploader* uploader) noexcept { bugReportUploader = uploader; }
 
     // Makes `newSettings` the live settings (when it is another object) and hands the provider-relevant parts to
     // the providers.
@@ -134,6 +137,7 @@ private:
     void applyDemoSequence (const juce::String& demoId, PromptType type, std::vector<ParameterChange>& changes);
     void enableNeededEffects (const juce::var& parameters, std::vector<ParameterChange>& changes);
     juce::String handleBugFlag (const juce::String& userText, const AIResponse& parsed);
+    void reportBug (const juce::String& userText);
     void recordExchange (const juce::String& userText, const juce::String& assistantText);
     void finishRequest();
 
@@ -145,6 +149,7 @@ private:
     SessionLogger* sessionLogger = nullptr;
     ParameterStateManager* stateManager = nullptr;
     SequencePlayer* sequencePlayer = nullptr;
+    BugReportUploader* bugReportUploader = nullptr;
     const Endpoints endpoints;
     OllamaProvider localProvider;
     OpenAIProvider cloudProvider;

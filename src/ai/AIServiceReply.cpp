@@ -4,6 +4,7 @@
 
 #include "ai/ConversationView.h"
 #include "core/DiagnosticLine.h"
+#include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/SequencePlayer.h"
@@ -183,12 +184,20 @@ void AIService::enableNeededEffects (const juce::var& parameters, std::vector<Pa
             sessionLogger->logEffectAutoEnable (effect);
 }
 
+void AIService::reportBug (const juce::String& userText)
+{
+    if (sessionLogger == nullptr)
+        return;
+    sessionLogger->logBugFlag (userText);
+    // The log as it stands, bug flag included; at most one such upload a minute.
+    if (bugReportUploader != nullptr)
+        bugReportUploader->uploadSession (sessionLogger->getLogFile(), {});
+}
+
 juce::String AIService::handleBugFlag (const juce::String& userText, const AIResponse& parsed)
 {
-    if (parsed.flagBug && !bugReportRequested && sessionLogger != nullptr)
-    {
-        sessionLogger->logBugFlag (userText);
-    }
+    if (parsed.flagBug && !bugReportRequested)
+        reportBug (userText);
 
     if (parsed.flagBug || bugReportRequested)
         return parsed.content.trim() + "\n\n" + bugNoticeText;

@@ -27,6 +27,7 @@ void forEachSetting (Settings& s, Visitor&& visit)
     visit ("auto_play_mode", s.autoPlayMode);
     visit ("share_sessions_for_bug_reports", s.shareSessionsForBugReports);
     visit ("bug_report_endpoint", s.bugReportEndpoint);
+    visit ("bug_report_auth_token", s.bugReportAuthToken);
     visit ("seen_sharing_consent_modal", s.seenSharingConsentModal);
     visit ("first_launch_onboarding_complete", s.firstLaunchOnboardingComplete);
     visit ("show_tooltips", s.showTooltips);

@@ -53,7 +53,8 @@ public:
     double benchmarkTime = 0.0;
     int autoPlayMode = 1; // 0 off, 1 only for a new sound, 2 always
     bool shareSessionsForBugReports = true;
-    juce::String bugReportEndpoint;
+    juce::String bugReportEndpoint;  // where session logs go; empty: no uploads and no update check
+    juce::String bugReportAuthToken; // sent with every upload, in a header
     bool seenSharingConsentModal = false;
     bool firstLaunchOnboardingComplete = false;
     bool showTooltips = true;

@@ -61,6 +61,7 @@ MainComponent::MainComponent()
     connectChat();
     queueStartupDialogs();
     updateChatReady();
+    startUpdateCheck();
     logCurrentSessionMeta();
     updateTooltipVisibility();
     chatPanel.setVisualizerMode (aiService.settings.showVisualizer, aiService.settings.visualizerType);
@@ -80,6 +81,7 @@ void MainComponent::linkAssistant()
     linkSessionLog (logger, paramStateManager);
     linkSessionLog (logger, processor);
     patchManager.setSessionLogger (logger);
+    linkUploader();
 
     patchManager.setStateManager (&paramStateManager);
     patchManager.setSequencePlayer (&processor.sequencePlayer);
@@ -103,6 +105,57 @@ void MainComponent::refreshMidiIndicators()
     synthPanel.setMidiManager (&midiManager);
 }
 
+void MainComponent::linkUploader()
+{
+    bugReportUploader = std::make_unique<BugReportUploader> (aiService.settings.shareSessionsForBugReports);
+    applyUploadSettings (*bugReportUploader, aiService.settings);
+    if (auto* logger = sessionLogger.get())
+    {
+        bugReportUploader->setSessionLogger (logger);
+        logger->setBugReportUploader (bugReportUploader.get());
+    }
+    aiService.setBugReportUploader (bugReportUploader.get());
+}
+
+void MainComponent::applyDiagnosticsSettings()
+{
+    if (bugReportUploader != nullptr)
+        applyUploadSettings (*bugReportUploader, aiService.settings);
+    maybeRunLegacyBackfill();
+}
+
+void MainComponent::maybeRunLegacyBackfill()
+{
+    backfillTrigger.maybeRun (aiService.settings, bugReportUploader.get(), sessionLogger.get());
+}
+
+void MainComponent::startUpdateCheck()
+{
+    updateChecker = std::make_unique<UpdateChecker> (aiService.settings.bugReportEndpoint);
+    updateChecker->checkAsync (
+        [safeThis = juce::Component::SafePointer<MainComponent> (this)] (std::optional<UpdateInfo> update)
+        {
+            if (safeThis != nullptr && update.has_value())
+                safeThis->showUpdateNotice (*update);
+        });
+}
+
+void MainComponent::showUpdateNotice (const UpdateInfo& update)
+{
+    updateBanner = std::make_unique<UpdateNudgeBanner> (update.latestVersion, update.downloadUrl,
+                                                        [this] { dismissUpdateNotice(); });
+    addAndMakeVisible (*updateBanner);
+    resized();
+}
+
+void MainComponent::dismissUpdateNotice()
+{
+    // Hidden, not destroyed: the click that asks for it is still running inside the strip's button.
+    if (updateBanner != nullptr)
+        updateBanner->setVisible (false);
+    resized();
+}
+
 void MainComponent::connectChat()
 {
     chatPanel.onSendMessage = [this] (const juce::String& text, const PromptOverrides& overrides)
@@ -119,11 +172,19 @@ void MainComponent::connectChat()
 
 void MainComponent::queueStartupDialogs()
 {
-    // Queued, so they appear once the window is on screen. Provider onboarding and the upload of older logs
-    // join here when they are part of the program.
+    // Queued, so they appear once the window is on screen. Provider onboarding joins here when it is part of the
+    // program. Older logs are uploaded only once the user has seen the notice about sharing.
     const auto plan = StartupDialogs::planFor (aiService.settings);
     if (!plan.showSharingNotice)
+    {
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->maybeRunLegacyBackfill();
+            });
         return;
+    }
 
     juce::MessageManager::callAsync (
         [safeThis = juce::Component::SafePointer<MainComponent> (this)]
@@ -134,8 +195,10 @@ void MainComponent::queueStartupDialogs()
                                        [safeThis]
                                        {
                                            // Closing the notice in any way counts as having seen it.
-                                           if (safeThis != nullptr)
-                                               StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
+                                           if (safeThis == nullptr)
+                                               return;
+                                           StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
+                                           safeThis->maybeRunLegacyBackfill();
                                        });
         });
 }
@@ -232,6 +295,8 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::resized()
 {
     auto content = getLocalBounds();
+    if (updateBanner != nullptr && updateBanner->isVisible())
+        updateBanner->setBounds (content.removeFromTop (juce::jmin (UpdateNudgeBanner::height, content.getHeight())));
     bottomBar.layOut (content.removeFromBottom (juce::jmin (bottomBarHeight, content.getHeight())));
 
     // The right quarter is the assistant's side.

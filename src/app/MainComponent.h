@@ -5,11 +5,15 @@
 #include "app/BottomBar.h"
 #include "app/ChatPanelConversation.h"
 #include "app/ComputerKeyboard.h"
+#include "app/DiagnosticsLinks.h"
 #include "app/PendingMidiQueue.h"
 #include "app/StartupDialogs.h"
 #include "app/SynthPanelBindings.h"
+#include "app/UpdateNudgeBanner.h"
 #include "chat/ChatPanel.h"
+#include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
+#include "diagnostics/UpdateChecker.h"
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
@@ -52,6 +56,13 @@ public:
     AIService& getAIService() noexcept { return aiService; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
     MidiManager& getMidiManager() noexcept { return midiManager; }
+    BugReportUploader* getBugReportUploader() noexcept { return bugReportUploader.get(); }
+    // The update notice once the check has found a newer version; null before that.
+    UpdateNudgeBanner* getUpdateBanner() noexcept { return updateBanner.get(); }
+
+    // Hands changed diagnostics settings (sharing, endpoint, token) to the uploader and gives the upload of older
+    // logs its next chance. For the end of the settings dialog.
+    void applyDiagnosticsSettings();
 
     // What the save menu's items do; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item);
@@ -78,11 +89,18 @@ private:
     void logCurrentSessionMeta();
     void connectMidi();
     void refreshMidiIndicators();
+    void linkUploader();
+    void maybeRunLegacyBackfill();
+    void startUpdateCheck();
+    void showUpdateNotice (const UpdateInfo& update);
+    void dismissUpdateNotice();
 
     // Declared first so that it outlives every component it draws.
     TembraLookAndFeel lookAndFeel;
     // Before everything that writes to it, so it is the last to go.
     std::unique_ptr<SessionLogger> sessionLogger;
+    // Goes before the log it reports to; the log is finalised (and uploaded) while it still exists.
+    std::unique_ptr<BugReportUploader> bugReportUploader;
     TembraAudioProcessor processor;
     ParameterStateManager paramStateManager{ processor.apvts };
     juce::MidiKeyboardState keyboardState;
@@ -92,6 +110,10 @@ private:
     PatchManager patchManager{ processor.apvts };
     AIService aiService{ processor.apvts };
     BottomBar bottomBar;
+    // After the AI service, whose settings it records its success in.
+    LegacyBackfillTrigger backfillTrigger;
+    std::unique_ptr<UpdateChecker> updateChecker;
+    std::unique_ptr<UpdateNudgeBanner> updateBanner;
     PendingMidiQueue pendingMidi;
     // After the processor whose parameters it moves; its callbacks are installed once the panel exists.
     MidiManager midiManager{ processor.apvts, deviceManager, this };

@@ -1,8 +1,27 @@
 #include "diagnostics/SessionLogger.h"
 
+#include "diagnostics/BugReportUploader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr int streamBufferBytes = 16384;
+
+// Creates the file owner-only if it is missing and takes away anyone else's access if it is not, before a single
+// prompt goes into it.
+bool preparePrivateFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toRawUTF8();
+    const int fd = ::open (path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool privateNow = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
+    ::close (fd);
+    return privateNow;
+}
 
 juce::File fileForNewSession (const juce::File& folder, const juce::String& sessionId)
 {
@@ -26,6 +45,7 @@ SessionLogger::SessionLogger (const juce::File& logFolder, const juce::String& i
     if (!logFolder.isDirectory())
         logFolder.createDirectory();
 
+    if (preparePrivateFile (logFile))
     {
         juce::FileOutputStream probe (logFile, streamBufferBytes);
         usable = probe.openedOk();
@@ -71,6 +91,8 @@ void SessionLogger::writeLine (const juce::var& object)
 
     // The folder may have been removed under us; a line is worth a directory.
     logFile.getParentDirectory().createDirectory();
+    if (!preparePrivateFile (logFile))
+        return;
     juce::FileOutputStream stream (logFile, streamBufferBytes);
     if (!stream.openedOk())
         return;
@@ -231,12 +253,33 @@ void SessionLogger::logUploadResult (bool success, const juce::String& endpoint,
     writeLine (event.get());
 }
 
+void SessionLogger::setBugReportUploader (BugReportUploader* newUploader)
+{
+    uploader = newUploader;
+    if (uploader != nullptr && usable && !finalised)
+        startTimer (checkpointIntervalMs);
+    else
+        stopTimer();
+}
+
+void SessionLogger::timerCallback()
+{
+    if (uploader != nullptr && usable)
+        uploader->uploadCheckpoint (logFile);
+}
+
 void SessionLogger::finalizeSession()
 {
     if (finalised)
         return;
     finalised = true;
+    stopTimer();
 
     if (usable)
         writeLine (makeEvent ("session_end").get());
+
+    // The last lines of a session are the ones a bug report most needs, so this one waits for the answer.
+    if (uploader != nullptr && usable)
+        uploader->uploadSessionBlocking (logFile, finalUploadConnectTimeoutMs);
+    uploader = nullptr;
 }

@@ -9,15 +9,21 @@
 #include <optional>
 #include <vector>
 
+class BugReportUploader;
+
 // The run's diagnostic record: one JSON object per line in "session_<id>_<start time>.jsonl". Every line is
 // appended with its own open-append-close cycle under one lock, so the file on disk is complete after every
 // event, lines from different threads never interleave, and a file deleted while running is simply recreated.
-// Texts pass through a SecretRedactor first: the log never holds an API key.
-class SessionLogger
+// Texts pass through a SecretRedactor first: the log never holds an API key. The file holds the user's prompts,
+// so only its owner may read it.
+//
+// With an uploader attached, the log is sent as a checkpoint every 30 minutes and once more, synchronously, when
+// the session ends.
+class SessionLogger : private juce::Timer
 {
 public:
     SessionLogger (const juce::File& logFolder, const juce::String& installId);
-    ~SessionLogger();
+    ~SessionLogger() override;
 
     // The "ts" text: local time in ISO 8601 with milliseconds and UTC offset.
     static juce::String nowIso();
@@ -47,7 +53,18 @@ public:
     void logChorusRateClamped (float requestedValue, float appliedValue);
     void logUploadResult (bool success, const juce::String& endpoint, const juce::String& error);
 
-    // Writes "session_end"; only the first call does anything.
+    static constexpr int checkpointIntervalMs = 30 * 60 * 1000;
+    static constexpr int finalUploadConnectTimeoutMs = 10000;
+
+    // Checkpoint uploads run while an uploader is attached (may be null) and the log is usable. Message thread.
+    void setBugReportUploader (BugReportUploader* uploader);
+    bool isCheckpointTimerRunning() const noexcept { return isTimerRunning(); }
+    int getCheckpointIntervalMs() const noexcept { return getTimerInterval(); }
+
+    // The checkpoint: hands the log as it stands to the uploader.
+    void timerCallback() override;
+
+    // Writes "session_end" and uploads the finished log before returning; only the first call does anything.
     void finalizeSession();
 
     const juce::File& getLogFile() const noexcept { return logFile; }
@@ -58,14 +75,13 @@ public:
     static juce::String promptTypeText (PromptType type);
 
 private:
-    // Where the session uploader takes over. Until it is part of the program these do nothing.
-
     const juce::String sessionId;
     const juce::File logFile;
     juce::CriticalSection writeLock;
     SecretRedactor redactor; // guarded by writeLock
     bool usable = false;
     bool finalised = false;
+    juce::WeakReference<BugReportUploader> uploader; // message thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SessionLogger)
 };

@@ -38,6 +38,8 @@ void expectDefaults (const AiSettings& s)
     EXPECT_EQ (s.benchmarkTime, 0.0);
     EXPECT_EQ (s.autoPlayMode, 1);
     EXPECT_TRUE (s.shareSessionsForBugReports);
+    EXPECT_EQ (s.bugReportEndpoint, "") << "no built-in diagnostics endpoint";
+    EXPECT_EQ (s.bugReportAuthToken, "") << "no built-in token";
     EXPECT_TRUE (s.showTooltips);
     EXPECT_EQ (s.visualizerType, "waveform");
     EXPECT_EQ (s.installId, "");
@@ -58,6 +60,7 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
         s.autoPlayMode = 2;
         s.shareSessionsForBugReports = false;
         s.bugReportEndpoint = "https://example.invalid/upload";
+        s.bugReportAuthToken = "0f8fad5b-token";
         s.seenSharingConsentModal = true;
         s.firstLaunchOnboardingComplete = true;
         s.showTooltips = false;
@@ -80,6 +83,7 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
     EXPECT_EQ (loaded.autoPlayMode, 2);
     EXPECT_FALSE (loaded.shareSessionsForBugReports);
     EXPECT_EQ (loaded.bugReportEndpoint, "https://example.invalid/upload");
+    EXPECT_EQ (loaded.bugReportAuthToken, "0f8fad5b-token");
     EXPECT_TRUE (loaded.seenSharingConsentModal);
     EXPECT_TRUE (loaded.firstLaunchOnboardingComplete);
     EXPECT_FALSE (loaded.showTooltips);

@@ -91,7 +91,11 @@ std::vector<ModelServer::Request> ModelServer::getRequests() const
     {
         for (auto& entry : *array)
         {
-            Request request{ entry["method"].toString(), entry["path"].toString(), entry["body"].toString(), {} };
+            Request request{ entry["method"].toString(), entry["path"].toString(), entry["body"].toString(), {}, {} };
+            {
+                juce::MemoryOutputStream bytes (request.rawBody, false);
+                juce::Base64::convertFromBase64 (bytes, entry["bodyBase64"].toString());
+            }
             if (auto* headers = entry["headers"].getArray())
                 for (auto& pair : *headers)
                     request.headers.emplace_back (pair[0].toString(), pair[1].toString());

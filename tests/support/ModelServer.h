@@ -27,6 +27,7 @@ public:
         juce::String path; // with its query
         juce::String body;
         std::vector<std::pair<juce::String, juce::String>> headers; // in the order received
+        juce::MemoryBlock rawBody;                                  // the body's exact bytes
 
         // The value of the first header with this name (any letter case); empty when absent.
         juce::String header (const juce::String& name) const;

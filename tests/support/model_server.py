@@ -10,7 +10,8 @@ Control paths (never recorded):
                             sets the reply for one method and path (the path without its query); it stays until
                             replaced or reset
   GET  /__control/requests  every request received so far: [{"method", "path", "headers": [[name, value]...],
-                            "body"}]
+                            "body", "bodyBase64"}] ("body" as UTF-8 text, "bodyBase64" the exact bytes, for
+                            binary bodies such as gzip uploads)
   POST /__control/reset     forgets scripted replies and received requests
 
 Without a scripted reply, GET /api/tags and GET /models answer with an empty model list, every other path with
@@ -21,6 +22,7 @@ is printed on stdout and, when asked, written to the ready file once the server 
 """
 
 import argparse
+import base64
 import json
 import os
 import sys
@@ -45,6 +47,10 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def read_body(self):
+        # curl holds a larger body back until the server agrees; answering at once saves it a one-second wait.
+        if self.headers.get("Expect", "").lower() == "100-continue":
+            self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
+            self.wfile.flush()
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length > 0 else b""
 
@@ -96,7 +102,9 @@ class Handler(BaseHTTPRequestHandler):
                 "method": self.command,
                 "path": target,
                 "headers": [[name, value] for name, value in self.headers.items()],
-                "body": body.decode("utf-8", "replace"),
+                # A NUL would end the text early in the client's JSON reader; binary bodies are read from bodyBase64.
+                "body": body.decode("utf-8", "replace").replace("\x00", "\ufffd"),
+                "bodyBase64": base64.b64encode(body).decode("ascii"),
             })
             script = replies.get(key) or DEFAULT_REPLIES.get(key)
 
