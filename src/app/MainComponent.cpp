@@ -91,6 +91,7 @@ void MainComponent::connectChat()
     { aiService.handleUserMessage (text, chatPanel, overrides); };
     chatPanel.onParameterQuestion = [this] (const juce::StringArray& ids, const juce::String& text)
     { aiService.handleParameterQuestionPath (ids, text, chatPanel); };
+    chatPanel.onStopRequest = [this] { aiService.cancelPendingRequest (chatPanel); };
     chatPanel.onVisualizerTypeChanged = [this] (const juce::String& type)
     {
         aiService.settings.visualizerType = type;
@@ -253,6 +254,10 @@ void MainComponent::queueMidi (const juce::MidiMessage& message)
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // Esc stops a pending assistant request wherever the keyboard focus is.
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && chatPanel.handleEscape())
+        return true;
+
     if (key.getModifiers().isCommandDown())
     {
         const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
