@@ -14,12 +14,6 @@ namespace
 const juce::String notConfiguredText ("Check your AI provider in the settings");
 const juce::String stoppedText ("Stopped. Nothing was changed.");
 
-constexpr int creationHistoryBudget = 2000;
-constexpr int refinementHistoryBudget = 2000;
-constexpr int questionHistoryBudget = 500;
-constexpr int parameterQuestionHistoryBudget = 700;
-constexpr int acknowledgmentHistoryBudget = 1000;
-
 const juce::String semanticClassifierPrompt (
     "Classify this user message into one of these types: Creation, Refinement, Question, Acknowledgment. "
     "Respond with EXACTLY ONE WORD (the type name).\n"

@@ -42,6 +42,13 @@ public:
         juce::String geminiBaseUrl{ GeminiProvider::defaultBaseUrl };
     };
 
+    // Tokens of history each request path may carry (estimated with estimatedTokens).
+    static constexpr int creationHistoryBudget = 2000;
+    static constexpr int refinementHistoryBudget = 2000;
+    static constexpr int questionHistoryBudget = 500;
+    static constexpr int parameterQuestionHistoryBudget = 700;
+    static constexpr int acknowledgmentHistoryBudget = 1000;
+
     explicit AIService (juce::AudioProcessorValueTreeState& tree);
     AIService (juce::AudioProcessorValueTreeState& tree, Endpoints endpoints);
     ~AIService();
