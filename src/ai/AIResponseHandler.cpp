@@ -92,11 +92,65 @@ juce::String switchText (bool on)
 
 AIResponseHandler::AIResponseHandler (juce::AudioProcessorValueTreeState& treeToUse) : tree (treeToUse) {}
 
+juce::String AIResponseHandler::withoutControlCharacters (const juce::String& jsonText)
+{
+    auto isUnwanted = [] (juce::juce_wchar c)
+    { return (c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7f; };
+
+    juce::String result;
+    result.preallocateBytes (jsonText.getNumBytesAsUTF8());
+    auto p = jsonText.getCharPointer();
+    bool inString = false;
+    while (!p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        if (isUnwanted (c))
+            continue;
+
+        if (c == '"')
+            inString = !inString;
+
+        if (c == '\\' && inString)
+        {
+            // An escape: keep it whole, unless it is a \u escape of a control character.
+            auto escape = p;
+            const auto kind = escape.getAndAdvance();
+            if (kind == 'u')
+            {
+                juce::String hex;
+                auto digits = escape;
+                for (int i = 0; i < 4 && !digits.isEmpty(); ++i)
+                    hex << juce::String::charToString (digits.getAndAdvance());
+                if (hex.length() == 4 && hex.containsOnly ("0123456789abcdefABCDEF") &&
+                    isUnwanted ((juce::juce_wchar) hex.getHexValue32()) && hex.getHexValue32() < 0x80)
+                {
+                    p = digits;
+                    continue;
+                }
+            }
+            result << juce::String::charToString (c);
+            if (kind != 0)
+            {
+                result << juce::String::charToString (kind);
+                p = escape;
+            }
+            continue;
+        }
+        result << juce::String::charToString (c);
+    }
+    return result;
+}
+
+juce::var AIResponseHandler::parseReplyObject (const juce::String& replyText)
+{
+    return juce::JSON::parse (withoutControlCharacters (stripCodeFence (replyText)));
+}
+
 AIResponse AIResponseHandler::parseResponse (const juce::String& replyText)
 {
     AIResponse response;
 
-    const auto reply = juce::JSON::parse (stripCodeFence (replyText));
+    const auto reply = parseReplyObject (replyText);
     auto* object = reply.getDynamicObject();
     if (object == nullptr)
     {
@@ -198,10 +252,16 @@ std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var
     return applyParameters (parameters);
 }
 
-juce::StringArray AIResponseHandler::ensureEffectsEnabled (const juce::StringArray& parameterIds)
+juce::StringArray AIResponseHandler::ensureEffectsEnabled (const juce::StringArray& parameterIds,
+                                                           const std::function<bool (const juce::String&)>& mayChange)
 {
     juce::StringArray switchedOn;
     juce::StringArray switchesSeen;
+
+    // A switch the reply sets itself has been decided already.
+    for (auto& effect : effectSwitches())
+        if (parameterIds.contains (effect.switchId))
+            switchesSeen.add (effect.switchId);
 
     for (auto& paramId : parameterIds)
     {
@@ -214,7 +274,7 @@ juce::StringArray AIResponseHandler::ensureEffectsEnabled (const juce::StringArr
             {
                 switchesSeen.add (effect.switchId);
                 auto* toggle = tree.getParameter (effect.switchId);
-                if (toggle != nullptr && toggle->getValue() < 0.5f)
+                if (toggle != nullptr && toggle->getValue() < 0.5f && (!mayChange || mayChange (effect.switchId)))
                 {
                     toggle->setValueNotifyingHost (1.0f);
                     switchedOn.add (effect.prefix.dropLastCharacters (1));

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <vector>
 
 class SessionLogger;
@@ -20,6 +21,15 @@ public:
     // Reads the reply text (bare, or inside a ``` fence) into a response. Pure.
     static AIResponse parseResponse (const juce::String& replyText);
 
+    // The reply text as JSON: the fence stripped and control characters dropped (a model may emit a raw one, or
+    // an escaped NUL, inside an explanation; neither may cost the whole reply). Void when it is not JSON. The one
+    // place a model's reply text is parsed.
+    static juce::var parseReplyObject (const juce::String& replyText);
+
+    // Control characters other than line breaks and tabs removed, both raw and as \u escapes inside JSON
+    // strings. Escaped backslashes are respected, so "\\u0000" (a backslash, then "u0000") stays.
+    static juce::String withoutControlCharacters (const juce::String& jsonText);
+
     // Applies the members of a "parameters" object in the reply's order. Unknown identifiers, unknown option
     // names and values that are no number are skipped; numbers are clamped to the parameter's range.
     std::vector<ParameterChange> applyParameters (const juce::var& parameters);
@@ -30,9 +40,12 @@ public:
     std::vector<ParameterChange> applyParameters (const juce::var& parameters, const juce::String& userMessage,
                                                   SessionLogger* logger);
 
-    // Switches on, once each, the effects whose settings appear among `parameterIds` and are off. Returns the
-    // effect names ("dist", "chorus", "delay", "reverb") in the order they were switched on.
-    juce::StringArray ensureEffectsEnabled (const juce::StringArray& parameterIds);
+    // Switches on, once each, the effects whose settings appear among `parameterIds` and are off. A switch the
+    // reply sets itself (an explicit false included) is left as the reply set it, and one that `mayChange`
+    // refuses (locked, or outside the focus) is not touched. Returns the effect names ("dist", "chorus",
+    // "delay", "reverb") in the order they were switched on.
+    juce::StringArray ensureEffectsEnabled (const juce::StringArray& parameterIds,
+                                            const std::function<bool (const juce::String&)>& mayChange = {});
 
     // The assistant's option name for a choice index; the parameter's fallback name for an index without one,
     // and an empty text for an identifier that is not a choice parameter.

@@ -12,12 +12,7 @@
 namespace
 {
 const juce::String notConfiguredText ("Check your AI provider in the settings");
-
-constexpr int creationHistoryBudget = 2000;
-constexpr int refinementHistoryBudget = 2000;
-constexpr int questionHistoryBudget = 500;
-constexpr int parameterQuestionHistoryBudget = 700;
-constexpr int acknowledgmentHistoryBudget = 1000;
+const juce::String stoppedText ("Stopped. Nothing was changed.");
 
 const juce::String semanticClassifierPrompt (
     "Classify this user message into one of these types: Creation, Refinement, Question, Acknowledgment. "
@@ -50,7 +45,7 @@ PromptType typeFromModelAnswer (const juce::String& answer)
 
 juce::String soundClassFromModelAnswer (const juce::String& answer)
 {
-    const auto reply = juce::JSON::parse (answer);
+    const auto reply = AIResponseHandler::parseReplyObject (answer);
     if (auto* object = reply.getDynamicObject())
     {
         const auto soundClass = object->getProperty ("class").toString().toLowerCase();
@@ -137,6 +132,7 @@ void AIService::handleUserMessage (const juce::String& text, ConversationView& p
         return;
     }
 
+    beginRequest();
     panel.setLoading (true);
     bugReportRequested = false;
 
@@ -171,10 +167,10 @@ void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& clas
     {
         PanelPointer safePanel (&panel);
         classifySemantically (text,
-                              [this, text, safePanel] (PromptType type)
+                              [this, text, safePanel, number = requestNumber] (PromptType type)
                               {
                                   auto* target = safePanel.get();
-                                  if (target == nullptr)
+                                  if (target == nullptr || number != requestNumber || !requestPending)
                                       return;
                                   writeDiagnosticLine ("LLM-fallback classifier resolved as: " +
                                                        getPromptTypeName (type));
@@ -201,7 +197,7 @@ void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& clas
 void AIService::classifySemantically (const juce::String& text, std::function<void (PromptType)> onClassified)
 {
     juce::WeakReference<AIService> self (this);
-    send (semanticClassifierPrompt, { { "user", text } },
+    send (semanticClassifierPrompt, { { "user", text } }, ReplyKind::plainText,
           [self, onClassified = std::move (onClassified)] (AIResponse response)
           {
               if (self == nullptr || !onClassified)
@@ -220,7 +216,7 @@ void AIService::handleCreationPath (const juce::String& text, const juce::String
     }
 
     // A new sound of unknown kind: the model names the class first, then the sound is made for that class.
-    send (SystemPromptBuilder::buildClassificationPrompt(), { { "user", text } },
+    send (SystemPromptBuilder::buildClassificationPrompt(), { { "user", text } }, ReplyKind::soundClass,
           whileAlive (panel,
                       [this, text] (ConversationView& target, const AIResponse& response)
                       {
@@ -240,7 +236,7 @@ void AIService::sendCreationRequest (const juce::String& text, const juce::Strin
     const auto block = contextBlock();
     const auto finalText = (block.isNotEmpty() ? block + "\n\n" : juce::String()) + text;
     send (SystemPromptBuilder::buildCreationPrompt (soundClass),
-          buildConversation (true, creationHistoryBudget, finalText),
+          buildConversation (true, creationHistoryBudget, finalText), ReplyKind::patch,
           whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Creation); }));
 }
@@ -251,6 +247,7 @@ void AIService::handleRefinementPath (const juce::String& text, ConversationView
     const auto finalText =
         (block.isNotEmpty() ? block + "\n" : juce::String()) + "bug_reporting_enabled = true" + "\n\n" + text;
     send (SystemPromptBuilder::buildRefinementPrompt(), buildConversation (true, refinementHistoryBudget, finalText),
+          ReplyKind::patch,
           whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Refinement); }));
 }
@@ -258,6 +255,7 @@ void AIService::handleRefinementPath (const juce::String& text, ConversationView
 void AIService::handleQuestionPath (const juce::String& text, ConversationView& panel)
 {
     send (SystemPromptBuilder::buildQuestionPrompt(), buildConversation (true, questionHistoryBudget, text),
+          ReplyKind::patch,
           whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
@@ -272,9 +270,10 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
     for (auto& id : parameterIds)
         focusSet.insert (id);
 
+    beginRequest();
     panel.setLoading (true);
     send (SystemPromptBuilder::buildParameterQuestionPrompt (parameterIds),
-          buildConversation (true, parameterQuestionHistoryBudget, text),
+          buildConversation (true, parameterQuestionHistoryBudget, text), ReplyKind::patch,
           whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
@@ -282,7 +281,7 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
 void AIService::handleAcknowledgmentPath (const juce::String& text, ConversationView& panel)
 {
     send (SystemPromptBuilder::buildAcknowledgmentPrompt(),
-          buildConversation (false, acknowledgmentHistoryBudget, text),
+          buildConversation (false, acknowledgmentHistoryBudget, text), ReplyKind::plainText,
           whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
                       { handleAcknowledgmentReply (text, response, target); }));
 }
@@ -291,33 +290,59 @@ void AIService::handleAcknowledgmentPath (const juce::String& text, Conversation
 std::vector<AIMessage> AIService::buildConversation (bool withPatchState, int historyBudget,
                                                      const juce::String& finalUserText) const
 {
-    std::vector<AIMessage> messages;
-    if (withPatchState)
-        messages.push_back ({ "user", SystemPromptBuilder::buildPatchStateMessage (tree) });
+    std::vector<AIMessage> messages = buildTrimmedHistory (chatHistory, historyBudget);
     if (summary.isNotEmpty())
         messages.push_back ({ "system", "Conversation summary so far:\n" + summary });
-    for (auto& turn : buildTrimmedHistory (chatHistory, historyBudget))
-        messages.push_back (turn);
+    if (withPatchState)
+        messages.push_back ({ "user", SystemPromptBuilder::buildPatchStateMessage (tree) });
     messages.push_back ({ "user", finalUserText });
     return messages;
 }
 
-void AIService::send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+void AIService::beginRequest()
+{
+    // A request still pending (possible only through a direct call) is superseded: stop its curl child.
+    if (requestCancel != nullptr)
+        requestCancel->store (true);
+    ++requestNumber;
+    requestPending = true;
+    requestCancel = std::make_shared<std::atomic<bool>> (false);
+}
+
+bool AIService::cancelPendingRequest (ConversationView& panel)
+{
+    if (!requestPending)
+        return false;
+
+    if (requestCancel != nullptr)
+        requestCancel->store (true);
+    ++requestNumber; // whatever the stopped request still delivers is dropped
+    panel.setLoading (false);
+    panel.addMessage (ChatMessage::system (stoppedText));
+    logAIError ("cancelled", "stopped by the user while waiting");
+    writeDiagnosticLine ("Request stopped by the user");
+    finishRequest();
+    return true;
+}
+
+void AIService::send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, ReplyKind replyKind,
                       AIResponseCallback callback)
 {
     jassert (activeProvider != nullptr);
-    activeProvider->sendRequest (systemPrompt, messages, std::move (callback));
+    activeProvider->sendRequest (systemPrompt, messages, { replyKind, requestCancel }, std::move (callback));
 }
 
 AIResponseCallback AIService::whileAlive (ConversationView& panel,
                                           std::function<void (ConversationView&, const AIResponse&)> handler)
 {
-    return [self = juce::WeakReference<AIService> (this), safePanel = PanelPointer (&panel),
+    return [self = juce::WeakReference<AIService> (this), safePanel = PanelPointer (&panel), number = requestNumber,
             handler = std::move (handler)] (AIResponse response)
     {
         auto* target = safePanel.get();
         if (self == nullptr || target == nullptr)
             return;
+        if (number != self->requestNumber || !self->requestPending)
+            return; // stopped by the user, or superseded
         handler (*target, response);
     };
 }

@@ -28,9 +28,10 @@ class SessionLogger;
 // suggested demo pattern and writes the bubble, the history and the session log. Every few exchanges it asks the
 // model to fold the older turns into a running summary, so long conversations stay within the prompt budget.
 //
-// Message thread only. Requests are never cancelled: a reply that arrives after the service (or the chat panel it
-// was meant for) is gone is dropped; one that arrives after a provider change or a patch load is applied to the
-// current state.
+// Message thread only. The user may stop the request they are waiting for: its curl child is ended and whatever
+// it would have answered is dropped. A reply that arrives after the service (or the chat panel it was meant for)
+// is gone is dropped too; one that arrives after a provider change or a patch load is applied to the current
+// state.
 class AIService
 {
 public:
@@ -41,6 +42,13 @@ public:
         juce::String anthropicBaseUrl{ AnthropicProvider::defaultBaseUrl };
         juce::String geminiBaseUrl{ GeminiProvider::defaultBaseUrl };
     };
+
+    // Tokens of history each request path may carry (estimated with estimatedTokens).
+    static constexpr int creationHistoryBudget = 2000;
+    static constexpr int refinementHistoryBudget = 2000;
+    static constexpr int questionHistoryBudget = 500;
+    static constexpr int parameterQuestionHistoryBudget = 700;
+    static constexpr int acknowledgmentHistoryBudget = 1000;
 
     explicit AIService (juce::AudioProcessorValueTreeState& tree);
     AIService (juce::AudioProcessorValueTreeState& tree, Endpoints endpoints);
@@ -66,6 +74,11 @@ public:
     void handleParameterQuestionPath (const juce::StringArray& parameterIds, const juce::String& text,
                                       ConversationView& panel);
 
+    // Stops the request the user is waiting for (Esc or the Stop button): the curl child is ended and its files
+    // removed, nothing of its reply is applied, and the chat says it was stopped. False when none is pending.
+    bool cancelPendingRequest (ConversationView& panel);
+    bool isRequestPending() const noexcept { return requestPending; }
+
     // The patch manager's hooks: a loaded patch brings its conversation, a new patch starts an empty one.
     void loadChatHistory (const std::vector<AIMessage>& history);
     void resetChatHistory();
@@ -80,6 +93,10 @@ public:
     // The newest turns whose estimated tokens fit `tokenBudget` (the newest always), oldest first, starting with a
     // user turn.
     static std::vector<AIMessage> buildTrimmedHistory (const std::vector<AIMessage>& history, int tokenBudget);
+
+    // Tokens a text is estimated to take. This JSON-heavy text runs 2.4 to 3.1 characters per token with the
+    // local models' tokenizers; 2.5 errs on the safe side.
+    static int estimatedTokens (const juce::String& text);
 
     void logAIError (const juce::String& category, const juce::String& message);
 
@@ -120,9 +137,14 @@ private:
 
     void dispatch (const juce::String& text, const ClassifiedPrompt& classified, ConversationView& panel);
     void sendCreationRequest (const juce::String& text, const juce::String& soundClass, ConversationView& panel);
-    void send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, AIResponseCallback callback);
+    // Sends a step of the request the user waits for: it can be stopped with cancelPendingRequest.
+    void send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, ReplyKind replyKind,
+               AIResponseCallback callback);
+    void beginRequest();
 
-    // Patch state (when asked), summary and trimmed history, then `finalUserText` as the last user turn.
+    // Trimmed history first, then the parts that change every turn (summary, patch state when asked), then
+    // `finalUserText`. A local server reuses its cache only for an unchanged leading part of the prompt, so what
+    // changes every turn sits as late as possible.
     std::vector<AIMessage> buildConversation (bool withPatchState, int historyBudget,
                                               const juce::String& finalUserText) const;
     juce::String contextBlock() const;
@@ -168,6 +190,12 @@ private:
 
     // Counts loaded and reset conversations, so a summary of an earlier conversation is never taken for this one.
     int conversationGeneration = 0;
+
+    // The request the user waits for: its number (a stopped request's late answers carry an older one) and the
+    // flag that stops its curl child.
+    int requestNumber = 0;
+    bool requestPending = false;
+    CancelFlag requestCancel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AIService)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AIService)

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int charactersPerToken = 4;
 
 void postCompletion (const std::function<void()>& onComplete)
 {
@@ -31,13 +30,18 @@ juce::String buildTranscript (const std::vector<AIMessage>& history, int firstIn
 }
 } // namespace
 
+int AIService::estimatedTokens (const juce::String& text)
+{
+    return (int) ((juce::int64) text.length() * 2 / 5);
+}
+
 std::vector<AIMessage> AIService::buildTrimmedHistory (const std::vector<AIMessage>& history, int tokenBudget)
 {
     std::vector<AIMessage> kept;
     int tokens = 0;
     for (auto entry = history.rbegin(); entry != history.rend(); ++entry)
     {
-        tokens += entry->content.length() / charactersPerToken;
+        tokens += estimatedTokens (entry->content);
         if (tokens > tokenBudget && !kept.empty())
             break;
         kept.push_back (*entry);
@@ -134,37 +138,39 @@ void AIService::sendSummaryRequest (std::function<void()> onComplete)
 
     const auto coveredCount = (int) chatHistory.size();
     const auto generation = conversationGeneration;
-    send (SystemPromptBuilder::buildSummarizationPrompt(), { { "user", transcript } },
-          [self = juce::WeakReference<AIService> (this), coveredCount, generation,
-           onComplete = std::move (onComplete)] (AIResponse response)
-          {
-              if (self == nullptr)
-                  return;
+    // Not the request the user waits for, so Stop leaves it alone.
+    activeProvider->sendRequest (
+        SystemPromptBuilder::buildSummarizationPrompt(), { { "user", transcript } }, { ReplyKind::plainText, nullptr },
+        [self = juce::WeakReference<AIService> (this), coveredCount, generation,
+         onComplete = std::move (onComplete)] (AIResponse response)
+        {
+            if (self == nullptr)
+                return;
 
-              // A summary of a conversation that has since been replaced must not describe the new one.
-              if (generation != self->conversationGeneration)
-              {
-                  writeDiagnosticLine ("Chat summary discarded: the conversation was replaced meanwhile");
-              }
-              else
-              {
-                  self->summaryInProgress = false;
-                  const auto text = response.content.trim();
-                  if (response.success && text.isNotEmpty())
-                  {
-                      self->summary = text;
-                      self->summarisedCount = coveredCount;
-                      self->exchangesSinceSummary = 0;
-                      writeDiagnosticLine ("Chat summary updated (" + juce::String (text.length()) +
-                                           " chars, through index " + juce::String (coveredCount) + ")");
-                  }
-                  else if (!response.success)
-                  {
-                      writeDiagnosticLine ("Summary regeneration failed: " + response.errorMessage);
-                  }
-              }
+            // A summary of a conversation that has since been replaced must not describe the new one.
+            if (generation != self->conversationGeneration)
+            {
+                writeDiagnosticLine ("Chat summary discarded: the conversation was replaced meanwhile");
+            }
+            else
+            {
+                self->summaryInProgress = false;
+                const auto text = response.content.trim();
+                if (response.success && text.isNotEmpty())
+                {
+                    self->summary = text;
+                    self->summarisedCount = coveredCount;
+                    self->exchangesSinceSummary = 0;
+                    writeDiagnosticLine ("Chat summary updated (" + juce::String (text.length()) +
+                                         " chars, through index " + juce::String (coveredCount) + ")");
+                }
+                else if (!response.success)
+                {
+                    writeDiagnosticLine ("Summary regeneration failed: " + response.errorMessage);
+                }
+            }
 
-              if (onComplete)
-                  onComplete();
-          });
+            if (onComplete)
+                onComplete();
+        });
 }

@@ -5,12 +5,14 @@
 #include "ai/ConversationView.h"
 #include "core/DiagnosticLine.h"
 #include "diagnostics/BugReportUploader.h"
+#include "diagnostics/SecretRedactor.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/SequencePlayer.h"
 #include "state/ParameterStateManager.h"
 
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -24,6 +26,33 @@ const juce::String bugNoticeText (
 const juce::String defaultAcknowledgment ("Glad you like it!");
 
 constexpr int loggedExcerptLength = 200;
+
+// A lesson longer than this is cut for the bubble (the session log keeps all of it): laying out megabytes of text
+// would freeze the window, and nobody reads that much in a chat.
+constexpr int longestShownExplanation = 4000;
+const juce::String shortenedNote ("\n\n(Shortened: the full reply is in the session log.)");
+
+juce::String shownExplanation (const juce::String& explanation)
+{
+    if (explanation.length() <= longestShownExplanation)
+        return explanation;
+    return explanation.substring (0, longestShownExplanation).trimEnd() + "..." + shortenedNote;
+}
+
+// Whether applying a reply changed anything an undo step would bring back: a value or an owner.
+bool differs (const ParameterSnapshot& before, const ParameterSnapshot& after)
+{
+    if (before.values != after.values)
+        return true;
+    for (auto& [id, state] : after.states)
+    {
+        const auto earlier = before.states.find (id);
+        const auto earlierOwner = earlier != before.states.end() ? earlier->second.owner : ParameterOwner::Default;
+        if (earlierOwner != state.owner)
+            return true;
+    }
+    return false;
+}
 
 juce::StringArray memberNames (const juce::var& object)
 {
@@ -56,9 +85,13 @@ juce::String AIService::errorBubbleText (const juce::String& providerMessage)
 
 void AIService::showProviderFailure (const AIResponse& response, ConversationView& panel, bool rewordRateLimits)
 {
-    logAIError (response.errorType.isNotEmpty() ? response.errorType : "api_error", response.errorMessage);
-    panel.addMessage (
-        ChatMessage::error (rewordRateLimits ? errorBubbleText (response.errorMessage) : response.errorMessage));
+    // The bubble is saved with the patch, and patches are shared: no key may reach it, whatever a server echoed.
+    SecretRedactor redactor;
+    redactor.setKnownSecrets ({ settings.cloudApiKey });
+    const auto message = redactor.redact (response.errorMessage);
+
+    logAIError (response.errorType.isNotEmpty() ? response.errorType : "api_error", message);
+    panel.addMessage (ChatMessage::error (rewordRateLimits ? errorBubbleText (message) : message));
 }
 
 void AIService::applyAIResponse (const juce::String& userText, const AIResponse& response, ConversationView& panel,
@@ -90,9 +123,12 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
 
     filterReplyParameters (parsed.parameters);
 
+    // The undo step is pushed only when the reply changed something: questions, thanks and replies that repeat
+    // the current values must not fill the undo history with steps that do nothing.
+    std::optional<ParameterSnapshot> before;
     if (stateManager != nullptr)
     {
-        stateManager->pushUndoSnapshot();
+        before = stateManager->takeSnapshot();
         stateManager->beginAIChanges();
     }
 
@@ -102,7 +138,11 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     enableNeededEffects (parsed.parameters, changes);
 
     if (stateManager != nullptr)
+    {
         stateManager->endAIChanges();
+        if (differs (*before, stateManager->takeSnapshot()))
+            stateManager->pushUndoSnapshot (std::move (*before));
+    }
 
     if (type == PromptType::Creation && changes.empty())
         logAIError ("empty_on_creation", parsed.content.substring (0, loggedExcerptLength));
@@ -114,7 +154,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
 
     assistantSoundExists = true;
     recordExchange (userText, response.content);
-    panel.addMessage (ChatMessage::ai (explanation, changes));
+    panel.addMessage (ChatMessage::ai (shownExplanation (explanation), changes));
     finishRequest();
 }
 
@@ -172,7 +212,8 @@ void AIService::applyDemoSequence (const juce::String& demoId, PromptType type, 
 
 void AIService::enableNeededEffects (const juce::var& parameters, std::vector<ParameterChange>& changes)
 {
-    const auto enabled = responseHandler.ensureEffectsEnabled (memberNames (parameters));
+    const auto enabled = responseHandler.ensureEffectsEnabled (memberNames (parameters), [this] (const juce::String& id)
+                                                               { return mayChange (id); });
     for (auto& effect : enabled)
     {
         changes.push_back ({ effect + "_enabled", "false", "true" });
@@ -212,16 +253,18 @@ void AIService::handleAcknowledgmentReply (const juce::String& userText, const A
     if (!response.success)
     {
         showProviderFailure (response, panel, false);
+        finishRequest();
         return;
     }
 
-    const auto trimmed = response.content.trim();
+    const auto trimmed = AIResponseHandler::withoutControlCharacters (response.content).trim();
     const auto reply = trimmed.isNotEmpty() ? trimmed : defaultAcknowledgment;
-    panel.addMessage (ChatMessage::ai (reply, {}));
+    panel.addMessage (ChatMessage::ai (shownExplanation (reply), {}));
     recordExchange (userText, reply);
 
     if (sessionLogger != nullptr)
         sessionLogger->logAIResponse (userText, {}, activeProviderName(), reply, {}, PromptType::Acknowledgment);
+    finishRequest();
 }
 
 void AIService::recordExchange (const juce::String& userText, const juce::String& assistantText)
@@ -239,4 +282,6 @@ void AIService::finishRequest()
     // Also after a failure: a focused question that failed must not restrict the next, unrelated message.
     bugReportRequested = false;
     focusSet.clear();
+    requestPending = false;
+    requestCancel.reset();
 }

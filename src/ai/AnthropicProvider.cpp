@@ -2,6 +2,7 @@
 
 #include "ai/CurlTransport.h"
 #include "ai/ProviderWorker.h"
+#include "ai/ServiceReply.h"
 #include "core/DiagnosticLine.h"
 #include "core/JsonValue.h"
 
@@ -22,7 +23,8 @@ juce::String userMessageForError (const juce::var& error)
     return message;
 }
 
-juce::var postMessages (const juce::String& url, const juce::String& key, const juce::var& body, int timeLimitMs)
+CurlResult postMessages (const juce::String& url, const juce::String& key, const juce::var& body, int timeLimitMs,
+                         const CancelFlag& cancelled)
 {
     CurlRequest request;
     request.url = url;
@@ -30,15 +32,13 @@ juce::var postMessages (const juce::String& url, const juce::String& key, const 
     request.body = juce::JSON::toString (body, true, 15);
     request.timeLimitMs = timeLimitMs;
     request.requestFileStem = "tembra_anthropic_request";
+    request.cancelled = cancelled;
 
     writeDiagnosticLine ("Anthropic POST " + url + " body_len=" + juce::String (request.body.length()));
     const auto result = runCurl (request);
     if (!result.started)
-    {
         writeDiagnosticLine ("failed to start curl for Anthropic");
-        return {};
-    }
-    return result.parsedJson();
+    return result;
 }
 } // namespace
 
@@ -79,11 +79,14 @@ juce::var AnthropicProvider::buildRequestBody (const juce::String& modelName, co
 AIResponse AnthropicProvider::parseResponse (const juce::var& reply)
 {
     if (!isJsonObject (reply))
-        return AIResponse::failure (couldNotConnect, "timeout");
+        return AIResponse::failure (couldNotConnect, "no_connection");
 
     const auto error = reply["error"];
     if (isJsonObject (error))
         return AIResponse::failure (userMessageForError (error), "api_error");
+
+    if (reply["stop_reason"].toString() == "max_tokens")
+        return cutOffReply();
 
     const auto content = reply["content"];
     if (content.isArray())
@@ -95,17 +98,21 @@ AIResponse AnthropicProvider::parseResponse (const juce::var& reply)
 }
 
 void AnthropicProvider::sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                                     AIResponseCallback callback)
+                                     const RequestOptions& options, AIResponseCallback callback)
 {
-    auto work = [key = apiKey, modelName = model, url = baseUrl, limit = timeLimitMs, systemPrompt, messages]
+    auto work = [key = apiKey, modelName = model, url = baseUrl, limit = timeLimitMs, systemPrompt, messages, options]
     {
         if (key.isEmpty())
             return AIResponse::failure ("Anthropic API key not set. Configure it in Settings.", "api_error");
 
         const auto body = buildRequestBody (modelName, systemPrompt, messages);
-        return parseResponse (postMessages (url + "/v1/messages", key, body, limit));
+        const auto result = postMessages (url + "/v1/messages", key, body, limit, options.cancelled);
+        const auto json = result.parsedJson();
+        if (auto failure = transportFailure (result, json, { "Anthropic", couldNotConnect, limit }))
+            return withSecretsRedacted (*failure, key);
+        return withSecretsRedacted (parseResponse (json), key);
     };
 
     runProviderWorker ("AnthropicRequest", std::move (work), std::move (callback),
-                       AIResponse::failure (couldNotConnect, "timeout"));
+                       AIResponse::failure (couldNotConnect, "no_connection"));
 }

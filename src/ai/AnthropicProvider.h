@@ -12,8 +12,10 @@ public:
     AnthropicProvider (const juce::String& apiKey, const juce::String& model,
                        const juce::String& baseUrl = defaultBaseUrl, int timeLimitMs = defaultTimeLimitMs);
 
+    using IAIProvider::sendRequest;
+    // The Messages API has no JSON mode: every reply kind is asked for by the system prompt alone.
     void sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                      AIResponseCallback callback) override;
+                      const RequestOptions& options, AIResponseCallback callback) override;
     juce::String getName() const override { return "Anthropic (Claude)"; }
     bool isAvailable() const override { return apiKey.isNotEmpty(); }
 

@@ -61,7 +61,7 @@ int exitCodeOf (int status)
 }
 } // namespace
 
-CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, int timeLimitMs)
+CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, const CapturedProcessLimits& limits)
 {
     CapturedProcessResult result;
     if (arguments.isEmpty())
@@ -92,31 +92,49 @@ CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, in
     pipe.closeWrite();
 
     juce::MemoryOutputStream collected;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeLimitMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limits.timeLimitMs;
     char buffer[8192];
+
+    // Waits are sliced so that a cancel request is noticed promptly even while the process prints nothing.
+    constexpr int cancelCheckIntervalMs = 25;
+    auto stop = [&] (bool& reason)
+    {
+        ::kill (pid, SIGKILL);
+        reason = true;
+    };
 
     for (;;)
     {
+        if (limits.cancelled != nullptr && limits.cancelled->load())
+        {
+            stop (result.cancelled);
+            break;
+        }
+
         const auto remaining = (int) (deadline - juce::Time::getMillisecondCounterHiRes());
         if (remaining <= 0)
         {
-            ::kill (pid, SIGKILL);
-            result.killed = true;
+            stop (result.killed);
             break;
         }
 
         pollfd readable{ pipe.readEnd, POLLIN, 0 };
-        const auto ready = ::poll (&readable, 1, remaining);
+        const auto ready = ::poll (&readable, 1, juce::jmin (remaining, cancelCheckIntervalMs));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            continue; // time is checked at the top
+            continue; // time and cancellation are checked at the top
 
         const auto count = ::read (pipe.readEnd, buffer, sizeof (buffer));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             break; // end of output: the process has closed its side
+        if (collected.getDataSize() + (size_t) count > limits.maxOutputBytes)
+        {
+            stop (result.overflowed);
+            break;
+        }
         collected.write (buffer, (size_t) count);
     }
 
@@ -124,7 +142,7 @@ CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, in
     while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
     {
     }
-    if (!result.killed)
+    if (!result.killed && !result.overflowed && !result.cancelled)
         result.exitCode = exitCodeOf (status);
 
     result.output = collected.toUTF8();

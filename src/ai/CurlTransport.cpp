@@ -8,6 +8,9 @@ namespace
 // curl stops itself at its own limit; this margin only matters for a curl that hangs past it.
 constexpr int killMarginMs = 2000;
 
+// curl prints this after the body (its "--write-out"), so the HTTP status comes back without a second file.
+const juce::String statusMarker ("\ntembra-http-status:");
+
 // A value inside double quotes in a curl config file. Line breaks and other control characters are dropped: in a
 // header they would split it into extra headers, and no URL or key legitimately contains them.
 juce::String quotedConfigValue (const juce::String& value)
@@ -30,6 +33,63 @@ juce::var CurlResult::parsedJson() const
     return juce::JSON::parse (output);
 }
 
+void splitCurlOutput (const juce::String& printed, juce::String& body, int& httpStatus)
+{
+    const auto at = printed.lastIndexOf (statusMarker);
+    if (at < 0)
+    {
+        body = printed;
+        httpStatus = 0;
+        return;
+    }
+    body = printed.substring (0, at);
+    httpStatus = printed.substring (at + statusMarker.length()).trim().getIntValue();
+}
+
+CurlOutcome curlOutcomeForExitCode (int exitCode)
+{
+    switch (exitCode)
+    {
+        case 0:
+            return CurlOutcome::finished;
+        case 28: // operation timed out
+            return CurlOutcome::timedOut;
+        case 18: // partial file: fewer bytes than announced
+        case 52: // empty reply: closed without a byte
+        case 55: // failed sending
+        case 56: // failed receiving: reset or closed mid-reply
+        case 16: // HTTP/2 framing
+        case 92: // HTTP/2 stream
+            return CurlOutcome::closedEarly;
+        case 63: // maximum file size exceeded
+            return CurlOutcome::tooLarge;
+        default: // 6 and 7 (unknown host, refused) and the TLS family: no usable connection
+            return CurlOutcome::noConnection;
+    }
+}
+
+juce::String curlOutcomeName (CurlOutcome outcome)
+{
+    switch (outcome)
+    {
+        case CurlOutcome::finished:
+            return "finished";
+        case CurlOutcome::notStarted:
+            return "curl_not_started";
+        case CurlOutcome::noConnection:
+            return "no_connection";
+        case CurlOutcome::timedOut:
+            return "timeout";
+        case CurlOutcome::closedEarly:
+            return "connection_closed";
+        case CurlOutcome::tooLarge:
+            return "too_large";
+        case CurlOutcome::cancelled:
+            return "cancelled";
+    }
+    return "unknown";
+}
+
 juce::String curlMaxTimeSeconds (int timeLimitMs)
 {
     return juce::String (juce::jmax (0, timeLimitMs) / 1000);
@@ -47,8 +107,8 @@ juce::String curlConfigText (const CurlRequest& request)
 juce::StringArray curlArguments (const CurlRequest& request, const juce::String& bodyPath,
                                  const juce::String& configPath)
 {
-    return { "-s", "-X",           "POST", "--max-time", curlMaxTimeSeconds (request.timeLimitMs),
-             "-d", "@" + bodyPath, "-K",   configPath };
+    return { "-s",           "-X", "POST",     "--max-time", curlMaxTimeSeconds (request.timeLimitMs),           "-d",
+             "@" + bodyPath, "-K", configPath, "-w",         statusMarker.replace ("\n", "\\n") + "%{http_code}" };
 }
 
 CurlResult runCurl (const CurlRequest& request)
@@ -65,10 +125,34 @@ CurlResult runCurl (const CurlRequest& request)
     auto arguments = curlArguments (request, bodyFile.getPath(), configFile.getPath());
     arguments.insert (0, "curl");
 
-    const auto process = runCapturedProcess (arguments, juce::jmax (0, request.timeLimitMs) + killMarginMs);
+    CapturedProcessLimits limits;
+    limits.timeLimitMs = juce::jmax (0, request.timeLimitMs) + killMarginMs;
+    limits.maxOutputBytes = request.maxReplyBytes + 256; // room for curl's status trailer
+    limits.cancelled = request.cancelled.get();
+
+    const auto process = runCapturedProcess (arguments, limits);
     result.started = process.started;
+    if (!process.started)
+        return result;
+
     result.exitCode = process.exitCode;
-    if (!process.killed)
-        result.output = process.output;
+    if (process.cancelled)
+        result.outcome = CurlOutcome::cancelled;
+    else if (process.overflowed)
+        result.outcome = CurlOutcome::tooLarge;
+    else if (process.killed)
+        result.outcome = CurlOutcome::timedOut;
+    else
+        result.outcome = curlOutcomeForExitCode (process.exitCode);
+
+    if (result.outcome == CurlOutcome::finished)
+    {
+        splitCurlOutput (process.output, result.output, result.httpStatus);
+        if ((size_t) result.output.getNumBytesAsUTF8() > request.maxReplyBytes)
+        {
+            result.outcome = CurlOutcome::tooLarge;
+            result.output.clear();
+        }
+    }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "ai/CurlTransport.h"
 #include "ai/ProviderWorker.h"
+#include "ai/ServiceReply.h"
 #include "core/DiagnosticLine.h"
 #include "core/JsonValue.h"
 
@@ -29,7 +30,8 @@ juce::String userMessageForError (const juce::var& error)
     return message;
 }
 
-juce::var postGenerateContent (const juce::String& url, const juce::var& body, int timeLimitMs)
+CurlResult postGenerateContent (const juce::String& url, const juce::var& body, int timeLimitMs,
+                                const CancelFlag& cancelled)
 {
     CurlRequest request;
     request.url = url;
@@ -37,16 +39,14 @@ juce::var postGenerateContent (const juce::String& url, const juce::var& body, i
     request.body = juce::JSON::toString (body, true, 15);
     request.timeLimitMs = timeLimitMs;
     request.requestFileStem = "tembra_gemini_request";
+    request.cancelled = cancelled;
 
     writeDiagnosticLine ("Gemini POST " + GeminiProvider::maskUrl (url) +
                          " body_len=" + juce::String (request.body.length()));
     const auto result = runCurl (request);
     if (!result.started)
-    {
         writeDiagnosticLine ("failed to start curl for Gemini");
-        return {};
-    }
-    return result.parsedJson();
+    return result;
 }
 } // namespace
 
@@ -70,7 +70,8 @@ juce::String GeminiProvider::maskUrl (const juce::String& url)
     return url.substring (0, at + keyQuery.length()) + "***";
 }
 
-juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages)
+juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+                                            ReplyKind replyKind)
 {
     juce::Array<juce::var> contents;
     for (auto& message : messages)
@@ -89,7 +90,8 @@ juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, co
     auto generationConfig = new juce::DynamicObject();
     generationConfig->setProperty ("maxOutputTokens", 4096);
     generationConfig->setProperty ("temperature", 0.3);
-    generationConfig->setProperty ("responseMimeType", "application/json");
+    if (replyKind != ReplyKind::plainText)
+        generationConfig->setProperty ("responseMimeType", "application/json");
 
     auto body = new juce::DynamicObject();
     body->setProperty ("contents", contents);
@@ -101,7 +103,7 @@ juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, co
 AIResponse GeminiProvider::parseResponse (const juce::var& reply)
 {
     if (!isJsonObject (reply))
-        return AIResponse::failure (couldNotConnect, "timeout");
+        return AIResponse::failure (couldNotConnect, "no_connection");
 
     const auto error = reply["error"];
     if (isJsonObject (error))
@@ -110,6 +112,8 @@ AIResponse GeminiProvider::parseResponse (const juce::var& reply)
     const auto candidates = reply["candidates"];
     if (candidates.isArray() && candidates.size() > 0)
     {
+        if (candidates[0]["finishReason"].toString() == "MAX_TOKENS")
+            return cutOffReply();
         const auto parts = candidates[0]["content"]["parts"];
         if (parts.isArray() && parts.size() > 0)
             return AIResponse::reply (parts[0]["text"].toString());
@@ -119,17 +123,21 @@ AIResponse GeminiProvider::parseResponse (const juce::var& reply)
 }
 
 void GeminiProvider::sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                                  AIResponseCallback callback)
+                                  const RequestOptions& options, AIResponseCallback callback)
 {
-    auto work = [key = apiKey, modelName = model, url = baseUrl, limit = timeLimitMs, systemPrompt, messages]
+    auto work = [key = apiKey, modelName = model, url = baseUrl, limit = timeLimitMs, systemPrompt, messages, options]
     {
         if (key.isEmpty())
             return AIResponse::failure ("Gemini API key not set. Configure it in Settings.", "api_error");
 
-        const auto body = buildRequestBody (systemPrompt, messages);
-        return parseResponse (postGenerateContent (buildUrl (modelName, key, url), body, limit));
+        const auto body = buildRequestBody (systemPrompt, messages, options.replyKind);
+        const auto result = postGenerateContent (buildUrl (modelName, key, url), body, limit, options.cancelled);
+        const auto json = result.parsedJson();
+        if (auto failure = transportFailure (result, json, { "Gemini", couldNotConnect, limit }))
+            return withSecretsRedacted (*failure, key);
+        return withSecretsRedacted (parseResponse (json), key);
     };
 
     runProviderWorker ("GeminiRequest", std::move (work), std::move (callback),
-                       AIResponse::failure (couldNotConnect, "timeout"));
+                       AIResponse::failure (couldNotConnect, "no_connection"));
 }

@@ -13,8 +13,9 @@ public:
     GeminiProvider (const juce::String& apiKey, const juce::String& model, const juce::String& baseUrl = defaultBaseUrl,
                     int timeLimitMs = defaultTimeLimitMs);
 
+    using IAIProvider::sendRequest;
     void sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                      AIResponseCallback callback) override;
+                      const RequestOptions& options, AIResponseCallback callback) override;
     juce::String getName() const override { return "Google Gemini"; }
     bool isAvailable() const override { return apiKey.isNotEmpty(); }
 
@@ -23,7 +24,9 @@ public:
     // The URL up to and including "?key=", then "***".
     static juce::String maskUrl (const juce::String& url);
     // "system" turns (such as the conversation summary) are left out; "assistant" turns become "model" turns.
-    static juce::var buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages);
+    // JSON output ("responseMimeType") only for the kinds that want a JSON object.
+    static juce::var buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
+                                       ReplyKind replyKind = ReplyKind::patch);
     static AIResponse parseResponse (const juce::var& reply);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "ai/CurlTransport.h"
 #include "core/DiagnosticLine.h"
+#include "diagnostics/SecretRedactor.h"
 
 namespace
 {
@@ -32,8 +33,8 @@ juce::String describeCurlCommandForLog (const juce::String& url, const juce::Str
     return shown.joinIntoString (" | ");
 }
 
-juce::var httpPostJson (const juce::String& url, const juce::var& body, const juce::String& authorization,
-                        int timeLimitMs)
+CurlResult postJson (const juce::String& url, const juce::var& body, const juce::String& authorization, int timeLimitMs,
+                     const CancelFlag& cancelled)
 {
     CurlRequest request;
     request.url = url;
@@ -43,6 +44,7 @@ juce::var httpPostJson (const juce::String& url, const juce::var& body, const ju
     request.body = juce::JSON::toString (body, true, 15);
     request.timeLimitMs = timeLimitMs;
     request.requestFileStem = "tembra_request";
+    request.cancelled = cancelled;
 
     writeDiagnosticLine ("httpPostJson: URL = " + url);
     writeDiagnosticLine ("httpPostJson: body length = " + juce::String (request.body.length()));
@@ -54,10 +56,23 @@ juce::var httpPostJson (const juce::String& url, const juce::var& body, const ju
     if (!result.started)
     {
         writeDiagnosticLine ("failed to start curl process");
-        return {};
+        return result;
     }
 
-    writeDiagnosticLine ("response length = " + juce::String (result.output.length()));
-    writeDiagnosticLine ("response = " + result.output.substring (0, 500));
-    return result.parsedJson();
+    writeDiagnosticLine ("response length = " + juce::String (result.output.length()) + ", HTTP status " +
+                         juce::String (result.httpStatus) + ", " + curlOutcomeName (result.outcome));
+    if (printsReplyText)
+    {
+        SecretRedactor redactor;
+        redactor.setKnownSecrets ({ authorization.fromFirstOccurrenceOf (" ", false, false) });
+        writeDiagnosticLine ("response = " + redactor.redact (result.output.substring (0, 500)));
+    }
+    return result;
+}
+
+juce::var httpPostJson (const juce::String& url, const juce::var& body, const juce::String& authorization,
+                        int timeLimitMs)
+{
+    const auto result = postJson (url, body, authorization, timeLimitMs, nullptr);
+    return result.outcome == CurlOutcome::finished ? result.parsedJson() : juce::var();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ai/AIProvider.h"
+#include "ai/CurlTransport.h"
+
 #include <juce_core/juce_core.h>
 
 // Serialises `body`, posts it with curl and returns the parsed JSON answer, or a void value when nothing usable
@@ -8,6 +11,18 @@
 // until curl ends; never throws.
 juce::var httpPostJson (const juce::String& url, const juce::var& body, const juce::String& authorization,
                         int timeLimitMs);
+
+// The same post, with everything the transport learned: how it ended, the HTTP status and the raw body, so the
+// provider can tell a refused connection from a time-out, a cut connection or a proxy's error page.
+CurlResult postJson (const juce::String& url, const juce::var& body, const juce::String& authorization, int timeLimitMs,
+                     const CancelFlag& cancelled);
+
+// Reply texts go to stderr only in debug builds: a reply may hold anything, even a key a server echoed back.
+#if JUCE_DEBUG
+constexpr bool printsReplyText = true;
+#else
+constexpr bool printsReplyText = false;
+#endif
 
 // The command line as the diagnostic log shows it: the logical curl arguments joined with " | ", with the
 // authorization header masked. (The URL and headers actually travel in a private config file.)

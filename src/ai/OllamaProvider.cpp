@@ -3,12 +3,32 @@
 #include "ai/HttpPostJson.h"
 #include "ai/OllamaReplySchema.h"
 #include "ai/ProviderWorker.h"
+#include "ai/ServiceReply.h"
 #include "core/JsonValue.h"
 #include "engine/DemoSequenceLibrary.h"
 
 namespace
 {
 const juce::String couldNotConnect ("Could not connect to Ollama. Make sure it's running on localhost:11434.");
+const juce::String notRunning ("Ollama is not running. Please start Ollama and try again.");
+
+juce::String modelNotInstalled (const juce::String& model)
+{
+    return "The model \"" + model + "\" is not installed in Ollama. Get it with `ollama pull " + model +
+           "`, or choose an installed model in Settings.";
+}
+
+bool saysModelNotFound (const juce::String& text)
+{
+    return text.containsIgnoreCase ("model") && text.containsIgnoreCase ("not found");
+}
+
+AIResponse serverError (const juce::String& text, const juce::String& model)
+{
+    if (model.isNotEmpty() && saysModelNotFound (text))
+        return AIResponse::failure (modelNotInstalled (model), "model_not_found");
+    return AIResponse::failure (text, "api_error");
+}
 
 juce::var chatMessage (const juce::String& role, const juce::String& content)
 {
@@ -33,7 +53,8 @@ bool OllamaProvider::isOllamaRunning (const juce::String& url)
 }
 
 juce::var OllamaProvider::buildRequestBody (const juce::String& modelName, const juce::String& systemPrompt,
-                                            const std::vector<AIMessage>& messages, const juce::StringArray& demoIds)
+                                            const std::vector<AIMessage>& messages, const juce::StringArray& demoIds,
+                                            ReplyKind replyKind)
 {
     juce::Array<juce::var> chat;
     chat.add (chatMessage ("system", systemPrompt));
@@ -48,43 +69,56 @@ juce::var OllamaProvider::buildRequestBody (const juce::String& modelName, const
     auto body = new juce::DynamicObject();
     body->setProperty ("model", modelName);
     body->setProperty ("stream", false);
-    body->setProperty ("format", buildOllamaReplySchema (demoIds));
+    if (replyKind == ReplyKind::patch)
+        body->setProperty ("format", ReplySchemas::patchReply (demoIds));
+    else if (replyKind == ReplyKind::soundClass)
+        body->setProperty ("format", ReplySchemas::soundClass());
     body->setProperty ("messages", chat);
     body->setProperty ("options", juce::var (options));
     return juce::var (body);
 }
 
-AIResponse OllamaProvider::parseResponse (const juce::var& reply)
+AIResponse OllamaProvider::parseResponse (const juce::var& reply, const juce::String& modelName)
 {
     if (!isJsonObject (reply))
-        return AIResponse::failure (couldNotConnect, "timeout");
+        return AIResponse::failure (couldNotConnect, "no_connection");
 
     const auto message = reply["message"];
     if (isJsonObject (message))
+    {
+        if (reply["done_reason"].toString() == "length")
+            return cutOffReply();
         return AIResponse::reply (message["content"].toString());
+    }
 
     const auto error = reply["error"];
     if (isJsonObject (error))
-        return AIResponse::failure (
-            error.hasProperty ("message") ? error["message"].toString() : juce::String ("Unknown error"), "api_error");
+        return serverError (
+            error.hasProperty ("message") ? error["message"].toString() : juce::String ("Unknown error"), modelName);
     if (error.isString())
-        return AIResponse::failure (error.toString(), "api_error");
+        return serverError (error.toString(), modelName);
     return AIResponse::failure ("Unexpected response from Ollama.", "api_error");
 }
 
 void OllamaProvider::sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                                  AIResponseCallback callback)
+                                  const RequestOptions& options, AIResponseCallback callback)
 {
     auto work = [modelName = model, url = baseUrl, limit = timeLimitMs,
-                 demoIds = demoIdSource ? demoIdSource() : juce::StringArray(), systemPrompt, messages]
+                 demoIds = demoIdSource ? demoIdSource() : juce::StringArray(), systemPrompt, messages, options]
     {
         if (!isOllamaRunning (url))
-            return AIResponse::failure ("Ollama is not running. Please start Ollama and try again.", "api_error");
+            return AIResponse::failure (notRunning, "api_error");
+        if (options.cancelled != nullptr && options.cancelled->load())
+            return AIResponse::failure ("Stopped.", "cancelled");
 
-        const auto body = buildRequestBody (modelName, systemPrompt, messages, demoIds);
-        return parseResponse (httpPostJson (url + "/api/chat", body, {}, limit));
+        const auto body = buildRequestBody (modelName, systemPrompt, messages, demoIds, options.replyKind);
+        const auto result = postJson (url + "/api/chat", body, {}, limit, options.cancelled);
+        const auto json = result.parsedJson();
+        if (auto failure = transportFailure (result, json, { "Ollama", couldNotConnect, limit }))
+            return withSecretsRedacted (*failure, {});
+        return withSecretsRedacted (parseResponse (json, modelName), {});
     };
 
     runProviderWorker ("OllamaRequest", std::move (work), std::move (callback),
-                       AIResponse::failure (couldNotConnect, "timeout"));
+                       AIResponse::failure (couldNotConnect, "no_connection"));
 }

@@ -16,8 +16,9 @@ public:
     explicit OllamaProvider (const juce::String& model, const juce::String& baseUrl = defaultBaseUrl,
                              int timeLimitMs = defaultTimeLimitMs);
 
+    using IAIProvider::sendRequest;
     void sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                      AIResponseCallback callback) override;
+                      const RequestOptions& options, AIResponseCallback callback) override;
     juce::String getName() const override { return "Local (Ollama)"; }
     bool isAvailable() const override { return isOllamaRunning (baseUrl); }
 
@@ -33,9 +34,12 @@ public:
     // afresh for every request.
     void setDemoIdSource (DemoIdSource source) { demoIdSource = std::move (source); }
 
+    // "format" carries the schema of the reply kind; a plain-text request has none.
     static juce::var buildRequestBody (const juce::String& model, const juce::String& systemPrompt,
-                                       const std::vector<AIMessage>& messages, const juce::StringArray& demoIds);
-    static AIResponse parseResponse (const juce::var& reply);
+                                       const std::vector<AIMessage>& messages, const juce::StringArray& demoIds,
+                                       ReplyKind replyKind = ReplyKind::patch);
+    // `model` names the model in the "not installed" message.
+    static AIResponse parseResponse (const juce::var& reply, const juce::String& model = {});
 
 private:
     juce::String model;

@@ -2,8 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
-// The JSON schema sent to Ollama as "format", so that even small local models answer with the reply object the
-// assistant reads: an explanation, typed values for the synth's parameters, a keyboard octave and one of the
-// given demo pattern ids. Parameters come from the catalogue: choices (with their option names), then switches,
-// then numbers.
-juce::var buildOllamaReplySchema (const juce::StringArray& demoIds);
+// JSON schemas of the replies the assistant asks for. A local engine turns a schema into a grammar, so the model
+// can only produce text that fits it: integers stay whole and inside their range, and the explanation cannot run
+// on until the token budget is spent.
+namespace ReplySchemas
+{
+// The patch reply: an explanation (at most maxExplanationLength characters), typed values for the synth's
+// parameters, a keyboard octave and one of the given demo pattern ids. Parameters come from the catalogue:
+// choices (with their option names), then switches, then numbers (integers with their range).
+juce::var patchReply (const juce::StringArray& demoIds);
+
+// The answer to "what kind of sound is this?": {"class": one of the sound classes, "variant": text}.
+juce::var soundClass();
+
+constexpr int maxExplanationLength = 1200;
+} // namespace ReplySchemas
+
+// The patch reply schema sent to Ollama as "format".
+inline juce::var buildOllamaReplySchema (const juce::StringArray& demoIds)
+{
+    return ReplySchemas::patchReply (demoIds);
+}

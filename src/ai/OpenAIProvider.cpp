@@ -2,6 +2,7 @@
 
 #include "ai/HttpPostJson.h"
 #include "ai/ProviderWorker.h"
+#include "ai/ServiceReply.h"
 #include "core/JsonValue.h"
 
 namespace
@@ -42,7 +43,7 @@ OpenAIProvider::OpenAIProvider (const juce::String& key, const juce::String& mod
 }
 
 juce::var OpenAIProvider::buildRequestBody (const juce::String& modelName, const juce::String& systemPrompt,
-                                            const std::vector<AIMessage>& messages)
+                                            const std::vector<AIMessage>& messages, ReplyKind replyKind)
 {
     auto responseFormat = makeObject();
     responseFormat.getDynamicObject()->setProperty ("type", "json_object");
@@ -57,7 +58,8 @@ juce::var OpenAIProvider::buildRequestBody (const juce::String& modelName, const
     object->setProperty ("model", modelName);
     object->setProperty ("temperature", 0.3);
     object->setProperty ("max_tokens", 1024);
-    object->setProperty ("response_format", responseFormat);
+    if (replyKind != ReplyKind::plainText)
+        object->setProperty ("response_format", responseFormat);
     object->setProperty ("messages", chat);
     return body;
 }
@@ -65,7 +67,7 @@ juce::var OpenAIProvider::buildRequestBody (const juce::String& modelName, const
 AIResponse OpenAIProvider::parseResponse (const juce::var& reply)
 {
     if (!isJsonObject (reply))
-        return AIResponse::failure (couldNotConnect, "timeout");
+        return AIResponse::failure (couldNotConnect, "no_connection");
 
     const auto error = reply["error"];
     if (isJsonObject (error))
@@ -74,6 +76,8 @@ AIResponse OpenAIProvider::parseResponse (const juce::var& reply)
     const auto choices = reply["choices"];
     if (choices.isArray() && choices.size() > 0)
     {
+        if (choices[0]["finish_reason"].toString() == "length")
+            return cutOffReply();
         const auto content = choices[0]["message"]["content"];
         return AIResponse::reply (content.toString());
     }
@@ -82,17 +86,21 @@ AIResponse OpenAIProvider::parseResponse (const juce::var& reply)
 }
 
 void OpenAIProvider::sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                                  AIResponseCallback callback)
+                                  const RequestOptions& options, AIResponseCallback callback)
 {
-    auto work = [key = apiKey, modelName = model, url = baseUrl, limit = timeLimitMs, systemPrompt, messages]
+    auto work = [key = apiKey, modelName = model, url = baseUrl, limit = timeLimitMs, systemPrompt, messages, options]
     {
         if (key.isEmpty())
             return AIResponse::failure ("Cloud API key not set. Configure it in Settings.", "api_error");
 
-        const auto body = buildRequestBody (modelName, systemPrompt, messages);
-        return parseResponse (httpPostJson (url + "/chat/completions", body, "Bearer " + key, limit));
+        const auto body = buildRequestBody (modelName, systemPrompt, messages, options.replyKind);
+        const auto result = postJson (url + "/chat/completions", body, "Bearer " + key, limit, options.cancelled);
+        const auto json = result.parsedJson();
+        if (auto failure = transportFailure (result, json, { "the cloud API", couldNotConnect, limit }))
+            return withSecretsRedacted (*failure, key);
+        return withSecretsRedacted (parseResponse (json), key);
     };
 
     runProviderWorker ("OpenAIRequest", std::move (work), std::move (callback),
-                       AIResponse::failure (couldNotConnect, "timeout"));
+                       AIResponse::failure (couldNotConnect, "no_connection"));
 }

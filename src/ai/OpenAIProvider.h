@@ -12,8 +12,9 @@ public:
     OpenAIProvider (const juce::String& apiKey, const juce::String& model, const juce::String& baseUrl,
                     int timeLimitMs = defaultTimeLimitMs);
 
+    using IAIProvider::sendRequest;
     void sendRequest (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
-                      AIResponseCallback callback) override;
+                      const RequestOptions& options, AIResponseCallback callback) override;
     juce::String getName() const override { return displayName; }
     bool isAvailable() const override { return apiKey.isNotEmpty(); }
 
@@ -24,8 +25,10 @@ public:
     const juce::String& getModel() const noexcept { return model; }
     const juce::String& getBaseUrl() const noexcept { return baseUrl; }
 
+    // JSON mode ("response_format") only for the kinds that want a JSON object; the service refuses it for a
+    // request whose messages never mention JSON, and a plain-text reply must not be forced into an object.
     static juce::var buildRequestBody (const juce::String& model, const juce::String& systemPrompt,
-                                       const std::vector<AIMessage>& messages);
+                                       const std::vector<AIMessage>& messages, ReplyKind replyKind = ReplyKind::patch);
 
     // Turns what the service answered (void when nothing usable came back) into the caller's response.
     static AIResponse parseResponse (const juce::var& reply);

@@ -90,6 +90,7 @@ void MainComponent::linkAssistant()
 
 void MainComponent::connectMidi()
 {
+    chatPanel.escapeTakenElsewhere = [this] { return cancelPendingMidiLearn(); };
     // All four are called on the message thread.
     midiManager.onMappingLearned = [this] (int, const juce::String&) { refreshMidiIndicators(); };
     midiManager.onLearnTargetReplaced = [this] (const juce::String&) { refreshMidiIndicators(); };
@@ -98,6 +99,17 @@ void MainComponent::connectMidi()
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "MIDI Settings Not Saved",
                                                 message);
     };
+}
+
+bool MainComponent::cancelPendingMidiLearn()
+{
+    // Escape means something here only while a control waits for a controller.
+    if (!midiManager.isLearning())
+        return false;
+    midiManager.cancelLearn();
+    refreshMidiIndicators();
+    repaint();
+    return true;
 }
 
 void MainComponent::refreshMidiIndicators()
@@ -162,6 +174,7 @@ void MainComponent::connectChat()
     { aiService.handleUserMessage (text, chatPanel, overrides); };
     chatPanel.onParameterQuestion = [this] (const juce::StringArray& ids, const juce::String& text)
     { aiService.handleParameterQuestionPath (ids, text, chatPanel); };
+    chatPanel.onStopRequest = [this] { aiService.cancelPendingRequest (chatPanel); };
     chatPanel.onVisualizerTypeChanged = [this] (const juce::String& type)
     {
         aiService.settings.visualizerType = type;
@@ -342,16 +355,9 @@ void MainComponent::queueMidi (const juce::MidiMessage& message)
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // Esc cancels a pending MIDI learn first, then stops a pending assistant request, wherever the focus is.
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        // Escape means something only while a control waits for a controller.
-        if (!midiManager.isLearning())
-            return false;
-        midiManager.cancelLearn();
-        refreshMidiIndicators();
-        repaint();
-        return true;
-    }
+        return chatPanel.handleEscape();
 
     if (key.getModifiers().isCommandDown())
     {

@@ -89,6 +89,7 @@ private:
     void logCurrentSessionMeta();
     void connectMidi();
     void refreshMidiIndicators();
+    bool cancelPendingMidiLearn();
     void linkUploader();
     void maybeRunLegacyBackfill();
     void startUpdateCheck();

@@ -124,11 +124,12 @@ void ChatPanel::setUpPromptRow()
     inputEditor.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accentCyan);
     inputEditor.setTextToShowWhenEmpty (describeSoundPlaceholder, Theme::textSecondary);
     inputEditor.onSubmit = [this] { sendCurrentMessage(); };
+    inputEditor.onEscape = [this] { return handleEscape(); };
     addAndMakeVisible (inputEditor);
 
     sendButton.setColour (juce::TextButton::buttonColourId, Theme::accentCyan.withAlpha (0.3f));
     sendButton.setColour (juce::TextButton::textColourOffId, Theme::textPrimary);
-    sendButton.onClick = [this] { sendCurrentMessage(); };
+    sendButton.onClick = [this] { sendOrStop(); };
     addAndMakeVisible (sendButton);
 }
 
@@ -207,17 +208,69 @@ void ChatPanel::setMessages (const std::vector<ChatMessage>& messages)
 
 void ChatPanel::setLoading (bool isLoading)
 {
+    const auto started = isLoading && !loading;
     loading = isLoading;
+    sendButton.setButtonText (loading ? "Stop" : "Send");
     updateEnablement();
 
     if (loading)
     {
+        if (started)
+        {
+            loadingStartedMs = juce::Time::getMillisecondCounterHiRes();
+            shownWaitSeconds = 0;
+            startTimer (250);
+        }
         messageList.showLoadingIndicator (true);
         scrollToBottom();
         return;
     }
+    stopTimer();
     messageList.showLoadingIndicator (false);
     messageList.layoutMessages();
+}
+
+juce::String ChatPanel::waitingText (int seconds)
+{
+    return seconds < 1 ? juce::String ("...") : "... " + juce::String (seconds) + " s";
+}
+
+void ChatPanel::timerCallback()
+{
+    if (!loading)
+    {
+        stopTimer();
+        return;
+    }
+    const auto seconds = (int) ((juce::Time::getMillisecondCounterHiRes() - loadingStartedMs) / 1000.0);
+    if (seconds == shownWaitSeconds)
+        return;
+    shownWaitSeconds = seconds;
+    messageList.setLoadingText (waitingText (seconds));
+}
+
+void ChatPanel::sendOrStop()
+{
+    if (loading)
+        stopRequest();
+    else
+        sendCurrentMessage();
+}
+
+void ChatPanel::stopRequest()
+{
+    if (loading && onStopRequest)
+        onStopRequest();
+}
+
+bool ChatPanel::handleEscape()
+{
+    if (escapeTakenElsewhere && escapeTakenElsewhere())
+        return true;
+    if (!loading)
+        return false;
+    stopRequest();
+    return true;
 }
 
 void ChatPanel::setAiReady (bool ready, const juce::String& providerKey)
@@ -236,7 +289,8 @@ void ChatPanel::updateEnablement()
 {
     // A provider coming back while a reply is pending must not unlock Send early: both conditions hold it.
     const auto ready = aiReady.value_or (true);
-    sendButton.setEnabled (ready && !loading);
+    // While a reply is pending the button is Stop, which always works.
+    sendButton.setEnabled (loading || ready);
     inputEditor.setEnabled (ready);
     soundClassBox.setEnabled (ready);
     modeBox.setEnabled (ready);

@@ -19,7 +19,7 @@
 // and mode menus, the prompt box with its Send button and a short disclaimer. It turns what the user types into
 // a request for the assistant, keeps the conversation a patch file stores, and shows which parameters the next
 // message asks about.
-class ChatPanel : public juce::Component, public ConversationView
+class ChatPanel : public juce::Component, public ConversationView, private juce::Timer
 {
 public:
     static constexpr int headerHeight = 136;
@@ -34,6 +34,11 @@ public:
     std::function<void (const juce::StringArray& parameterIds, const juce::String& text)> onParameterQuestion;
     // The user picked a visualizer mode in the pop-out window.
     std::function<void (const juce::String& modeKey)> onVisualizerTypeChanged;
+    // The user pressed Stop (or Esc) while a reply was pending.
+    std::function<void()> onStopRequest;
+    // Asked first when Esc is pressed: true when something else (a pending MIDI learn) took the key, which then
+    // does not stop the request.
+    std::function<bool()> escapeTakenElsewhere;
 
     // The conversation. Everything shown in the list is also in the message list a patch stores.
     void addMessage (const ChatMessage& message) override;
@@ -44,9 +49,18 @@ public:
     // The system message that opens every new conversation.
     static ChatMessage createWelcomeMessage();
 
-    // While a reply is pending the chat shows "..." and nothing can be sent.
+    // While a reply is pending the chat shows "..." with the seconds waited so far, nothing can be sent, and the
+    // Send button reads "Stop".
     void setLoading (bool isLoading) override;
     bool isLoading() const noexcept { return loading; }
+
+    // Stop pressed, or Esc while a reply is pending: asks for the request to be stopped. False (Esc left for
+    // others) when nothing is pending or something else took the key.
+    bool handleEscape();
+    void stopRequest();
+
+    // The waiting bubble's text after `seconds` of waiting: "..." at first, then "... 12 s".
+    static juce::String waitingText (int seconds);
 
     // Without a configured provider the prompt box, Send and both menus are disabled and the prompt box says
     // where to set one up. The provider key is accepted for the callers' convenience and not used.
@@ -90,6 +104,8 @@ private:
     void updateFocusBar();
     void updateEnablement();
     void paintHeader (juce::Graphics&, juce::Rectangle<int> header);
+    void timerCallback() override;
+    void sendOrStop();
     static std::unique_ptr<juce::Drawable> loadLogo();
 
     juce::TextEditor disclaimer;
@@ -113,6 +129,8 @@ private:
 
     std::vector<ChatMessage> history;
     bool loading = false;
+    double loadingStartedMs = 0.0;
+    int shownWaitSeconds = 0;
     std::optional<bool> aiReady;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChatPanel)

@@ -92,9 +92,20 @@ MessageBubbleComponent::Geometry MessageBubbleComponent::geometryFor (int width)
     return { bubbleX, bubbleWidth };
 }
 
+const juce::TextLayout& MessageBubbleComponent::bodyLayout (int textWidth) const
+{
+    if (textWidth != cachedBodyWidth)
+    {
+        cachedBody = layoutText (message.text, textWidth, bodyFontHeight, styleFor (message.role).body);
+        cachedBodyWidth = textWidth;
+        ++bodyLayoutCount;
+    }
+    return cachedBody;
+}
+
 int MessageBubbleComponent::bodyHeight (int bubbleWidth) const
 {
-    return getTextHeight (message.text, bubbleWidth - 20, bodyFontHeight);
+    return roundedUp (bodyLayout (bubbleWidth - 20).getHeight());
 }
 
 int MessageBubbleComponent::getRequiredHeight (int listWidth) const
@@ -132,7 +143,7 @@ void MessageBubbleComponent::paint (juce::Graphics& g)
     g.setFont (Fonts::plain (10.0f));
     g.drawText (message.timestamp, bubbleX + 10, 12, bubbleWidth - 20, 14, juce::Justification::centredRight, true);
 
-    const auto body = layoutText (message.text, bubbleWidth - 20, bodyFontHeight, style.body);
+    const auto& body = bodyLayout (bubbleWidth - 20);
     body.draw (g, { (float) (bubbleX + 10), (float) bodyTop, (float) (bubbleWidth - 20), body.getHeight() });
 
     if (!expanded || message.changes.empty())

@@ -26,6 +26,8 @@ public:
     const ChatMessage& getMessage() const noexcept { return message; }
     bool isExpanded() const noexcept { return expanded; }
     juce::TextButton* getChangesButton() const noexcept { return changesButton.get(); }
+    // How many times the body text has been laid out: once per width, however often it is painted.
+    int getBodyLayoutCount() const noexcept { return bodyLayoutCount; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -39,12 +41,19 @@ private:
 
     Geometry geometryFor (int width) const;
     int bodyHeight (int bubbleWidth) const;
+    // The body laid out at a text width; kept until the width changes, since a long reply takes long to lay out
+    // and both layout passes and every paint need it.
+    const juce::TextLayout& bodyLayout (int textWidth) const;
     void toggleChanges();
     juce::String collapsedButtonText() const;
 
     const ChatMessage message;
     bool expanded = false;
     std::unique_ptr<juce::TextButton> changesButton;
+
+    mutable juce::TextLayout cachedBody;
+    mutable int cachedBodyWidth = -1;
+    mutable int bodyLayoutCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageBubbleComponent)
 };

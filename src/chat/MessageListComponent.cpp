@@ -32,6 +32,18 @@ void MessageListComponent::showLoadingIndicator (bool shouldShow)
     layoutMessages();
 }
 
+void MessageListComponent::setLoadingText (const juce::String& text)
+{
+    if (loadingBubble == nullptr || loadingBubble->getMessage().text == text)
+        return;
+    ChatMessage pending;
+    pending.role = ChatMessage::Role::AI;
+    pending.text = text;
+    loadingBubble = std::make_unique<MessageBubbleComponent> (pending);
+    addAndMakeVisible (*loadingBubble);
+    layoutMessages();
+}
+
 void MessageListComponent::clear()
 {
     bubbles.clear();

@@ -15,6 +15,8 @@ public:
 
     void addMessage (const ChatMessage& message);
     void showLoadingIndicator (bool shouldShow);
+    // Replaces what the waiting bubble says (the seconds waited); nothing when none is shown.
+    void setLoadingText (const juce::String& text);
     void clear();
 
     void layoutMessages();

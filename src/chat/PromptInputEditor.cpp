@@ -22,6 +22,9 @@ bool PromptInputEditor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && onEscape && onEscape())
+        return true;
+
     const auto isLetterZ = [] (juce::juce_wchar c) { return c == 'z' || c == 'Z'; };
     if (modifiers.isCommandDown() && (isLetterZ (key.getTextCharacter()) || isLetterZ (key.getKeyCode())))
         return false;

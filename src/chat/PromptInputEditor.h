@@ -12,6 +12,8 @@ public:
     PromptInputEditor();
 
     std::function<void()> onSubmit;
+    // Esc: true when the key was used (a pending request stopped); otherwise the editor's usual handling.
+    std::function<bool()> onEscape;
 
     bool keyPressed (const juce::KeyPress&) override;
 

@@ -252,6 +252,11 @@ void ParameterStateManager::pushUndoSnapshot()
     history.push (takeSnapshot());
 }
 
+void ParameterStateManager::pushUndoSnapshot (Snapshot before)
+{
+    history.push (std::move (before));
+}
+
 bool ParameterStateManager::undo()
 {
     auto snapshot = history.undo (takeSnapshot());

@@ -69,6 +69,8 @@ public:
     Snapshot takeSnapshot() const;
     void restoreSnapshot (const Snapshot&);
     void pushUndoSnapshot();
+    // Pushes a snapshot taken earlier, for a change that is only known to be one after it was made.
+    void pushUndoSnapshot (Snapshot before);
     bool undo();
     bool redo();
     bool canUndo() const noexcept { return history.canUndo(); }

@@ -233,14 +233,49 @@ TEST_F (ResponseHandlerTest, EffectsWhoseSettingsChangedAreSwitchedOnOnce)
         EXPECT_EQ (handler.ensureEffectsEnabled (testCase.ids).joinIntoString (","), testCase.expected);
     }
 
-    // A reply that writes delay settings and switches delay off ends with delay on.
+    // A reply that writes delay settings and switches delay off keeps delay off: the explicit switch wins.
     resetToDefaults();
     processor.apvts.getParameter ("delay_enabled")->setValueNotifyingHost (1.0f);
     auto reply = json (R"({"delay_enabled":false,"delay_time":0.5})");
     handler.applyParameters (reply);
     EXPECT_FLOAT_EQ (raw ("delay_enabled"), 0.0f);
-    EXPECT_EQ (handler.ensureEffectsEnabled ({ "delay_enabled", "delay_time" }).joinIntoString (","), "delay");
-    EXPECT_FLOAT_EQ (raw ("delay_enabled"), 1.0f);
+    EXPECT_EQ (handler.ensureEffectsEnabled ({ "delay_enabled", "delay_time" }).joinIntoString (","), "");
+    EXPECT_FLOAT_EQ (raw ("delay_enabled"), 0.0f);
+
+    // A switch the caller may not change (locked, or outside the focus) stays off.
+    resetToDefaults();
+    EXPECT_EQ (handler
+                   .ensureEffectsEnabled ({ "reverb_mix", "chorus_rate" },
+                                          [] (const juce::String& id) { return id != "reverb_enabled"; })
+                   .joinIntoString (","),
+               "chorus");
+    EXPECT_FLOAT_EQ (raw ("reverb_enabled"), 0.0f);
+}
+
+TEST (ResponseParsing, ControlCharactersInTheReplyAreDroppedNotFatal)
+{
+    const struct
+    {
+        const char* name;
+        juce::String reply;
+        juce::String explanation;
+    } cases[] = {
+        { "escaped NUL", R"({"explanation": "Warm\u0000er pad.", "parameters": {}})", "Warmer pad." },
+        { "raw control character",
+          juce::String ("{\"explanation\": \"Soft") + juce::String::charToString (0x07) + "er.\", \"parameters\": {}}",
+          "Softer." },
+        { "escaped escape character", R"({"explanation": "a\u001bb", "parameters": {}})", "ab" },
+        { "line breaks stay", R"({"explanation": "one\ntwo\u000athree", "parameters": {}})", "one\ntwo\nthree" },
+        { "an escaped backslash before u0000 is text", R"({"explanation": "path \\u0000", "parameters": {}})",
+          "path \\u0000" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto response = AIResponseHandler::parseResponse (c.reply);
+        ASSERT_TRUE (response.success);
+        EXPECT_EQ (response.content, c.explanation);
+    }
 }
 
 TEST (ResponseChoiceNames, AssistantNamesComeFromTheCatalogue)

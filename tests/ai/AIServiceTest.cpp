@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -46,6 +47,7 @@ struct AssistantRig
         { service.handleUserMessage (text, panel, overrides); };
         panel.onParameterQuestion = [this] (const juce::StringArray& ids, const juce::String& text)
         { service.handleParameterQuestionPath (ids, text, panel); };
+        panel.onStopRequest = [this] { service.cancelPendingRequest (panel); };
     }
 
     // Types `text`, presses Send and waits until the reply has been handled. Returns the last bubble.
@@ -209,9 +211,9 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
     EXPECT_EQ (systemPromptOf (requests[1]), SystemPromptBuilder::buildRefinementPrompt());
     turns = turnsOf (requests[1]);
     ASSERT_EQ (turns.size(), 4);
-    EXPECT_TRUE (turns[0].startsWith ("user: Current patch state:"));
-    EXPECT_EQ (turns[1], "user: make a warm pad");
-    EXPECT_EQ (turns[2], "assistant: " + firstReply);
+    EXPECT_EQ (turns[0], "user: make a warm pad");
+    EXPECT_EQ (turns[1], "assistant: " + firstReply);
+    EXPECT_TRUE (turns[2].startsWith ("user: Current patch state:"));
     EXPECT_TRUE (turns[3].endsWith ("bug_reporting_enabled = true\n\nmake it brighter")) << turns[3];
 
     EXPECT_EQ (rig.logEventsOfType ("prompt_sent").size(), 2u);
@@ -288,9 +290,14 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
           "Daily token limit reached. Your limit resets at midnight UTC. Tip: Connect a local AI model via Ollama "
           "for unlimited use.",
           "api_error" },
-        { "other service error, shown as sent", false, 404,
-          R"({"error": "model \"gemma3:4b\" not found, try pulling it first"})",
-          "model \"gemma3:4b\" not found, try pulling it first", "api_error" },
+        { "other service error, shown as sent", false, 500, R"({"error": "llama runner process has terminated"})",
+          "llama runner process has terminated", "api_error" },
+        { "model not installed", false, 404, R"({"error": "model \"gemma3:4b\" not found, try pulling it first"})",
+          "The model \"gemma3:4b\" is not installed in Ollama. Get it with `ollama pull gemma3:4b`, or choose an "
+          "installed model in Settings.",
+          "model_not_found" },
+        { "a proxy's error page", false, 502, "<html><body>502 Bad Gateway</body></html>",
+          "The request to Ollama failed with HTTP status 502: 502 Bad Gateway", "http_error" },
         { "reply that is not the JSON asked for", false, 200, "Sure! Here is a warm pad for you.",
           "Invalid response format. Try rephrasing your request.", "parse_fail" },
         { "local server not running",
@@ -304,7 +311,7 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
           "api_error" },
         { "cloud error naming the key", true, 400,
           R"({"error": {"type": "quota", "message": "Quota exhausted for )" + key + R"("}})",
-          "Quota exhausted for " + key, "api_error" },
+          "Quota exhausted for [redacted]", "api_error" },
     };
 
     ModelServer server;
@@ -431,12 +438,13 @@ TEST (AIServiceTest, SummaryIsRequestedEveryThirdExchangeWithoutBlockingTheMessa
     EXPECT_EQ (rig.service.getSummarisedCount(), 6);
     EXPECT_EQ (rig.service.getExchangesSinceSummary(), 0);
 
-    // The next request carries the summary ahead of the history.
+    // The next request carries the summary after the history, just before the patch state and the new message.
     server.setReply ("GET", "/api/tags", { 200, R"({"models": []})" });
     rig.send ("brighter again", refineModeId);
     const auto turns = turnsOf (chatRequests (server).back());
-    ASSERT_GE (turns.size(), 2);
-    EXPECT_EQ (turns[1], "system: Conversation summary so far:\n" + rig.service.getSummary());
+    ASSERT_GE (turns.size(), 3);
+    EXPECT_EQ (turns[turns.size() - 3], "system: Conversation summary so far:\n" + rig.service.getSummary());
+    EXPECT_TRUE (turns[turns.size() - 2].startsWith ("user: Current patch state:"));
     EXPECT_EQ (countSummaryRequests (server), 1) << "the next summary is due three exchanges later";
 }
 
@@ -478,8 +486,8 @@ TEST (AIServiceTest, BugReportTextAddsTheNoticeEvenWhenTheModelDoesNotFlagIt)
 
 TEST (AIServiceTest, TrimmedHistoryKeepsTheNewestTurnsThatFitAndStartsWithTheUser)
 {
-    const juce::String longText (juce::String::repeatedString ("x", 4000)); // 1000 tokens
-    const juce::String tenTokens (juce::String::repeatedString ("y", 40));
+    const juce::String longText (juce::String::repeatedString ("x", 4000)); // 1600 tokens at 2.5 characters each
+    const juce::String tenTokens (juce::String::repeatedString ("y", 25));
     struct Case
     {
         const char* name;
@@ -509,4 +517,166 @@ TEST (AIServiceTest, TrimmedHistoryKeepsTheNewestTurnsThatFitAndStartsWithTheUse
             roles.add (turn.role);
         EXPECT_EQ (roles, c.expectedRoles);
     }
+}
+
+TEST (AIServiceTest, ConsecutiveRefinementsShareTheirLeadingMessages)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    scriptLocalReply (server, R"({"explanation": "Warm.", "parameters": {"filter_cutoff": 1200}})");
+    rig.send ("make a warm pad");
+    scriptLocalReply (server, R"({"explanation": "Brighter.", "parameters": {"filter_cutoff": 2400}})");
+    rig.send ("make it brighter", refineModeId);
+    scriptLocalReply (server, R"({"explanation": "Slower.", "parameters": {"env_attack": 0.8}})");
+    rig.send ("slower attack", refineModeId);
+
+    const auto requests = chatRequests (server);
+    ASSERT_EQ (requests.size(), 3u);
+    const auto* first = requests[1]["messages"].getArray();
+    const auto* second = requests[2]["messages"].getArray();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // A local server reuses its cache for the unchanged leading part of the prompt: everything of the first
+    // refinement up to its patch state (system prompt and history) must lead the second one unchanged.
+    int shared = 0;
+    while (shared < first->size() && shared < second->size() &&
+           juce::JSON::toString ((*first)[shared]) == juce::JSON::toString ((*second)[shared]))
+        ++shared;
+    EXPECT_EQ (shared, first->size() - 2) << "all but the patch state and the new message";
+    EXPECT_TRUE ((*first)[shared]["content"].toString().startsWith ("Current patch state:"));
+    EXPECT_EQ (systemPromptOf (requests[1]), systemPromptOf (requests[2])) << "the system prompt is byte-identical";
+}
+
+TEST (AIServiceTest, PlainTextRequestsForceNoFormatSoThanksStaysText)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    // An engine that obeys a forced format answers with the patch object; without one it answers in words.
+    ModelServer::Reply engine;
+    engine.body = R"({"message": {"role": "assistant", "content": "Glad you like it, enjoy the pad!"}})";
+    engine.bodyWhenFormatForced =
+        R"({"message": {"role": "assistant", "content": )" +
+        juce::JSON::toString (R"({"explanation": "Warm.", "parameters": {"filter_cutoff": 1200}})") + "}}";
+    server.setReply ("POST", "/api/chat", engine);
+
+    EXPECT_EQ (rig.send ("make a warm pad").text, "Warm.");
+    const auto thanks = rig.send ("thanks!");
+    EXPECT_EQ (thanks.role, ChatMessage::Role::AI);
+    EXPECT_EQ (thanks.text, "Glad you like it, enjoy the pad!");
+    rig.send ("make it brighter", refineModeId);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getSummary().isNotEmpty(); }, 20000));
+    EXPECT_EQ (rig.service.getSummary(), "Glad you like it, enjoy the pad!") << "the summary is stored as text";
+
+    for (auto& body : chatRequests (server))
+    {
+        const auto prompt = systemPromptOf (body);
+        const bool plain = prompt == SystemPromptBuilder::buildAcknowledgmentPrompt() ||
+                           prompt == SystemPromptBuilder::buildSummarizationPrompt();
+        SCOPED_TRACE (prompt.substring (0, 60));
+        EXPECT_EQ (body.hasProperty ("format"), !plain);
+    }
+}
+
+TEST (AIServiceTest, OnlyRepliesThatChangeSomethingMakeAnUndoStep)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    scriptLocalReply (server, R"({"explanation": "Brighter.", "parameters": {"filter_cutoff": 3000}})");
+    rig.send ("make it brighter", refineModeId);
+    scriptLocalReply (server, R"({"explanation": "Resonance adds a peak.", "parameters": {}})");
+    rig.send ("what does resonance do?", 4);
+    scriptLocalReply (server, R"({"explanation": "Already there.", "parameters": {"filter_cutoff": 3000}})");
+    rig.send ("make it brighter", refineModeId);
+
+    ASSERT_TRUE (rig.stateManager.undo());
+    EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f) << "one undo reaches back past the two empty replies";
+    EXPECT_FALSE (rig.stateManager.canUndo());
+}
+
+TEST (AIServiceTest, ALockedEffectSwitchStaysOffAndAnExplicitSwitchWins)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+    rig.stateManager.setLocked ("reverb_enabled", true);
+
+    scriptLocalReply (server, R"({"explanation": "Space.", "parameters": {"reverb_mix": 0.5, "delay_mix": 0.4,
+        "delay_enabled": false, "chorus_mix": 0.6}})");
+    const auto bubble = rig.send ("add space", refineModeId);
+
+    EXPECT_LT (rig.value ("reverb_enabled"), 0.5f) << "a locked switch was turned on";
+    EXPECT_EQ (rig.stateManager.getOwner ("reverb_enabled"), Owner::Default);
+    EXPECT_LT (rig.value ("delay_enabled"), 0.5f) << "the reply's own false wins over auto-enable";
+    EXPECT_GT (rig.value ("chorus_enabled"), 0.5f);
+    EXPECT_TRUE (changedNames (bubble).contains ("chorus_enabled"));
+    EXPECT_FALSE (changedNames (bubble).contains ("reverb_enabled"));
+    EXPECT_FALSE (changedNames (bubble).contains ("delay_enabled"));
+}
+
+TEST (AIServiceTest, StopEndsTheWaitAndAppliesNothing)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    for (auto stop : { std::function<void()> ([&] { rig.panel.getSendButton().onClick(); }),
+                       std::function<void()> ([&] { EXPECT_TRUE (rig.panel.handleEscape()); }) })
+    {
+        server.reset();
+        scriptLocalReply (server, R"({"explanation": "Brighter.", "parameters": {"filter_cutoff": 3000}})", 3000);
+        rig.panel.getInputEditor().setText ("make it brighter");
+        rig.panel.getModeBox().setSelectedId (refineModeId, juce::dontSendNotification);
+        rig.panel.sendCurrentMessage();
+        EXPECT_EQ (rig.panel.getSendButton().getButtonText(), "Stop");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return chatRequests (server).size() == 1; }, 5000));
+
+        stop();
+
+        EXPECT_FALSE (rig.panel.isLoading());
+        EXPECT_EQ (rig.panel.getSendButton().getButtonText(), "Send");
+        EXPECT_EQ (rig.panel.getMessages().back().role, ChatMessage::Role::System);
+        EXPECT_EQ (rig.panel.getMessages().back().text, "Stopped. Nothing was changed.");
+        const auto messagesAfterStop = rig.panel.getMessages().size();
+
+        pumpMessagesUntil ([] { return false; }, 3500); // past the moment the reply would have come
+        EXPECT_EQ (rig.panel.getMessages().size(), messagesAfterStop) << "nothing of the stopped reply arrives";
+        EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f);
+        EXPECT_TRUE (rig.service.getChatHistory().empty());
+        EXPECT_FALSE (rig.stateManager.canUndo());
+    }
+    EXPECT_FALSE (rig.panel.handleEscape()) << "with nothing pending, Esc is left to others";
+
+    const auto errors = rig.logEventsOfType ("ai_error");
+    ASSERT_EQ (errors.size(), 2u);
+    EXPECT_EQ (errors[0]["cause"].toString(), "cancelled");
+}
+
+TEST (AIServiceTest, ARunawayExplanationIsShortenedInTheChatAndKeptWholeInTheLog)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+    const auto lesson = juce::String::repeatedString ("Resonance boosts the cutoff. ", 1000); // 29,000 characters
+    scriptLocalReply (server, R"({"explanation": ")" + lesson + R"(", "parameters": {"filter_resonance": 0.4}})");
+
+    const auto bubble = rig.send ("more resonance", refineModeId);
+
+    EXPECT_LE (bubble.text.length(), 4100);
+    EXPECT_TRUE (bubble.text.endsWith ("(Shortened: the full reply is in the session log.)"));
+    const auto responses = rig.logEventsOfType ("ai_response");
+    ASSERT_EQ (responses.size(), 1u);
+    EXPECT_EQ (responses[0]["explanation"].toString(), lesson.trim());
 }

@@ -20,7 +20,7 @@ TEST (CurlTransport, TheCommandLineCarriesNoUrlOrHeader)
     const auto arguments = curlArguments (request, "/tmp/body.json", "/tmp/curl.conf");
 
     EXPECT_EQ (arguments, juce::StringArray ({ "-s", "-X", "POST", "--max-time", "30", "-d", "@/tmp/body.json", "-K",
-                                               "/tmp/curl.conf" }));
+                                               "/tmp/curl.conf", "-w", "\\ntembra-http-status:%{http_code}" }));
     EXPECT_EQ (curlConfigText (request), "url = \"https://example.invalid/v1?key=SECRET\"\n"
                                          "header = \"x-api-key: SECRET\"\n");
 }
@@ -51,7 +51,9 @@ TEST (CurlTransport, QuotesAndBackslashesReachTheServerUnchanged)
 
     EXPECT_TRUE (result.started);
     EXPECT_EQ (result.exitCode, 0);
-    EXPECT_EQ (juce::JSON::toString (result.parsedJson(), true), "{\"ok\": true}");
+    EXPECT_EQ (result.outcome, CurlOutcome::finished);
+    EXPECT_EQ (result.httpStatus, 200);
+    EXPECT_EQ (result.output, "{\"ok\": true}") << "the status trailer is not part of the body";
     const auto received = server.getRequests().at (0);
     EXPECT_EQ (received.header ("x-api-key"), "a\"b\\c");
     EXPECT_EQ (received.body, request.body);
@@ -85,6 +87,7 @@ TEST (CurlTransport, ACurlThatHangsPastItsLimitIsStopped)
         const auto result = runCurl (request);
 
         EXPECT_TRUE (result.started);
+        EXPECT_EQ (result.outcome, CurlOutcome::timedOut);
         EXPECT_TRUE (result.output.isEmpty());
         EXPECT_TRUE (result.parsedJson().isVoid());
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
@@ -100,4 +103,40 @@ TEST (HttpPostJson, TheLoggedCommandLineMasksTheAuthorizationValue)
     EXPECT_EQ (describeCurlCommandForLog ("http://h/api/chat", {}, 300000, "/tmp/r.json"),
                "curl | -s | -X | POST | http://h/api/chat | -H | Content-Type: application/json | --max-time | 300 | "
                "-d | @/tmp/r.json");
+}
+
+TEST (CurlTransport, TheStatusTrailerIsSplitOffTheBody)
+{
+    const struct
+    {
+        const char* printed;
+        const char* body;
+        int status;
+    } cases[] = {
+        { "{\"a\": 1}\ntembra-http-status:200", "{\"a\": 1}", 200 },
+        { "line\n\ntembra-http-status:502", "line\n", 502 },
+        { "\ntembra-http-status:000", "", 0 },
+        // A body that prints the marker itself is cut at the last one, which is curl's own.
+        { "x\ntembra-http-status:999\ntembra-http-status:404", "x\ntembra-http-status:999", 404 },
+        { "{\"partial\": ", "{\"partial\": ", 0 },
+    };
+    for (auto& c : cases)
+    {
+        juce::String body;
+        int status = -1;
+        splitCurlOutput (c.printed, body, status);
+        EXPECT_EQ (body, juce::String (c.body)) << c.printed;
+        EXPECT_EQ (status, c.status) << c.printed;
+    }
+}
+
+TEST (CurlTransport, ExitCodesSayHowTheExchangeEnded)
+{
+    const std::pair<int, CurlOutcome> cases[] = {
+        { 0, CurlOutcome::finished },      { 7, CurlOutcome::noConnection }, { 6, CurlOutcome::noConnection },
+        { 35, CurlOutcome::noConnection }, { 28, CurlOutcome::timedOut },    { 18, CurlOutcome::closedEarly },
+        { 52, CurlOutcome::closedEarly },  { 56, CurlOutcome::closedEarly }, { 63, CurlOutcome::tooLarge },
+    };
+    for (auto& [code, outcome] : cases)
+        EXPECT_EQ (curlOutcomeName (curlOutcomeForExitCode (code)), curlOutcomeName (outcome)) << code;
 }

@@ -66,7 +66,10 @@ TEST_F (OllamaProviderTest, ProbesTheServerThenSendsTheChatRequest)
                juce::StringArray ({ "explanation", "parameters", "keyboard_octave", "demo_sequence" }));
     EXPECT_EQ (juce::JSON::toString (format["properties"]["demo_sequence"], true),
                R"({"type": "string", "enum": ["bass_groove", "pad_swell"]})");
-    EXPECT_EQ (juce::JSON::toString (format["properties"]["keyboard_octave"], true), R"({"type": "number"})");
+    EXPECT_EQ (juce::JSON::toString (format["properties"]["keyboard_octave"], true),
+               R"({"type": "integer", "minimum": 0, "maximum": 7})");
+    EXPECT_EQ (juce::JSON::toString (format["properties"]["explanation"], true),
+               R"({"type": "string", "maxLength": 1200})");
 }
 
 TEST_F (OllamaProviderTest, TheReplySchemaTypesEverySoundParameterFromTheCatalogue)
@@ -78,7 +81,7 @@ TEST_F (OllamaProviderTest, TheReplySchemaTypesEverySoundParameterFromTheCatalog
     EXPECT_EQ (parameters["type"].toString(), "object");
     const auto properties = parameters["properties"];
 
-    int choices = 0, switches = 0, numbers = 0;
+    int choices = 0, switches = 0, numbers = 0, integers = 0;
     for (auto* spec : ParameterMetadata::treeSpecs())
     {
         const juce::String id (spec->id);
@@ -99,6 +102,13 @@ TEST_F (OllamaProviderTest, TheReplySchemaTypesEverySoundParameterFromTheCatalog
                 ++switches;
                 EXPECT_EQ (juce::JSON::toString (property, true), R"({"type": "boolean"})");
                 break;
+            case ParameterKind::integer:
+                // llama.cpp enforces ranges on integers only.
+                ++integers;
+                EXPECT_EQ (juce::JSON::toString (property, true),
+                           "{\"type\": \"integer\", \"minimum\": " + juce::String ((int) spec->start) +
+                               ", \"maximum\": " + juce::String ((int) spec->end) + "}");
+                break;
             default:
                 ++numbers;
                 EXPECT_EQ (juce::JSON::toString (property, true), R"({"type": "number"})");
@@ -107,7 +117,13 @@ TEST_F (OllamaProviderTest, TheReplySchemaTypesEverySoundParameterFromTheCatalog
     EXPECT_EQ (memberNames (properties).size(), 52);
     EXPECT_EQ (choices, 6);
     EXPECT_EQ (switches, 4);
-    EXPECT_EQ (numbers, 42);
+    EXPECT_EQ (numbers + integers, 42);
+    EXPECT_EQ (juce::JSON::toString (properties["unison_voices"], true),
+               R"({"type": "integer", "minimum": 1, "maximum": 8})");
+    EXPECT_EQ (juce::JSON::toString (properties["osc1_pitch"], true),
+               R"({"type": "integer", "minimum": -24, "maximum": 24})");
+    EXPECT_EQ (juce::JSON::toString (properties["polyphony"], true),
+               R"({"type": "integer", "minimum": 1, "maximum": 16})");
 
     EXPECT_EQ (juce::JSON::toString (properties["osc1_waveform"]["enum"], true),
                R"(["sine", "triangle", "saw", "square"])");
@@ -144,7 +160,9 @@ TEST_F (OllamaProviderTest, MapsEachKindOfServerReply)
                              { R"({"message":{"role":"assistant","content":"hello"}})", true, "hello", "" },
                              { R"({"message":{"role":"assistant"}})", true, "", "" },
                              { R"({"error":"model 'gemma3:4b' not found, try pulling it first"})", false,
-                               "model 'gemma3:4b' not found, try pulling it first", "api_error" },
+                               "The model \"gemma3:4b\" is not installed in Ollama. Get it with `ollama pull "
+                               "gemma3:4b`, or choose an installed model in Settings.",
+                               "model_not_found" },
                              { R"({"error":{"message":"out of memory"}})", false, "out of memory", "api_error" },
                              { R"({"error":{"code":500}})", false, "Unknown error", "api_error" },
                              { R"({"error":42})", false, "Unexpected response from Ollama.", "api_error" },

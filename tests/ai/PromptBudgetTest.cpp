@@ -1,4 +1,5 @@
 #include "ai/AIProvider.h"
+#include "ai/AIService.h"
 #include "ai/AssistantParameters.h"
 #include "ai/SystemPromptBuilder.h"
 #include "engine/DemoSequenceLibrary.h"
@@ -7,7 +8,8 @@
 #include <gtest/gtest.h>
 
 // Local models run with an 8192-token context and up to 1024 tokens of reply, so a request's prompt must stay within
-// the remaining 7168 tokens, estimated like the history trimming does it: characters / 4.
+// the remaining 7168 tokens, estimated like the history trimming does it. This JSON-heavy text runs 2.4 to 3.1
+// characters per token (the patch-state message alone is 492 to 546 real tokens), so the estimate is 2.5.
 namespace
 {
 constexpr int contextTokens = 8192;
@@ -40,7 +42,7 @@ juce::String assistantReply()
     return juce::JSON::toString (juce::var (reply.get()), true);
 }
 
-// The history as the service trims it: newest first while the estimate fits the budget.
+// The history as the service trims it, from a long conversation of full creations.
 std::vector<AIMessage> historyWithin (int budgetTokens)
 {
     std::vector<AIMessage> all;
@@ -49,16 +51,7 @@ std::vector<AIMessage> historyWithin (int budgetTokens)
         all.push_back ({ "user", repeatedTo ("make the bass a little darker and add some slow movement ", 180) });
         all.push_back ({ "assistant", assistantReply() });
     }
-    std::vector<AIMessage> kept;
-    int tokens = 0;
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-    {
-        tokens += it->content.length() / 4;
-        if (tokens > budgetTokens && !kept.empty())
-            break;
-        kept.insert (kept.begin(), *it);
-    }
-    return kept;
+    return AIService::buildTrimmedHistory (all, budgetTokens);
 }
 
 // The worst plausible context block: every parameter changed, a few locked.
@@ -88,21 +81,19 @@ struct Request
 
 int estimatedTokens (const Request& request)
 {
-    int characters = request.systemPrompt.length();
+    juce::String all = request.systemPrompt;
     for (auto& message : request.messages)
-        characters += message.content.length();
-    return characters / 4;
+        all << message.content;
+    return AIService::estimatedTokens (all);
 }
 
-// Patch state, summary, trimmed history, then the user's turn, as the service sends them.
+// Trimmed history, summary, patch state, then the user's turn, as the service sends them.
 std::vector<AIMessage> withHistory (const juce::String& patchState, int historyBudget, const juce::String& lastTurn)
 {
-    std::vector<AIMessage> messages;
+    auto messages = historyWithin (historyBudget);
+    messages.push_back ({ "system", summary });
     if (patchState.isNotEmpty())
         messages.push_back ({ "user", patchState });
-    messages.push_back ({ "system", summary });
-    for (auto& message : historyWithin (historyBudget))
-        messages.push_back (message);
     messages.push_back ({ "user", lastTurn });
     return messages;
 }
@@ -115,26 +106,28 @@ TEST (PromptBudget, EveryPathFitsAnEightThousandTokenContext)
 
     std::vector<Request> requests;
     for (auto soundClass : DemoSequenceLibrary::getSoundClasses())
-        requests.push_back ({ "creation " + soundClass, SystemPromptBuilder::buildCreationPrompt (soundClass),
-                              withHistory (patchState, 2000, contextBlock() + "\n\n" + userText) });
-    requests.push_back ({ "creation without class", SystemPromptBuilder::buildCreationPrompt ({}),
-                          withHistory (patchState, 2000, contextBlock() + "\n\n" + userText) });
+        requests.push_back (
+            { "creation " + soundClass, SystemPromptBuilder::buildCreationPrompt (soundClass),
+              withHistory (patchState, AIService::creationHistoryBudget, contextBlock() + "\n\n" + userText) });
     requests.push_back (
-        { "refinement", SystemPromptBuilder::buildRefinementPrompt(),
-          withHistory (patchState, 2000, contextBlock() + "\nbug_reporting_enabled = true\n\n" + userText) });
-    requests.push_back (
-        { "question", SystemPromptBuilder::buildQuestionPrompt(), withHistory (patchState, 500, userText) });
+        { "creation without class", SystemPromptBuilder::buildCreationPrompt ({}),
+          withHistory (patchState, AIService::creationHistoryBudget, contextBlock() + "\n\n" + userText) });
+    requests.push_back ({ "refinement", SystemPromptBuilder::buildRefinementPrompt(),
+                          withHistory (patchState, AIService::refinementHistoryBudget,
+                                       contextBlock() + "\nbug_reporting_enabled = true\n\n" + userText) });
+    requests.push_back ({ "question", SystemPromptBuilder::buildQuestionPrompt(),
+                          withHistory (patchState, AIService::questionHistoryBudget, userText) });
     requests.push_back (
         { "parameter question",
           SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff", "filter_resonance", "filter_drive" }),
-          withHistory (patchState, 700, userText) });
-    requests.push_back (
-        { "acknowledgment", SystemPromptBuilder::buildAcknowledgmentPrompt(), withHistory ({}, 1000, userText) });
+          withHistory (patchState, AIService::parameterQuestionHistoryBudget, userText) });
+    requests.push_back ({ "acknowledgment", SystemPromptBuilder::buildAcknowledgmentPrompt(),
+                          withHistory ({}, AIService::acknowledgmentHistoryBudget, userText) });
     requests.push_back (
         { "classification", SystemPromptBuilder::buildClassificationPrompt(), { { "user", userText } } });
 
     juce::String transcript = "Previous summary:\n" + summary + "\n\nNew turns since:\n";
-    for (auto& message : historyWithin (2000))
+    for (auto& message : historyWithin (AIService::refinementHistoryBudget))
         transcript << (message.role == "assistant" ? "Assistant" : "User") << ": " << message.content << "\n\n";
     requests.push_back ({ "summary", SystemPromptBuilder::buildSummarizationPrompt(), { { "user", transcript } } });
 
@@ -148,4 +141,29 @@ TEST (PromptBudget, EveryPathFitsAnEightThousandTokenContext)
         EXPECT_LE (tokens, promptBudgetTokens) << request.name;
         std::cout << "[ budget   ] " << request.name << ": " << tokens << " of " << promptBudgetTokens << " tokens\n";
     }
+}
+
+TEST (PromptBudget, TheLargestRequestAndItsReplyFitTheLocalContext)
+{
+    TembraAudioProcessor processor;
+    const auto patchState = SystemPromptBuilder::buildPatchStateMessage (processor.apvts);
+
+    // The fx creation prompt is the longest system prompt; a full history, a summary and the worst context block
+    // come with it.
+    juce::String longestClass;
+    for (auto soundClass : DemoSequenceLibrary::getSoundClasses())
+        if (SystemPromptBuilder::buildCreationPrompt (soundClass).length() >
+            SystemPromptBuilder::buildCreationPrompt (longestClass).length())
+            longestClass = soundClass;
+    EXPECT_EQ (longestClass, "fx");
+
+    const Request largest{ "fx creation", SystemPromptBuilder::buildCreationPrompt ("fx"),
+                           withHistory (patchState, AIService::creationHistoryBudget,
+                                        contextBlock() + "\n\n" + userText) };
+    const auto promptTokens = estimatedTokens (largest);
+    std::cout << "[ budget   ] fx creation with a full history: " << promptTokens << " + " << replyTokens
+              << " reply tokens of " << contextTokens << "\n";
+    std::cout << "[ budget   ] patch-state message: " << patchState.length() << " characters, "
+              << AIService::estimatedTokens (patchState) << " tokens estimated\n";
+    EXPECT_LE (promptTokens + replyTokens, contextTokens);
 }

@@ -182,7 +182,7 @@ TEST_F (ChatPanelTest, PromptKeysSendBreakLinesAndLeaveUndoToTheWindow)
 TEST_F (ChatPanelTest, PendingReplyBlocksSendingAndShowsDots)
 {
     panel.setLoading (true);
-    EXPECT_FALSE (panel.getSendButton().isEnabled());
+    EXPECT_EQ (panel.getSendButton().getButtonText(), "Stop") << "while waiting, the button stops the request";
     EXPECT_TRUE (panel.getInputEditor().isEnabled()) << "the user may type the next message meanwhile";
     ASSERT_NE (panel.getMessageList().getLoadingBubble(), nullptr);
 
@@ -199,6 +199,37 @@ TEST_F (ChatPanelTest, PendingReplyBlocksSendingAndShowsDots)
     EXPECT_TRUE (panel.getSendButton().isEnabled());
     panel.getInputEditor().keyPressed (returnKey);
     EXPECT_EQ (sent.size(), 1u);
+}
+
+TEST_F (ChatPanelTest, TheWaitCountsSecondsAndStopOrEscEndsIt)
+{
+    int stops = 0;
+    panel.onStopRequest = [&stops] { ++stops; };
+    bool midiLearnPending = false;
+    panel.escapeTakenElsewhere = [&midiLearnPending] { return midiLearnPending; };
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    EXPECT_FALSE (panel.handleEscape()) << "with nothing pending, Esc is left to others";
+    panel.getInputEditor().keyPressed (escape);
+    EXPECT_EQ (stops, 0);
+
+    panel.setLoading (true);
+    EXPECT_EQ (panel.getMessageList().getLoadingBubble()->getMessage().text, "...");
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return panel.getMessageList().getLoadingBubble()->getMessage().text == "... 1 s"; }, 3000));
+
+    midiLearnPending = true;
+    EXPECT_TRUE (panel.getInputEditor().keyPressed (escape));
+    EXPECT_EQ (stops, 0) << "a pending MIDI learn takes Escape first";
+
+    midiLearnPending = false;
+    EXPECT_TRUE (panel.getInputEditor().keyPressed (escape));
+    EXPECT_EQ (stops, 1);
+    panel.getSendButton().onClick();
+    EXPECT_EQ (stops, 2);
+
+    EXPECT_EQ (ChatPanel::waitingText (0), "...");
+    EXPECT_EQ (ChatPanel::waitingText (75), "... 75 s");
 }
 
 TEST_F (ChatPanelTest, WithoutAProviderNothingCanBeSent)
@@ -222,14 +253,15 @@ TEST_F (ChatPanelTest, WithoutAProviderNothingCanBeSent)
     panel.setLoading (false);
     expectAllDisabled ("after a reply ended");
 
-    // A provider set up while a reply is pending unlocks the prompt, but Send only once the reply is in.
+    // A provider set up while a reply is pending unlocks the prompt; the button stays Stop until the reply is in.
     panel.setLoading (true);
     panel.setAiReady (true, "local");
     EXPECT_TRUE (editor.isEnabled());
-    EXPECT_FALSE (panel.getSendButton().isEnabled());
+    EXPECT_EQ (panel.getSendButton().getButtonText(), "Stop");
     EXPECT_EQ (editor.getTextToShowWhenEmpty(), "Describe a sound...");
     panel.setLoading (false);
     EXPECT_TRUE (panel.getSendButton().isEnabled());
+    EXPECT_EQ (panel.getSendButton().getButtonText(), "Send");
 }
 
 TEST_F (ChatPanelTest, ConversationIsReplacedAndReadBackWhole)

@@ -215,3 +215,18 @@ TEST_F (MessageBubbleTest, BubblesPaintInTheirRoleColoursOnTheirSide)
             lightPixels += image.getPixelAt (x, y).getBrightness() > 0.45f ? 1 : 0;
     EXPECT_GT (lightPixels, 50);
 }
+
+TEST_F (MessageBubbleTest, ALongBodyIsLaidOutOncePerWidth)
+{
+    // A runaway reply: laying it out on every paint froze the window.
+    MessageBubbleComponent bubble (ChatMessage::ai (juce::String::repeatedString (longText + " ", 200), {}));
+    bubble.setSize (400, bubble.getRequiredHeight (400));
+    const auto height = bubble.getRequiredHeight (400);
+    for (int i = 0; i < 3; ++i)
+        PaintedImage::paint (bubble);
+    EXPECT_EQ (bubble.getRequiredHeight (400), height);
+    EXPECT_EQ (bubble.getBodyLayoutCount(), 1);
+
+    EXPECT_GT (bubble.getRequiredHeight (300), height) << "a narrower bubble is taller";
+    EXPECT_EQ (bubble.getBodyLayoutCount(), 2);
+}

@@ -71,6 +71,12 @@ void ModelServer::setReply (const juce::String& method, const juce::String& path
     script->setProperty ("body", reply.body);
     script->setProperty ("contentType", reply.contentType);
     script->setProperty ("delayMs", reply.delayMs);
+    if (reply.bodyWhenFormatForced.isNotEmpty())
+        script->setProperty ("bodyWhenFormatForced", reply.bodyWhenFormatForced);
+    if (reply.truncateAfter >= 0)
+        script->setProperty ("truncateAfter", reply.truncateAfter);
+    if (reply.closeWithoutReply)
+        script->setProperty ("closeWithoutReply", true);
     control ("/__control/reply", juce::JSON::toString (juce::var (script), true));
 }
 

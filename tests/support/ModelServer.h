@@ -19,6 +19,11 @@ public:
         juce::String body;
         juce::String contentType = "application/json";
         int delayMs = 0; // wait this long before answering
+        // Like a real engine that constrains its output with a grammar: sent instead of `body` to a request that
+        // forces a JSON format. Unused when empty.
+        juce::String bodyWhenFormatForced;
+        int truncateAfter = -1;         // >= 0: announce the whole body, send only this many bytes, then close
+        bool closeWithoutReply = false; // close the connection without sending a byte
     };
 
     struct Request

@@ -6,9 +6,15 @@ It answers the paths of Ollama (GET /api/tags, POST /api/chat), OpenAI-compatibl
 (POST /v1beta/models/{model}:generateContent) with whatever a test scripted, and remembers every request.
 
 Control paths (never recorded):
-  POST /__control/reply     {"method", "path", "status", "body", "contentType", "delayMs"}
+  POST /__control/reply     {"method", "path", "status", "body", "contentType", "delayMs",
+                             "bodyWhenFormatForced", "truncateAfter", "closeWithoutReply"}
                             sets the reply for one method and path (the path without its query); it stays until
-                            replaced or reset
+                            replaced or reset. Like a real engine, which constrains its output with a grammar when
+                            the request forces a format ("format" for Ollama, "response_format" for OpenAI-compatible
+                            services, "generationConfig.responseMimeType" for Gemini), a request that forces one gets
+                            "bodyWhenFormatForced" when the script has it. "truncateAfter": N announces the whole
+                            body but sends only its first N bytes, then closes; "closeWithoutReply" closes the
+                            connection without a byte.
   GET  /__control/requests  every request received so far: [{"method", "path", "headers": [[name, value]...],
                             "body", "bodyBase64"}] ("body" as UTF-8 text, "bodyBase64" the exact bytes, for
                             binary bodies such as gzip uploads)
@@ -38,6 +44,19 @@ DEFAULT_REPLIES = {
     ("GET", "/api/tags"): {"status": 200, "body": '{"models": []}'},
     ("GET", "/models"): {"status": 200, "body": '{"object": "list", "data": []}'},
 }
+
+
+def forces_format(raw_body):
+    """Whether a chat request asks the engine to constrain its reply to JSON."""
+    try:
+        request = json.loads(raw_body or b"{}")
+    except ValueError:
+        return False
+    if not isinstance(request, dict):
+        return False
+    config = request.get("generationConfig")
+    return ("format" in request or "response_format" in request
+            or (isinstance(config, dict) and "responseMimeType" in config))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -114,8 +133,30 @@ class Handler(BaseHTTPRequestHandler):
         delay = script.get("delayMs", 0)
         if delay:
             time.sleep(delay / 1000.0)
-        self.send(script.get("status", 200), script.get("body", ""),
-                  script.get("contentType", "application/json"))
+        if script.get("closeWithoutReply"):
+            self.close_connection = True
+            return
+        reply_body = script.get("body", "")
+        if "bodyWhenFormatForced" in script and forces_format(body):
+            reply_body = script["bodyWhenFormatForced"]
+        if "truncateAfter" in script:
+            self.send_truncated(script.get("status", 200), reply_body, int(script["truncateAfter"]),
+                                script.get("contentType", "application/json"))
+            return
+        self.send(script.get("status", 200), reply_body, script.get("contentType", "application/json"))
+
+    def send_truncated(self, status, body, keep, content_type):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        try:
+            self.wfile.write(data[:keep])
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
 
     do_GET = handle_any
     do_POST = handle_any

@@ -1,0 +1,109 @@
+#include "ai/ServiceReply.h"
+
+#include "core/JsonValue.h"
+#include "diagnostics/SecretRedactor.h"
+
+namespace
+{
+constexpr int longestServerExcerpt = 200;
+
+juce::String megabytes (size_t bytes)
+{
+    return juce::String ((double) bytes / (1024.0 * 1024.0), 0) + " MB";
+}
+
+bool isServiceErrorObject (const juce::var& json)
+{
+    return isJsonObject (json) && json.hasProperty ("error");
+}
+} // namespace
+
+juce::String serverTextExcerpt (const juce::String& body)
+{
+    juce::String text;
+    bool insideTag = false;
+    for (auto character : body)
+    {
+        if (character == '<')
+            insideTag = true;
+        else if (character == '>' && insideTag)
+        {
+            insideTag = false;
+            text << ' ';
+        }
+        else if (!insideTag)
+            text << (juce::CharacterFunctions::isWhitespace (character) || character < 0x20 ? juce::juce_wchar (' ')
+                                                                                            : character);
+    }
+
+    auto folded = juce::StringArray::fromTokens (text, " ", {});
+    folded.removeEmptyStrings();
+    auto line = folded.joinIntoString (" ");
+    if (line.length() > longestServerExcerpt)
+        line = line.substring (0, longestServerExcerpt).trimEnd() + "...";
+    return line;
+}
+
+AIResponse cutOffReply()
+{
+    return AIResponse::failure ("The model's reply was cut off before it was complete (it reached its length limit). "
+                                "Try again, or ask for a smaller change.",
+                                "cut_off");
+}
+
+std::optional<AIResponse> transportFailure (const CurlResult& result, const juce::var& json,
+                                            const ServiceDescription& service)
+{
+    const auto seconds = juce::String (juce::jmax (1, service.timeLimitMs / 1000));
+    switch (result.outcome)
+    {
+        case CurlOutcome::notStarted:
+            return AIResponse::failure ("Could not run the curl program that Tembra uses to reach " + service.name +
+                                            ". Make sure curl is installed.",
+                                        "curl_not_started");
+        case CurlOutcome::noConnection:
+            return AIResponse::failure (service.couldNotConnect, "no_connection");
+        case CurlOutcome::timedOut:
+            return AIResponse::failure (
+                "No answer from " + service.name + " within " + seconds + " seconds. Please try again.", "timeout");
+        case CurlOutcome::closedEarly:
+            return AIResponse::failure ("The connection to " + service.name +
+                                            " closed before the reply ended. Please try again.",
+                                        "connection_closed");
+        case CurlOutcome::tooLarge:
+            return AIResponse::failure ("The reply from " + service.name + " was larger than " +
+                                            megabytes (CurlRequest::defaultMaxReplyBytes) +
+                                            " and was stopped. Please try again.",
+                                        "too_large");
+        case CurlOutcome::cancelled:
+            return AIResponse::failure ("Stopped.", "cancelled");
+        case CurlOutcome::finished:
+            break;
+    }
+
+    if (result.httpStatus >= 400 && !isServiceErrorObject (json))
+    {
+        const auto said = serverTextExcerpt (result.output);
+        return AIResponse::failure ("The request to " + service.name + " failed with HTTP status " +
+                                        juce::String (result.httpStatus) +
+                                        (said.isNotEmpty() ? ": " + said : juce::String (" and no text.")),
+                                    "http_error");
+    }
+
+    if (!isJsonObject (json))
+        return AIResponse::failure (
+            "The reply from " + service.name + " was not valid JSON" +
+                (result.output.trim().isEmpty() ? juce::String (" (it was empty).") : juce::String (".")),
+            "invalid_reply");
+    return std::nullopt;
+}
+
+AIResponse withSecretsRedacted (AIResponse response, const juce::String& apiKey)
+{
+    if (response.errorMessage.isEmpty())
+        return response;
+    SecretRedactor redactor;
+    redactor.setKnownSecrets ({ apiKey });
+    response.errorMessage = redactor.redact (response.errorMessage);
+    return response;
+}
