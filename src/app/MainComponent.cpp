@@ -1,8 +1,11 @@
 #include "app/MainComponent.h"
 
+#include "app/AudioDeviceMemory.h"
+#include "app/OnboardingDialogs.h"
 #include "app/SessionLogLinks.h"
 #include "editor/KeyboardControlPanel.h"
 #include "editor/ParamLockUI.h"
+#include "editor/SettingsDialog.h"
 #include "ui/Theme.h"
 
 namespace
@@ -17,10 +20,20 @@ MainComponent::MainComponent()
 
     linkAssistant();
 
+    OnboardingDialogs::Links links;
+    links.openSettings = [this] (std::function<void()> closed) { openSettings (std::move (closed)); };
+    links.addSystemMessage = [this] (const juce::String& text) { chatPanel.addMessage (ChatMessage::system (text)); };
+    links.settingsChanged = [this]
+    {
+        aiService.applySettings (aiService.settings);
+        updateChatReady();
+    };
+    onboardingHost = std::make_unique<OnboardingDialogs> (*this, std::move (links));
+
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
     setSize (1250, 700);
-    setAudioChannels (0, 2);
+    openAudioDevice();
 
     resumeHandler = std::make_unique<AudioDeviceResumeHandler> (deviceManager);
     resumeHandler->onDeviceResumed = [this]
@@ -99,27 +112,97 @@ void MainComponent::connectChat()
     };
 }
 
+void MainComponent::openAudioDevice()
+{
+    // The sound card chosen in an earlier run, or the system's default when none was chosen or it is gone.
+    const auto remembered = AudioDeviceMemory::load();
+    setAudioChannels (0, 2, remembered.get());
+    const auto notice = AudioDeviceMemory::fallbackNotice (remembered.get(), deviceManager);
+    if (notice.isNotEmpty())
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<MainComponent> (this), notice]
+            {
+                if (safeThis != nullptr)
+                    safeThis->chatPanel.addMessage (ChatMessage::system (notice));
+            });
+}
+
 void MainComponent::queueStartupDialogs()
 {
-    // Queued, so they appear once the window is on screen. Provider onboarding and the upload of older logs
-    // join here when they are part of the program.
+    // Queued, so they appear once the window is on screen. The upload of older logs joins here when it is part
+    // of the program.
     const auto plan = StartupDialogs::planFor (aiService.settings);
-    if (!plan.showSharingNotice)
+    if (!plan.showSharingNotice && !plan.runOnboarding)
         return;
 
     juce::MessageManager::callAsync (
-        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        [safeThis = juce::Component::SafePointer<MainComponent> (this), plan]
         {
-            if (safeThis == nullptr || !safeThis->noticePresenter)
+            if (safeThis == nullptr)
                 return;
+            if (!plan.showSharingNotice || !safeThis->noticePresenter)
+            {
+                if (plan.runOnboarding)
+                    safeThis->startOnboarding();
+                return;
+            }
             safeThis->noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
-                                       [safeThis]
+                                       [safeThis, plan]
                                        {
                                            // Closing the notice in any way counts as having seen it.
-                                           if (safeThis != nullptr)
-                                               StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
+                                           if (safeThis == nullptr)
+                                               return;
+                                           StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
+                                           if (plan.runOnboarding)
+                                               safeThis->startOnboarding();
                                        });
         });
+}
+
+void MainComponent::startOnboarding()
+{
+    if (onboardingHost == nullptr)
+        return;
+    onboarding = std::make_unique<OnboardingFlow> (aiService.settings, *onboardingHost);
+    onboarding->start();
+}
+
+void MainComponent::openSettings (std::function<void()> afterClose)
+{
+    struct DeviceChoiceSaver : juce::ChangeListener
+    {
+        explicit DeviceChoiceSaver (juce::AudioDeviceManager& m) : manager (m) { manager.addChangeListener (this); }
+        ~DeviceChoiceSaver() override { manager.removeChangeListener (this); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { AudioDeviceMemory::save (manager); }
+        juce::AudioDeviceManager& manager;
+    };
+    deviceChoiceSaver = std::make_unique<DeviceChoiceSaver> (deviceManager);
+
+    SettingsDialog::showDialog (
+        aiService.settings, &deviceManager, this, aiService.getSessionLogger(),
+        [safeThis = juce::Component::SafePointer<MainComponent> (this), afterClose = std::move (afterClose)]
+        {
+            juce::MessageManager::callAsync (
+                [safeThis, afterClose]
+                {
+                    if (safeThis == nullptr)
+                        return;
+                    safeThis->settingsClosed();
+                    if (afterClose)
+                        afterClose();
+                });
+        });
+}
+
+void MainComponent::settingsClosed()
+{
+    deviceChoiceSaver.reset();
+    // The dialog edited the live settings in place; the assistant and the window follow them now.
+    aiService.applySettings (aiService.settings);
+    updateChatReady();
+    logCurrentSessionMeta();
+    updateTooltipVisibility();
+    chatPanel.setVisualizerMode (aiService.settings.showVisualizer, aiService.settings.visualizerType);
 }
 
 void MainComponent::updateChatReady()
@@ -152,7 +235,7 @@ void MainComponent::setUpBottomBar()
     bottomBar.saveMenuButton.onClick = [this] { showSaveMenu(); };
     bottomBar.loadButton.onClick = [this] { patchManager.load (this, chatConversation); };
     bottomBar.initButton.onClick = [this] { patchManager.init (this, chatConversation); };
-    // The settings dialog is not part of the window yet.
+    bottomBar.settingsButton.onClick = [this] { openSettings(); };
 
     // What is on screen at start-up is the reference the asterisk compares against.
     patchManager.takeSnapshot();
@@ -187,6 +270,8 @@ void MainComponent::updateStatusBar()
 MainComponent::~MainComponent()
 {
     ParamLockUI::askTembraCallback() = nullptr;
+    onboarding.reset();
+    deviceChoiceSaver.reset();
     if (auto* logger = aiService.getSessionLogger())
         logger->finalizeSession();
     stopTimer();
