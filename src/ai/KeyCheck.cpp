@@ -66,7 +66,8 @@ juce::String curlConfig (const ApiKeyValidator::KeyTestEndpoint& endpoint)
     if (endpoint.method == "POST")
     {
         text << "header = " << quoted ("Content-Type: application/json") << "\n";
-        if (endpoint.url.contains ("anthropic"))
+        // Anthropic's key header; its API also wants to know the version the request is written for.
+        if (endpoint.header.startsWith ("x-api-key:"))
             text << "header = " << quoted ("anthropic-version: 2023-06-01") << "\n";
     }
     return text;

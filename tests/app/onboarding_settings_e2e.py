@@ -24,7 +24,7 @@ PROMPT_BOX = (1050, 572)         # the chat's prompt box at the window's startin
 SETTINGS_BUTTON = (1215, 685)    # the bottom bar's Settings button
 PICKER_LOCAL = (250, 176)        # "Local AI (Ollama)" inside the 500 x 340 picker
 SETTINGS_MODEL_BOX = (225, 331)  # the local model box inside the 450 x 640 settings dialog
-SETTINGS_OK = (300, 605)
+SETTINGS_OK_FROM_BOTTOM_RIGHT = (150, 35)  # OK sits left of Cancel in the dialog's bottom row
 REPLY = {"parameters": {"filter_cutoff": 900}, "explanation": "Darker: the filter closes."}
 
 
@@ -89,12 +89,20 @@ def find_window(app, title):
 
 
 def wait_for_window(app, title, timeout=20):
-    window = wait_for(lambda: find_window(app, title), timeout, "the window %r" % title)
-    time.sleep(0.5)  # the framework sets the window up before it takes input
-    app.xdotool("windowactivate", "--sync", window)
-    app.xdotool("windowfocus", "--sync", window)
-    time.sleep(0.3)
-    return window
+    """The dialog's window once it has settled (the framework may map a stand-in first), activated."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        window = find_window(app, title)
+        time.sleep(0.5)
+        if window and find_window(app, title) == window:
+            try:
+                app.xdotool("windowactivate", "--sync", window)
+                app.xdotool("windowfocus", "--sync", window)
+                time.sleep(0.3)
+                return window
+            except HarnessError:
+                pass  # replaced while we looked at it
+    raise AssertionError("timed out waiting for the window %r" % title)
 
 
 def click_in(app, window, x, y):
@@ -177,8 +185,12 @@ with reported_failure("first-run onboarding and the settings dialog", artefacts)
             app.key("ctrl+a")
             app.xdotool("type", "--delay", 30, "llama3.2:3b")
             app.key("Return")
-            time.sleep(0.3)
-            click_in(app, dialog, *SETTINGS_OK)
+            time.sleep(0.5)
+            app.screenshot("settings-typed.png", whole_screen=True)
+            size = app.xdotool("getwindowgeometry", "--shell", dialog)
+            geometry = dict(line.split("=", 1) for line in size.split())
+            click_in(app, dialog, int(geometry["WIDTH"]) - SETTINGS_OK_FROM_BOTTOM_RIGHT[0],
+                     int(geometry["HEIGHT"]) - SETTINGS_OK_FROM_BOTTOM_RIGHT[1])
             wait_for(lambda: settings_file(app).get("local_model") == "llama3.2:3b", 10,
                      "the chosen model in the settings file")
             wait_for(lambda: find_window(app, "Tembra Settings") is None, 10, "the settings dialog to close")

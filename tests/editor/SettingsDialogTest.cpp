@@ -82,8 +82,8 @@ TEST_F (SettingsDialogTest, EachProviderShowsItsOwnRowsAndBuiltInPresetsHideTheB
     EXPECT_TRUE (tab.baseUrlEditor.isVisible());
 
     EXPECT_EQ (tab.keyEditor.getPasswordCharacter(), (juce::juce_wchar) 0x2022) << "the key shows as bullets";
-    const auto image = paint (*dialog);
-    EXPECT_GT (countHue (image, Theme::accentCyan), 50) << "the dialog draws its cyan controls";
+    const auto image = PaintedImage::paint (*dialog);
+    EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan), 50) << "the dialog draws its cyan controls";
 }
 
 TEST_F (SettingsDialogTest, OkKeepsWhatTheEditorsHoldIncludingATypedCloudModel)
