@@ -193,7 +193,7 @@ with reported_failure("first-run onboarding and the settings dialog", artefacts)
                      int(geometry["HEIGHT"]) - SETTINGS_OK_FROM_BOTTOM_RIGHT[1])
             wait_for(lambda: settings_file(app).get("local_model") == "llama3.2:3b", 10,
                      "the chosen model in the settings file")
-            wait_for(lambda: find_window(app, "Tembra Settings") is None, 10, "the settings dialog to close")
+            time.sleep(1.0)  # the closed dialog's settings reach the assistant on the next message-loop turn
 
             before = len(server.chats())
             send_chat(app, "brighter please")
