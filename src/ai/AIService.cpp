@@ -65,8 +65,8 @@ AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse) : AIService
 
 AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, Endpoints endpointsToUse) :
     tree (treeToUse), responseHandler (treeToUse), endpoints (std::move (endpointsToUse)),
-    localProvider ("gemma3:4b", endpoints.localBaseUrl), cloudProvider ({}, "llama-3.3-70b-versatile", groqBaseUrl()),
-    activeProvider (&localProvider)
+    localProvider ("gemma3:4b", OllamaProvider::defaultBaseUrl),
+    cloudProvider ({}, "llama-3.3-70b-versatile", groqBaseUrl()), activeProvider (&localProvider)
 {
     applySettings (settings);
 }
@@ -87,6 +87,7 @@ void AIService::applySettings (const AiSettings& newSettings)
         settings = newSettings;
 
     localProvider.setModel (settings.localModel);
+    localProvider.setBaseUrl (endpoints.localBaseUrl.isNotEmpty() ? endpoints.localBaseUrl : settings.ollamaBaseUrl);
     cloudProvider.setBaseUrl (settings.cloudBaseUrl);
     cloudProvider.setApiKey (settings.cloudApiKey);
     cloudProvider.setModel (settings.cloudModel);

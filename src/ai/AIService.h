@@ -38,7 +38,7 @@ public:
     // Where the providers send their requests. The defaults are the real services; only tests point them elsewhere.
     struct Endpoints
     {
-        juce::String localBaseUrl{ OllamaProvider::defaultBaseUrl };
+        juce::String localBaseUrl; // empty: the Ollama address in the settings
         juce::String anthropicBaseUrl{ AnthropicProvider::defaultBaseUrl };
         juce::String geminiBaseUrl{ GeminiProvider::defaultBaseUrl };
     };

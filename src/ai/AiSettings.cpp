@@ -35,6 +35,7 @@ void forEachSetting (Settings& s, Visitor&& visit)
     visit ("visualizer_type", s.visualizerType);
     visit ("install_id", s.installId);
     visit ("legacy_backfill_done", s.legacyBackfillDone);
+    visit ("ollama_base_url", s.ollamaBaseUrl);
 }
 
 // Values of the wrong JSON type are converted rather than rejected, so a hand-edited file still loads.

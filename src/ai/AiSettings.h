@@ -45,6 +45,8 @@ public:
 
     juce::String aiProvider = "local"; // "local" (Ollama) or "cloud"
     juce::String localModel = "gemma3:4b";
+    // Where the local Ollama server listens; another computer on the network may serve the model.
+    juce::String ollamaBaseUrl = "http://127.0.0.1:11434";
     juce::String cloudPreset = "groq";
     juce::String cloudBaseUrl;
     juce::String cloudApiKey;

@@ -9,7 +9,8 @@
 namespace
 {
 const juce::String couldNotConnect ("Could not connect to Gemini. Check your internet connection.");
-const juce::String keyQuery ("?key=");
+// Google accepts the key in this header; in the URL it would end up in proxy and server logs.
+const juce::String keyHeader ("x-goog-api-key: ");
 
 juce::var textParts (const juce::String& text)
 {
@@ -30,19 +31,19 @@ juce::String userMessageForError (const juce::var& error)
     return message;
 }
 
-CurlResult postGenerateContent (const juce::String& url, const juce::var& body, int timeLimitMs,
-                                const CancelFlag& cancelled)
+CurlResult postGenerateContent (const juce::String& url, const juce::String& key, const juce::var& body,
+                                int timeLimitMs, const CancelFlag& cancelled)
 {
     CurlRequest request;
     request.url = url;
     request.headers.add ("Content-Type: application/json");
+    request.headers.add (keyHeader + key);
     request.body = juce::JSON::toString (body, true, 15);
     request.timeLimitMs = timeLimitMs;
     request.requestFileStem = "tembra_gemini_request";
     request.cancelled = cancelled;
 
-    writeDiagnosticLine ("Gemini POST " + GeminiProvider::maskUrl (url) +
-                         " body_len=" + juce::String (request.body.length()));
+    writeDiagnosticLine ("Gemini POST " + url + " body_len=" + juce::String (request.body.length()));
     const auto result = runCurl (request);
     if (!result.started)
         writeDiagnosticLine ("failed to start curl for Gemini");
@@ -57,17 +58,9 @@ GeminiProvider::GeminiProvider (const juce::String& key, const juce::String& mod
 {
 }
 
-juce::String GeminiProvider::buildUrl (const juce::String& modelName, const juce::String& key, const juce::String& url)
+juce::String GeminiProvider::buildUrl (const juce::String& modelName, const juce::String& url)
 {
-    return url + "/v1beta/models/" + modelName + ":generateContent" + keyQuery + key;
-}
-
-juce::String GeminiProvider::maskUrl (const juce::String& url)
-{
-    const auto at = url.indexOf (keyQuery);
-    if (at < 0)
-        return url;
-    return url.substring (0, at + keyQuery.length()) + "***";
+    return url + "/v1beta/models/" + modelName + ":generateContent";
 }
 
 juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
@@ -131,7 +124,7 @@ void GeminiProvider::sendRequest (const juce::String& systemPrompt, const std::v
             return AIResponse::failure ("Gemini API key not set. Configure it in Settings.", "api_error");
 
         const auto body = buildRequestBody (systemPrompt, messages, options.replyKind);
-        const auto result = postGenerateContent (buildUrl (modelName, key, url), body, limit, options.cancelled);
+        const auto result = postGenerateContent (buildUrl (modelName, url), key, body, limit, options.cancelled);
         const auto json = result.parsedJson();
         if (auto failure = transportFailure (result, json, { "Gemini", couldNotConnect, limit }))
             return withSecretsRedacted (*failure, key);

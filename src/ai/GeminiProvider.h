@@ -2,8 +2,8 @@
 
 #include "ai/AIProvider.h"
 
-// Google's Gemini models through the generateContent method. The key travels in the URL's query, so the URL is
-// only ever logged masked.
+// Google's Gemini models through the generateContent method. The key travels in a header (through curl's private
+// config file), never in the URL, so the URL can be logged as it is.
 class GeminiProvider : public IAIProvider
 {
 public:
@@ -19,10 +19,7 @@ public:
     juce::String getName() const override { return "Google Gemini"; }
     bool isAvailable() const override { return apiKey.isNotEmpty(); }
 
-    static juce::String buildUrl (const juce::String& model, const juce::String& apiKey,
-                                  const juce::String& baseUrl = defaultBaseUrl);
-    // The URL up to and including "?key=", then "***".
-    static juce::String maskUrl (const juce::String& url);
+    static juce::String buildUrl (const juce::String& model, const juce::String& baseUrl = defaultBaseUrl);
     // "system" turns (such as the conversation summary) are left out; "assistant" turns become "model" turns.
     // JSON output ("responseMimeType") only for the kinds that want a JSON object.
     static juce::var buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,

@@ -27,6 +27,7 @@ public:
     static bool isOllamaRunning (const juce::String& baseUrl = defaultBaseUrl);
 
     void setModel (const juce::String& name) { model = name; }
+    void setBaseUrl (const juce::String& url) { baseUrl = url; }
     const juce::String& getModel() const noexcept { return model; }
     const juce::String& getBaseUrl() const noexcept { return baseUrl; }
 

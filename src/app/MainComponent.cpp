@@ -1,8 +1,11 @@
 #include "app/MainComponent.h"
 
+#include "app/AudioDeviceMemory.h"
+#include "app/OnboardingDialogs.h"
 #include "app/SessionLogLinks.h"
 #include "editor/KeyboardControlPanel.h"
 #include "editor/ParamLockUI.h"
+#include "editor/SettingsDialog.h"
 #include "ui/Theme.h"
 
 namespace
@@ -17,10 +20,20 @@ MainComponent::MainComponent()
 
     linkAssistant();
 
+    OnboardingDialogs::Links links;
+    links.openSettings = [this] (std::function<void()> closed) { openSettings (std::move (closed)); };
+    links.addSystemMessage = [this] (const juce::String& text) { chatPanel.addMessage (ChatMessage::system (text)); };
+    links.settingsChanged = [this]
+    {
+        aiService.applySettings (aiService.settings);
+        updateChatReady();
+    };
+    onboardingHost = std::make_unique<OnboardingDialogs> (*this, std::move (links));
+
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
     setSize (1250, 700);
-    setAudioChannels (0, 2);
+    openAudioDevice();
 
     resumeHandler = std::make_unique<AudioDeviceResumeHandler> (deviceManager);
     resumeHandler->onDeviceResumed = [this]
@@ -183,37 +196,98 @@ void MainComponent::connectChat()
     };
 }
 
-void MainComponent::queueStartupDialogs()
+void MainComponent::openAudioDevice()
 {
-    // Queued, so they appear once the window is on screen. Provider onboarding joins here when it is part of the
-    // program. Older logs are uploaded only once the user has seen the notice about sharing.
-    const auto plan = StartupDialogs::planFor (aiService.settings);
-    if (!plan.showSharingNotice)
-    {
+    // The sound card chosen in an earlier run, or the system's default when none was chosen or it is gone.
+    const auto remembered = AudioDeviceMemory::load();
+    setAudioChannels (0, 2, remembered.get());
+    const auto notice = AudioDeviceMemory::fallbackNotice (remembered.get(), deviceManager);
+    if (notice.isNotEmpty())
         juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+            [safeThis = juce::Component::SafePointer<MainComponent> (this), notice]
             {
                 if (safeThis != nullptr)
-                    safeThis->maybeRunLegacyBackfill();
+                    safeThis->chatPanel.addMessage (ChatMessage::system (notice));
             });
-        return;
-    }
+}
 
+void MainComponent::queueStartupDialogs()
+{
+    // Queued, so they appear once the window is on screen. Older logs are uploaded only once the user has seen the
+    // notice about sharing; provider onboarding follows the notice.
+    const auto plan = StartupDialogs::planFor (aiService.settings);
     juce::MessageManager::callAsync (
-        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        [safeThis = juce::Component::SafePointer<MainComponent> (this), plan]
         {
-            if (safeThis == nullptr || !safeThis->noticePresenter)
+            if (safeThis == nullptr)
                 return;
+            if (!plan.showSharingNotice || !safeThis->noticePresenter)
+            {
+                if (!plan.showSharingNotice)
+                    safeThis->maybeRunLegacyBackfill();
+                if (plan.runOnboarding)
+                    safeThis->startOnboarding();
+                return;
+            }
             safeThis->noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
-                                       [safeThis]
+                                       [safeThis, plan]
                                        {
                                            // Closing the notice in any way counts as having seen it.
                                            if (safeThis == nullptr)
                                                return;
                                            StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
                                            safeThis->maybeRunLegacyBackfill();
+                                           if (plan.runOnboarding)
+                                               safeThis->startOnboarding();
                                        });
         });
+}
+
+void MainComponent::startOnboarding()
+{
+    if (onboardingHost == nullptr)
+        return;
+    onboarding = std::make_unique<OnboardingFlow> (aiService.settings, *onboardingHost);
+    onboarding->start();
+}
+
+void MainComponent::openSettings (std::function<void()> afterClose)
+{
+    struct DeviceChoiceSaver : juce::ChangeListener
+    {
+        explicit DeviceChoiceSaver (juce::AudioDeviceManager& m) : manager (m) { manager.addChangeListener (this); }
+        ~DeviceChoiceSaver() override { manager.removeChangeListener (this); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { AudioDeviceMemory::save (manager); }
+        juce::AudioDeviceManager& manager;
+    };
+    deviceChoiceSaver = std::make_unique<DeviceChoiceSaver> (deviceManager);
+
+    SettingsDialog::showDialog (
+        aiService.settings, &deviceManager, this, aiService.getSessionLogger(),
+        [safeThis = juce::Component::SafePointer<MainComponent> (this), afterClose = std::move (afterClose)]
+        {
+            juce::MessageManager::callAsync (
+                [safeThis, afterClose]
+                {
+                    if (safeThis == nullptr)
+                        return;
+                    safeThis->settingsClosed();
+                    if (afterClose)
+                        afterClose();
+                });
+        });
+}
+
+void MainComponent::settingsClosed()
+{
+    deviceChoiceSaver.reset();
+    // The dialog edited the live settings in place; the assistant and the window follow them now.
+    aiService.applySettings (aiService.settings);
+    updateChatReady();
+    logCurrentSessionMeta();
+    updateTooltipVisibility();
+    chatPanel.setVisualizerMode (aiService.settings.showVisualizer, aiService.settings.visualizerType);
+    applyDiagnosticsSettings();
 }
 
 void MainComponent::updateChatReady()
@@ -246,7 +320,7 @@ void MainComponent::setUpBottomBar()
     bottomBar.saveMenuButton.onClick = [this] { showSaveMenu(); };
     bottomBar.loadButton.onClick = [this] { patchManager.load (this, chatConversation); };
     bottomBar.initButton.onClick = [this] { patchManager.init (this, chatConversation); };
-    // The settings dialog is not part of the window yet.
+    bottomBar.settingsButton.onClick = [this] { openSettings(); };
 
     // What is on screen at start-up is the reference the asterisk compares against.
     patchManager.takeSnapshot();
@@ -281,6 +355,8 @@ void MainComponent::updateStatusBar()
 MainComponent::~MainComponent()
 {
     ParamLockUI::askTembraCallback() = nullptr;
+    onboarding.reset();
+    deviceChoiceSaver.reset();
     if (auto* logger = aiService.getSessionLogger())
         logger->finalizeSession();
     stopTimer();

@@ -6,6 +6,7 @@
 #include "app/ChatPanelConversation.h"
 #include "app/ComputerKeyboard.h"
 #include "app/DiagnosticsLinks.h"
+#include "app/OnboardingFlow.h"
 #include "app/PendingMidiQueue.h"
 #include "app/StartupDialogs.h"
 #include "app/SynthPanelBindings.h"
@@ -72,6 +73,14 @@ public:
 
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
 
+    // Opens the settings dialog; `afterClose` (may be empty) runs once the closed dialog's settings are applied.
+    void openSettings (std::function<void()> afterClose = {});
+
+    // What shows the first-run onboarding's steps: real dialogs unless a test put its own host here before the
+    // start-up dialogs ran.
+    std::unique_ptr<OnboardingFlow::Host> onboardingHost;
+    OnboardingFlow* getOnboarding() noexcept { return onboarding.get(); }
+
 private:
     void timerCallback() override;
     void shiftOctave (int delta);
@@ -95,6 +104,9 @@ private:
     void startUpdateCheck();
     void showUpdateNotice (const UpdateInfo& update);
     void dismissUpdateNotice();
+    void startOnboarding();
+    void settingsClosed();
+    void openAudioDevice();
 
     // Declared first so that it outlives every component it draws.
     TembraLookAndFeel lookAndFeel;
@@ -125,6 +137,9 @@ private:
     SynthPanelBindings panelBindings{ processor.apvts, synthPanel };
     // Exists only while tooltips are switched on in the settings.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<OnboardingFlow> onboarding;
+    // Saves the sound card choice while the settings dialog is open (only the user changes it then).
+    std::unique_ptr<juce::ChangeListener> deviceChoiceSaver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -73,10 +73,14 @@ void TembraAudioProcessor::initVoices()
 
 void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // A new buffer size at the same rate (the user changing the sound card's settings) keeps held notes sounding;
+    // only a first preparation (the synthesiser's rate is still 0) or a new rate starts the voices afresh.
+    const bool restartVoices = sampleRate != synth.getSampleRate();
     currentSampleRate = sampleRate;
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    for (auto* voice : synthVoices)
-        voice->resetState();
+    if (restartVoices)
+        for (auto* voice : synthVoices)
+            voice->resetState();
 
     effectsChain.prepare (sampleRate, samplesPerBlock, 2);
 

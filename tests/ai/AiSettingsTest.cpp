@@ -30,6 +30,7 @@ void expectDefaults (const AiSettings& s)
 {
     EXPECT_EQ (s.aiProvider, "local");
     EXPECT_EQ (s.localModel, "gemma3:4b");
+    EXPECT_EQ (s.ollamaBaseUrl, "http://127.0.0.1:11434");
     EXPECT_EQ (s.cloudPreset, "groq");
     EXPECT_EQ (s.cloudBaseUrl, "https://api.groq.com/openai/v1");
     EXPECT_EQ (s.cloudApiKey, "");
@@ -68,6 +69,7 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
         s.visualizerType = "spectrum";
         s.installId = "0f8fad5b-d9cb-469f-a165-70867728950e";
         s.legacyBackfillDone = true;
+        s.ollamaBaseUrl = "http://192.168.1.20:11434";
         ASSERT_TRUE (s.save());
     }
 
@@ -91,12 +93,13 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
     EXPECT_EQ (loaded.visualizerType, "spectrum");
     EXPECT_EQ (loaded.installId, "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_TRUE (loaded.legacyBackfillDone);
+    EXPECT_EQ (loaded.ollamaBaseUrl, "http://192.168.1.20:11434");
 
     const auto text = AiSettings::getConfigFile().loadFileAsString();
     EXPECT_FALSE (text.containsChar ('\n')) << "one line";
     EXPECT_TRUE (text.startsWith ("{\"ai_provider\": \"cloud\", \"local_model\""));
     EXPECT_TRUE (text.contains ("\"auto_play_mode\": 2, \"share_sessions_for_bug_reports\": false"));
-    EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true}"));
+    EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true, \"ollama_base_url\": \"http://192.168.1.20:11434\"}"));
 }
 
 TEST (AiSettings, MissingOrMalformedFilesLeaveTheDefaults)

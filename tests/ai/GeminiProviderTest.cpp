@@ -23,7 +23,7 @@ protected:
 };
 } // namespace
 
-TEST_F (GeminiProviderTest, SendsGenerateContentWithTheKeyInTheQuery)
+TEST_F (GeminiProviderTest, SendsGenerateContentWithTheKeyInAHeaderNotTheUrl)
 {
     server.setJsonReply ("POST", generatePath, candidate ("{\"explanation\":\"x\"}"));
 
@@ -37,7 +37,8 @@ TEST_F (GeminiProviderTest, SendsGenerateContentWithTheKeyInTheQuery)
     const auto requests = server.getRequests();
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].method, "POST");
-    EXPECT_EQ (requests[0].path, generatePath + "?key=AIza-test-key");
+    EXPECT_EQ (requests[0].path, generatePath);
+    EXPECT_EQ (requests[0].header ("x-goog-api-key"), "AIza-test-key");
     EXPECT_EQ (requests[0].header ("Content-Type"), "application/json");
 
     const auto body = requests[0].json();
@@ -50,16 +51,13 @@ TEST_F (GeminiProviderTest, SendsGenerateContentWithTheKeyInTheQuery)
                R"({"maxOutputTokens": 4096, "temperature": 0.3, "responseMimeType": "application/json"})");
 }
 
-TEST (GeminiProvider, BuildsAndMasksTheUrl)
+TEST (GeminiProvider, TheUrlNeverCarriesTheKey)
 {
-    const auto url = GeminiProvider::buildUrl ("gemini-2.0-flash", "SECRET");
-    EXPECT_EQ (url, "https://generativelanguage.googleapis.com/v1beta/models/gemini-2.0-flash:generateContent"
-                    "?key=SECRET");
-    EXPECT_EQ (GeminiProvider::maskUrl (url), "https://generativelanguage.googleapis.com/v1beta/models/"
-                                              "gemini-2.0-flash:generateContent?key=***");
+    EXPECT_EQ (GeminiProvider::buildUrl ("gemini-2.0-flash"),
+               "https://generativelanguage.googleapis.com/v1beta/models/gemini-2.0-flash:generateContent");
 }
 
-TEST_F (GeminiProviderTest, TheLogShowsTheUrlWithTheKeyMasked)
+TEST_F (GeminiProviderTest, TheLogShowsTheUrlButNeverTheKey)
 {
     server.setJsonReply ("POST", generatePath, candidate ("ok"));
     StderrCapture log;
@@ -67,8 +65,7 @@ TEST_F (GeminiProviderTest, TheLogShowsTheUrlWithTheKeyMasked)
     sendAndWait (provider);
 
     const auto text = log.text();
-    EXPECT_TRUE (text.contains ("[Tembra] Gemini POST " + server.getBaseUrl() + generatePath + "?key=*** body_len="))
-        << text;
+    EXPECT_TRUE (text.contains ("[Tembra] Gemini POST " + server.getBaseUrl() + generatePath + " body_len=")) << text;
     EXPECT_FALSE (text.contains ("AIza-test-key"));
 }
 

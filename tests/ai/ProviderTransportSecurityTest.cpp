@@ -85,6 +85,7 @@ TEST (ProviderTransport, TheKeyTravelsOnlyOnTheWireNeverOnTheCommandLineOrInTheL
         const auto requests = server.getRequests();
         ASSERT_FALSE (requests.empty());
         EXPECT_EQ (receivedSecret (requests.back()), kind.usesKey);
+        EXPECT_FALSE (requests.back().path.contains (secretKey)) << "a key in a URL ends up in logs and proxies";
         if (kind.usesKey)
         {
             EXPECT_TRUE (call.configText.contains (secretKey));

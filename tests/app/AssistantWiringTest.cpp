@@ -1,5 +1,6 @@
 #include "app/AppTestHome.h"
 #include "app/MainComponent.h"
+#include "app/ScriptedOnboardingHost.h"
 #include "diagnostics/SessionLogger.h"
 #include "patches/PatchFiles.h"
 #include "support/MessagePump.h"
@@ -47,21 +48,30 @@ TEST (AssistantWiring, FirstStartShowsTheSharingNoticeOnceAndRemembersIt)
         MainComponent window;
         ShownNotice shown;
         recordNotices (window, shown);
+        auto* onboarding = new ScriptedHost();
+        window.onboardingHost.reset (onboarding);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.count > 0; }, 2000)) << "the notice is queued at start-up";
         EXPECT_EQ (shown.title, "Tembra is in beta");
         EXPECT_TRUE (shown.text.startsWith ("Your session data -- prompts, parameter changes, chat history, and "
                                             "timing -- is automatically shared"));
         EXPECT_FALSE (AiSettings().seenSharingConsentModal) << "not seen until it is closed";
 
+        EXPECT_TRUE (onboarding->shown.isEmpty()) << "the provider picker waits for the notice";
+
         shown.closed();
         EXPECT_TRUE (AiSettings().seenSharingConsentModal) << "the settings file records it";
+        EXPECT_EQ (onboarding->shown, juce::StringArray ({ "picker" })) << "then the provider onboarding starts";
+        onboarding->choose (OnboardingFlow::closed);
     }
 
     MainComponent again;
     ShownNotice shown;
     recordNotices (again, shown);
+    auto* onboarding = new ScriptedHost();
+    again.onboardingHost.reset (onboarding);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_EQ (shown.count, 0) << "a later start shows nothing";
+    EXPECT_EQ (shown.count, 0) << "a later start shows no notice";
+    EXPECT_EQ (onboarding->shown, juce::StringArray ({ "picker" })) << "but the unfinished onboarding again";
 }
 
 TEST (AssistantWiring, SettledInstallationOpensNoDialogAndReadsItsSettings)

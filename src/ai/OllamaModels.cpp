@@ -1,0 +1,81 @@
+#include "ai/OllamaModels.h"
+
+#include "core/JsonValue.h"
+
+namespace OllamaModels
+{
+const juce::StringArray& suggestions()
+{
+    static const juce::StringArray names{ "gemma3:4b", "qwen3:7b", "llama3.3:8b", "phi4:14b" };
+    return names;
+}
+
+juce::StringArray parseTags (const juce::var& reply)
+{
+    juce::StringArray names;
+    if (!isJsonObject (reply) || !reply["models"].isArray())
+        return names;
+    for (auto& model : *reply["models"].getArray())
+    {
+        const auto name = isJsonObject (model) ? model["name"].toString().trim() : juce::String();
+        if (name.isNotEmpty())
+            names.addIfNotAlreadyThere (name);
+    }
+    return names;
+}
+
+std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, int timeoutMs)
+{
+    int status = 0;
+    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                             .withConnectionTimeoutMs (timeoutMs)
+                             .withStatusCode (&status);
+    const auto stream = juce::URL (baseUrl + "/api/tags").createInputStream (options);
+    if (stream == nullptr || status != 200)
+        return std::nullopt;
+    const auto reply = juce::JSON::parse (stream->readEntireStreamAsString());
+    if (!isJsonObject (reply))
+        return std::nullopt;
+    return parseTags (reply);
+}
+
+juce::StringArray notInstalledSuggestions (const juce::StringArray& installed)
+{
+    juce::StringArray missing;
+    for (auto& name : suggestions())
+        if (!installed.contains (name))
+            missing.add (name);
+    return missing;
+}
+
+juce::String statusText (const std::optional<juce::StringArray>& installed, const juce::String& configuredModel)
+{
+    if (!installed.has_value())
+        return "Status: Not detected. Install Ollama to use local AI.";
+    if (installed->contains (configuredModel))
+        return "Status: Running (Ollama detected)";
+    if (installed->isEmpty())
+        return "Status: Running, but no model is installed. Run: ollama pull " + configuredModel;
+    return "Status: Running, but " + configuredModel.quoted() +
+           " is not installed. Installed: " + installed->joinIntoString (", ");
+}
+
+bool isUnencryptedRemote (const juce::String& baseUrl)
+{
+    const auto url = baseUrl.trim();
+    if (!url.startsWithIgnoreCase ("http://"))
+        return false;
+    auto host = url.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    if (host.startsWith ("["))
+        host = host.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+    else
+        host = host.upToFirstOccurrenceOf (":", false, false);
+    host = host.toLowerCase();
+    return !(host == "localhost" || host == "::1" || host.startsWith ("127."));
+}
+
+juce::String unencryptedNote()
+{
+    return "This address is another computer reached over plain http: prompts travel unencrypted.";
+}
+} // namespace OllamaModels

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// What the Ollama server at an address has installed, and the words the settings dialog uses about it.
+namespace OllamaModels
+{
+// Models worth suggesting to someone who has none yet, smallest first.
+const juce::StringArray& suggestions();
+
+// Asks the server (GET /api/tags) for its installed models. Nothing when no server answers with a model list.
+// Blocks for at most the time-out; call it off the message thread.
+std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, int timeoutMs = 3000);
+
+// The installed models from a /api/tags reply, in the server's order.
+juce::StringArray parseTags (const juce::var& reply);
+
+// The suggestions that are not installed, in suggestion order.
+juce::StringArray notInstalledSuggestions (const juce::StringArray& installed);
+
+// The status line under the model box: server missing, model missing (naming what is there), or all well.
+juce::String statusText (const std::optional<juce::StringArray>& installed, const juce::String& configuredModel);
+
+// True for a plain http:// address of another computer: prompts would cross the network unencrypted.
+bool isUnencryptedRemote (const juce::String& baseUrl);
+juce::String unencryptedNote();
+} // namespace OllamaModels

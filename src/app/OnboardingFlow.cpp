@@ -1,0 +1,383 @@
+#include "app/OnboardingFlow.h"
+
+#include "ai/ApiKeyValidator.h"
+
+namespace
+{
+const juce::String backToPicker ("Back to picker");
+
+juce::String wholeSeconds (double seconds)
+{
+    return juce::String (juce::roundToInt (seconds));
+}
+} // namespace
+
+OnboardingFlow::OnboardingFlow (AiSettings& settingsToUse, Host& hostToUse) : settings (settingsToUse), host (hostToUse)
+{
+}
+
+// Every answer arrives later, from a window or a worker; the flow may be gone by then.
+template <typename Fn>
+auto OnboardingFlow::guarded (Fn&& fn)
+{
+    return [weakThis = juce::WeakReference<OnboardingFlow> (this), fn = std::forward<Fn> (fn)] (auto&&... args)
+    {
+        if (weakThis != nullptr)
+            fn (*weakThis.get(), std::forward<decltype (args)> (args)...);
+    };
+}
+
+void OnboardingFlow::start()
+{
+    if (settings.firstLaunchOnboardingComplete)
+        return;
+    showPicker();
+}
+
+void OnboardingFlow::saveAndApply()
+{
+    settings.save();
+    host.settingsChanged();
+}
+
+void OnboardingFlow::showPicker()
+{
+    step = Step::picker;
+    host.showPicker (guarded (
+        [] (OnboardingFlow& flow, int choice)
+        {
+            flow.host.settingsChanged();
+            switch (choice)
+            {
+                case local:
+                    flow.showOllamaInfo();
+                    break;
+                case groq:
+                    flow.showGroqWalkthrough();
+                    break;
+                case paid:
+                    flow.showPaidInfo();
+                    break;
+                case skip:
+                    flow.showSkipWarning();
+                    break;
+                default:
+                    flow.end();
+                    break;
+            }
+        }));
+}
+
+void OnboardingFlow::showBrowserProblem (const juce::String& url, const juce::String& what, std::function<void()> then)
+{
+    host.showAlert ({ true,
+                      "Couldn't open your browser",
+                      "Tembra couldn't launch your default browser. Please visit " + url + " manually to " + what + ".",
+                      { "OK" },
+                      {} },
+                    [then = std::move (then)] (int, juce::String) { then(); });
+}
+
+void OnboardingFlow::showOllamaInfo()
+{
+    step = Step::ollamaInfo;
+    host.showAlert (
+        { false,
+          "Local AI (Ollama)",
+          "Ollama runs a local AI model on your computer. It's free, but needs a reasonably powerful machine. If you "
+          "don't have it installed yet, click [Install Ollama] to download it (~700 MB), install it, then come back "
+          "and click [Verify Ollama is running].",
+          { "Install Ollama", "Verify Ollama is running", backToPicker },
+          {} },
+        guarded (
+            [] (OnboardingFlow& flow, int button, const juce::String&)
+            {
+                if (button == 1)
+                {
+                    // Opening the website leaves the explanation on screen.
+                    if (flow.host.openBrowser (ollamaWebsite))
+                        flow.showOllamaInfo();
+                    else
+                        flow.showBrowserProblem (ollamaWebsite, "download Ollama",
+                                                 flow.guarded ([] (OnboardingFlow& f) { f.showOllamaInfo(); }));
+                }
+                else if (button == 2)
+                    flow.verify();
+                else
+                    flow.showPicker();
+            }));
+}
+
+void OnboardingFlow::verify()
+{
+    step = Step::verification;
+    host.showVerification();
+    host.runBenchmark ({ settings.ollamaBaseUrl, settings.localModel, AiBenchmark::defaultTimeLimitMs },
+                       guarded (
+                           [] (OnboardingFlow& flow, AiBenchmarkResult result)
+                           {
+                               flow.host.hideVerification();
+                               flow.showBenchmarkResult (result);
+                           }));
+}
+
+OnboardingFlow::Alert OnboardingFlow::benchmarkAlert (const AiBenchmarkResult& result)
+{
+    const auto seconds = result.seconds;
+    const juce::String wait ("Using Ollama on this computer, Tembra will take ~");
+    if (result.kind == AiBenchmarkResult::NotRunning)
+        return { true,
+                 "Ollama isn't responding",
+                 "Ollama isn't installed or running on this computer. Install it from ollama.com, then come back and "
+                 "click Verify.",
+                 { "Install Ollama", "Try again", backToPicker },
+                 {} };
+    if (result.kind == AiBenchmarkResult::Failed)
+    {
+        Alert alert{ true,
+                     "Verification failed",
+                     "Couldn't run the benchmark. Make sure Ollama is installed and running, then try again.",
+                     { "Try again", backToPicker },
+                     {} };
+        // Most often the chosen model is not installed; Ollama says so, and the user can act on it.
+        if (result.detail.isNotEmpty())
+            alert.message << "\n\nOllama said: " << result.detail;
+        return alert;
+    }
+    if (result.kind == AiBenchmarkResult::TooSlow || seconds > 120.0)
+        return { true,
+                 "Local AI too slow",
+                 "Using Ollama on this computer, Tembra would take more than 2 minutes to complete a request, which "
+                 "will cause Tembra to time out and fail on most requests. Use an online provider.",
+                 { backToPicker },
+                 {} };
+    if (seconds < 3.0)
+        return { false, "Local AI ready", wait + juce::String (seconds, 1) + "s to complete a request.", { "OK" }, {} };
+    if (seconds <= 30.0)
+        return { false,
+                 "Local AI ready (moderate)",
+                 wait + wholeSeconds (seconds) +
+                     "s to complete a request. Use an online AI provider for faster responses.",
+                 { "Use Ollama", backToPicker },
+                 {} };
+    return { false,
+             "Local AI ready (slow)",
+             wait + wholeSeconds (seconds) +
+                 "s to complete a request. It is highly recommended that you use an online AI provider for faster "
+                 "responses.",
+             { "Use Ollama anyway", backToPicker },
+             {} };
+}
+
+void OnboardingFlow::showBenchmarkResult (const AiBenchmarkResult& result)
+{
+    step = Step::benchmarkResult;
+    const auto alert = benchmarkAlert (result);
+    host.showAlert (alert, guarded (
+                               [result, alert] (OnboardingFlow& flow, int button, const juce::String&)
+                               {
+                                   if (result.kind == AiBenchmarkResult::NotRunning)
+                                   {
+                                       if (button == 1)
+                                       {
+                                           auto again = flow.guarded ([result] (OnboardingFlow& f)
+                                                                      { f.showBenchmarkResult (result); });
+                                           if (flow.host.openBrowser (ollamaWebsite))
+                                               again();
+                                           else
+                                               flow.showBrowserProblem (ollamaWebsite, "download Ollama", again);
+                                           return;
+                                       }
+                                       button == 2 ? flow.showOllamaInfo() : flow.showPicker();
+                                       flow.host.settingsChanged();
+                                       return;
+                                   }
+                                   if (result.kind == AiBenchmarkResult::Failed)
+                                   {
+                                       button == 1 ? flow.showOllamaInfo() : flow.showPicker();
+                                       flow.host.settingsChanged();
+                                       return;
+                                   }
+                                   const bool usable = alert.buttons[0] != backToPicker;
+                                   const bool onlyOk = alert.buttons.size() == 1;
+                                   if (usable && (onlyOk || button == 1))
+                                       flow.useLocal (result.seconds);
+                                   else
+                                       flow.showPicker();
+                               }));
+}
+
+void OnboardingFlow::useLocal (double seconds)
+{
+    settings.aiProvider = "local";
+    settings.benchmarkRun = true;
+    settings.benchmarkTime = seconds;
+    saveAndApply();
+    complete();
+}
+
+void OnboardingFlow::showGroqWalkthrough()
+{
+    step = Step::groqWalkthrough;
+    const juce::String keysPage (ApiKeyValidator::groqKeysPage);
+    host.showAlert (
+        { false,
+          "Groq -- free online AI",
+          "Groq is a free online AI service that runs in the cloud. Click [Open Groq Console] to open Groq's website, "
+          "sign in (Google or GitHub works), create an API key, copy it, then paste it below and click [Save key].",
+          { "Open Groq Console", "Save key", backToPicker },
+          "API key (starts with " + juce::String (ApiKeyValidator::groqKeyPrefix) + "):" },
+        guarded (
+            [keysPage] (OnboardingFlow& flow, int button, const juce::String& fieldText)
+            {
+                if (button == 1)
+                {
+                    auto again = flow.guarded ([] (OnboardingFlow& f) { f.showGroqWalkthrough(); });
+                    if (flow.host.openBrowser (keysPage))
+                        again();
+                    else
+                        flow.showBrowserProblem (keysPage, "create your key", again);
+                    return;
+                }
+                if (button != 2)
+                {
+                    flow.showPicker();
+                    return;
+                }
+                const auto key = ApiKeyValidator::cleanKey (fieldText);
+                if (key.isEmpty() || !ApiKeyValidator::isValidGroqPrefix (key))
+                    flow.showKeyError (key.isEmpty());
+                else
+                    flow.acceptGroqKey (key);
+            }));
+}
+
+void OnboardingFlow::showKeyError (bool empty)
+{
+    step = Step::keyError;
+    const juce::String prefix (ApiKeyValidator::groqKeyPrefix);
+    host.showAlert ({ true,
+                      empty ? "No key entered" : "That doesn't look like a Groq key",
+                      empty
+                          ? juce::String ("Please paste your Groq API key, or click Back to pick a different provider.")
+                          : "Groq keys start with '" + prefix + "'. Double-check the key you pasted.",
+                      { "Try again", backToPicker },
+                      {} },
+                    guarded ([] (OnboardingFlow& flow, int button, const juce::String&)
+                             { button == 1 ? flow.showGroqWalkthrough() : flow.showPicker(); }));
+}
+
+void OnboardingFlow::acceptGroqKey (const juce::String& key)
+{
+    settings.aiProvider = "cloud";
+    settings.setCloudPreset ("groq");
+    settings.cloudApiKey = key;
+    saveAndApply();
+
+    step = Step::verifier;
+    host.checkKey (ApiKeyValidator::getKeyTestEndpoint ("groq", settings.cloudBaseUrl, key),
+                   guarded ([] (OnboardingFlow& flow, KeyCheckResult result) { flow.handleKeyCheck (result); }));
+}
+
+void OnboardingFlow::handleKeyCheck (const KeyCheckResult& result)
+{
+    using Outcome = KeyCheckResult::Outcome;
+    if (result.outcome == Outcome::valid)
+    {
+        host.addSystemMessage ("Groq key verified! You're ready to go.");
+        complete();
+        return;
+    }
+    if (result.outcome == Outcome::rejected)
+    {
+        settings.cloudApiKey = {};
+        saveAndApply();
+        host.addSystemMessage (
+            "Groq says that key is invalid -- the picker will reappear next launch so you can try again.");
+        step = Step::ended;
+        return;
+    }
+    // No answer, or an answer about something else (a busy service): that says nothing against the key, and
+    // deleting a good key because the network is down would make the user fetch a new one for nothing.
+    host.addSystemMessage ("Couldn't reach Groq to check your key (" + result.detail +
+                           "). The key is saved and will be used; if requests fail, check it in Settings.");
+    complete();
+}
+
+void OnboardingFlow::showPaidInfo()
+{
+    step = Step::paidInfo;
+    host.showAlert (
+        { false,
+          "Paid provider",
+          "Tembra supports Anthropic Claude, Google Gemini, OpenAI, OpenRouter, and any OpenAI-compatible endpoint. "
+          "Bring your own API key from any of these providers. Click [Open Settings] to pick a provider and paste "
+          "your key.",
+          { "Open Settings", backToPicker },
+          {} },
+        guarded (
+            [] (OnboardingFlow& flow, int button, const juce::String&)
+            {
+                if (button != 1)
+                {
+                    flow.showPicker();
+                    return;
+                }
+                flow.remembered[0] = flow.settings.aiProvider;
+                flow.remembered[1] = flow.settings.cloudApiKey;
+                flow.remembered[2] = flow.settings.cloudPreset;
+                flow.settings.aiProvider = "cloud";
+                flow.settings.save();
+                flow.step = Step::settings;
+                flow.host.openSettings (flow.guarded (
+                    [] (OnboardingFlow& f)
+                    {
+                        const auto& s = f.settings;
+                        const bool usable =
+                            s.aiProvider == "local" || (s.aiProvider == "cloud" && s.cloudApiKey.isNotEmpty());
+                        const bool changed = s.aiProvider != f.remembered[0] || s.cloudApiKey != f.remembered[1] ||
+                                             s.cloudPreset != f.remembered[2];
+                        if (usable && changed)
+                        {
+                            f.complete();
+                            return;
+                        }
+                        // Backing out of the dialog leaves the provider as it was before "Open Settings".
+                        f.settings.aiProvider = f.remembered[0];
+                        f.saveAndApply();
+                        f.showPicker();
+                    }));
+            }));
+}
+
+void OnboardingFlow::showSkipWarning()
+{
+    step = Step::skipWarning;
+    host.showAlert ({ true,
+                      "Skip for now?",
+                      "Heads up -- you won't be able to use the AI chat until you set up a provider. The picker will "
+                      "reappear next time you launch Tembra.",
+                      { "OK, skip for now", backToPicker },
+                      {} },
+                    guarded (
+                        [] (OnboardingFlow& flow, int button, const juce::String&)
+                        {
+                            if (button == 2)
+                                flow.showPicker();
+                            else
+                                flow.end();
+                            flow.host.settingsChanged();
+                        }));
+}
+
+void OnboardingFlow::complete()
+{
+    settings.firstLaunchOnboardingComplete = true;
+    saveAndApply();
+    step = Step::completed;
+}
+
+void OnboardingFlow::end()
+{
+    step = Step::ended;
+}

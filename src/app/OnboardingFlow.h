@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ai/AiBenchmark.h"
+#include "ai/AiSettings.h"
+#include "ai/KeyCheck.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// The first-run walk through choosing a model provider, as a chain of steps. The flow decides what comes next;
+// a Host shows each step (real dialogs in the app, a script in tests) and reports the user's answer, so every
+// path through the chain can be run without a screen. Message thread only.
+class OnboardingFlow
+{
+public:
+    enum class Step
+    {
+        idle,
+        picker,
+        ollamaInfo,
+        verification,
+        benchmarkResult,
+        groqWalkthrough,
+        keyError,
+        verifier,
+        paidInfo,
+        settings,
+        skipWarning,
+        completed, // saved as done; nothing of the flow runs again
+        ended      // stopped without finishing; it starts again at the next launch
+    };
+
+    enum Choice
+    {
+        closed = 0,
+        local = 1,
+        groq = 2,
+        paid = 3,
+        skip = 4
+    };
+
+    struct Alert
+    {
+        bool warning = false;
+        juce::String title, message;
+        juce::StringArray buttons;  // answered with their number, 1 for the first; 0 when closed otherwise
+        juce::String keyFieldLabel; // not empty: the alert carries a text field for a key
+    };
+
+    struct Host
+    {
+        virtual ~Host() = default;
+        virtual void showPicker (std::function<void (int choice)> chosen) = 0;
+        virtual void showAlert (const Alert&, std::function<void (int button, juce::String fieldText)> closed) = 0;
+        // The progress window shown while the benchmark runs; hidden again before the result is shown.
+        virtual void showVerification() = 0;
+        virtual void hideVerification() = 0;
+        virtual void runBenchmark (const AiBenchmark::Request&, std::function<void (AiBenchmarkResult)> done) = 0;
+        virtual void checkKey (const ApiKeyValidator::KeyTestEndpoint&, std::function<void (KeyCheckResult)> done) = 0;
+        virtual void openSettings (std::function<void()> closed) = 0;
+        virtual bool openBrowser (const juce::String& url) = 0;
+        virtual void addSystemMessage (const juce::String& text) = 0;
+        // Hands the live settings to the assistant and refreshes the chat's ready state.
+        virtual void settingsChanged() = 0;
+    };
+
+    static constexpr const char* ollamaWebsite = "https://ollama.com/download";
+
+    OnboardingFlow (AiSettings& settings, Host& host);
+
+    // Starts at the picker unless onboarding is already complete.
+    void start();
+    Step getStep() const noexcept { return step; }
+
+    // The result alert for a finished benchmark, chosen by kind and time.
+    static Alert benchmarkAlert (const AiBenchmarkResult&);
+
+private:
+    void showPicker();
+    void showOllamaInfo();
+    void verify();
+    void showBenchmarkResult (const AiBenchmarkResult&);
+    void showGroqWalkthrough();
+    void showKeyError (bool empty);
+    void acceptGroqKey (const juce::String& key);
+    void handleKeyCheck (const KeyCheckResult&);
+    void showPaidInfo();
+    void showSkipWarning();
+    void useLocal (double seconds);
+    void complete();
+    void end();
+    void showBrowserProblem (const juce::String& url, const juce::String& what, std::function<void()> then);
+    void saveAndApply();
+
+    template <typename Fn>
+    auto guarded (Fn&& fn);
+
+    AiSettings& settings;
+    Host& host;
+    Step step = Step::idle;
+    juce::String remembered[3]; // provider, key and preset before "Open Settings"
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OnboardingFlow)
+};

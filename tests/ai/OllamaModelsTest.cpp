@@ -1,0 +1,72 @@
+#include "ai/OllamaModels.h"
+#include "ai/AIService.h"
+#include "engine/TembraAudioProcessor.h"
+#include "support/ModelServer.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+TEST (OllamaModels, InstalledModelsComeFromTheServersTagList)
+{
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setJsonReply ("GET", "/api/tags",
+                         R"({"models":[{"name":"llama3.2:3b","size":1},{"name":"gemma3:4b"},{"nope":1},{"name":""}]})");
+
+    const auto installed = OllamaModels::fetchInstalled (server.getBaseUrl());
+    ASSERT_TRUE (installed.has_value());
+    EXPECT_EQ (*installed, juce::StringArray ({ "llama3.2:3b", "gemma3:4b" }));
+    EXPECT_EQ (OllamaModels::notInstalledSuggestions (*installed),
+               juce::StringArray ({ "qwen3:7b", "llama3.3:8b", "phi4:14b" }));
+
+    server.setReply ("GET", "/api/tags", { 500, "{}" });
+    EXPECT_FALSE (OllamaModels::fetchInstalled (server.getBaseUrl()).has_value()) << "an error is no model list";
+    EXPECT_FALSE (
+        OllamaModels::fetchInstalled ("http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort())).has_value());
+}
+
+TEST (OllamaModels, StatusLineNamesWhatIsMissingAndWhatIsThere)
+{
+    EXPECT_EQ (OllamaModels::statusText (std::nullopt, "gemma3:4b"),
+               "Status: Not detected. Install Ollama to use local AI.");
+    EXPECT_EQ (OllamaModels::statusText (juce::StringArray{ "gemma3:4b" }, "gemma3:4b"),
+               "Status: Running (Ollama detected)");
+    EXPECT_EQ (OllamaModels::statusText (juce::StringArray{ "llama3.2:3b", "qwen3:7b" }, "gemma3:4b"),
+               "Status: Running, but \"gemma3:4b\" is not installed. Installed: llama3.2:3b, qwen3:7b");
+    EXPECT_EQ (OllamaModels::statusText (juce::StringArray{}, "gemma3:4b"),
+               "Status: Running, but no model is installed. Run: ollama pull gemma3:4b");
+}
+
+TEST (OllamaModels, OnlyPlainHttpToAnotherComputerIsUnencrypted)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "http://127.0.0.1:11434", false },    { "http://localhost:11434", false },
+        { "http://[::1]:11434", false },        { "http://127.0.1.1:11434/", false },
+        { "https://gpu.lan:11434", false },     { "http://192.168.1.20:11434", true },
+        { "HTTP://gpu-box.local:11434", true }, { "http://localhost.evil.com", true },
+    };
+    for (auto [url, unencrypted] : cases)
+        EXPECT_EQ (OllamaModels::isUnencryptedRemote (url), unencrypted) << url;
+}
+
+TEST (OllamaModels, TheAssistantSendsLocalRequestsToTheAddressInTheSettings)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    {
+        AiSettings settings;
+        settings.ollamaBaseUrl = server.getBaseUrl();
+        ASSERT_TRUE (settings.save());
+    }
+
+    TembraAudioProcessor processor;
+    AIService service (processor.apvts);
+    auto* local = dynamic_cast<OllamaProvider*> (service.getActiveProvider());
+    ASSERT_NE (local, nullptr);
+    EXPECT_EQ (local->getBaseUrl(), server.getBaseUrl());
+
+    service.settings.ollamaBaseUrl = "http://192.168.1.20:11434";
+    service.applySettings (service.settings);
+    EXPECT_EQ (local->getBaseUrl(), "http://192.168.1.20:11434");
+}

@@ -1,0 +1,315 @@
+#include "app/OnboardingFlow.h"
+#include "app/ScriptedOnboardingHost.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Onboarding : ::testing::Test
+{
+    TemporaryHome home;
+    AiSettings settings;
+    ScriptedHost host;
+    OnboardingFlow flow{ settings, host };
+
+    void SetUp() override { flow.start(); }
+
+    AiSettings saved() const { return AiSettings(); }
+
+    void reachBenchmarkResult (AiBenchmarkResult::Kind kind, double seconds)
+    {
+        host.choose (OnboardingFlow::local);
+        host.press (2); // "Verify Ollama is running"
+        ASSERT_TRUE (host.verifying);
+        host.finishBenchmark ({ kind, seconds, {} });
+        ASSERT_FALSE (host.verifying);
+    }
+};
+} // namespace
+
+TEST_F (Onboarding, PickerLeadsToEachBranchAndClosingEndsTheFlow)
+{
+    const std::pair<int, const char*> branches[] = {
+        { OnboardingFlow::local, "Local AI (Ollama)" },
+        { OnboardingFlow::groq, "Groq -- free online AI" },
+        { OnboardingFlow::paid, "Paid provider" },
+        { OnboardingFlow::skip, "Skip for now?" },
+    };
+    for (auto [choice, title] : branches)
+    {
+        SCOPED_TRACE (title);
+        ASSERT_EQ (flow.getStep(), OnboardingFlow::Step::picker);
+        const int changesBefore = host.changes;
+        host.choose (choice);
+        EXPECT_EQ (host.shown[host.shown.size() - 1], title);
+        EXPECT_GT (host.changes, changesBefore) << "choosing refreshes the ready state";
+        host.press (juce::String (title) == "Skip for now?" ? 2 : 3 - (choice == OnboardingFlow::paid)); // back
+        EXPECT_EQ (host.shown[host.shown.size() - 1], "picker");
+    }
+    host.choose (OnboardingFlow::closed);
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::ended);
+    EXPECT_FALSE (saved().firstLaunchOnboardingComplete);
+}
+
+TEST_F (Onboarding, OllamaInformationOpensTheWebsiteAndStaysOnScreen)
+{
+    host.choose (OnboardingFlow::local);
+    host.press (1);
+    EXPECT_EQ (host.browsed, juce::StringArray ({ OnboardingFlow::ollamaWebsite }));
+    EXPECT_EQ (host.shown[host.shown.size() - 1], "Local AI (Ollama)");
+
+    host.browserWorks = false;
+    host.press (1);
+    EXPECT_EQ (host.lastAlert.title, "Couldn't open your browser");
+    EXPECT_TRUE (host.lastAlert.message.contains (OnboardingFlow::ollamaWebsite));
+    host.press (1);
+    EXPECT_EQ (host.lastAlert.title, "Local AI (Ollama)");
+}
+
+TEST_F (Onboarding, TheBenchmarkMeasuresTheConfiguredModelAtTheConfiguredAddress)
+{
+    settings.localModel = "qwen3:7b";
+    settings.ollamaBaseUrl = "http://gpu-box.local:11434";
+    host.choose (OnboardingFlow::local);
+    host.press (2);
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::verification);
+    EXPECT_EQ (host.benchmarkRequest.model, "qwen3:7b");
+    EXPECT_EQ (host.benchmarkRequest.baseUrl, "http://gpu-box.local:11434");
+}
+
+TEST_F (Onboarding, BenchmarkResultAlertsByKindAndTime)
+{
+    struct Case
+    {
+        AiBenchmarkResult::Kind kind;
+        double seconds;
+        bool warning;
+        const char* title;
+        const char* messagePart;
+        juce::StringArray buttons;
+    };
+    const Case cases[] = {
+        { AiBenchmarkResult::Completed, 2.4, false, "Local AI ready", "take ~2.4s to complete", { "OK" } },
+        { AiBenchmarkResult::Completed,
+          12.6,
+          false,
+          "Local AI ready (moderate)",
+          "take ~13s to complete",
+          { "Use Ollama", "Back to picker" } },
+        { AiBenchmarkResult::Completed,
+          45.0,
+          false,
+          "Local AI ready (slow)",
+          "take ~45s to complete",
+          { "Use Ollama anyway", "Back to picker" } },
+        { AiBenchmarkResult::Completed, 125.0, true, "Local AI too slow", "more than 2 minutes", { "Back to picker" } },
+        { AiBenchmarkResult::TooSlow, 118.0, true, "Local AI too slow", "more than 2 minutes", { "Back to picker" } },
+        { AiBenchmarkResult::NotRunning,
+          0.0,
+          true,
+          "Ollama isn't responding",
+          "Install it from ollama.com",
+          { "Install Ollama", "Try again", "Back to picker" } },
+        { AiBenchmarkResult::Failed,
+          4.0,
+          true,
+          "Verification failed",
+          "Couldn't run the benchmark",
+          { "Try again", "Back to picker" } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        const auto alert = OnboardingFlow::benchmarkAlert ({ c.kind, c.seconds, {} });
+        EXPECT_EQ (alert.warning, c.warning);
+        EXPECT_EQ (alert.title, c.title);
+        EXPECT_TRUE (alert.message.contains (c.messagePart)) << alert.message;
+        EXPECT_EQ (alert.buttons, c.buttons);
+    }
+    const auto failed = OnboardingFlow::benchmarkAlert ({ AiBenchmarkResult::Failed, 1.0, "model \"x\" not found" });
+    EXPECT_TRUE (failed.message.endsWith ("Ollama said: model \"x\" not found"));
+}
+
+TEST_F (Onboarding, UseOllamaAnywayAfterFortyFiveSecondsCompletesOnLocal)
+{
+    settings.aiProvider = "cloud";
+    reachBenchmarkResult (AiBenchmarkResult::Completed, 45.0);
+    host.press (1);
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::completed);
+    const auto s = saved();
+    EXPECT_EQ (s.aiProvider, "local");
+    EXPECT_TRUE (s.benchmarkRun);
+    EXPECT_EQ (s.benchmarkTime, 45.0);
+    EXPECT_TRUE (s.firstLaunchOnboardingComplete);
+    EXPECT_GT (host.changes, 0);
+}
+
+TEST_F (Onboarding, EveryBenchmarkAnswerLeadsWhereItShould)
+{
+    using Step = OnboardingFlow::Step;
+    struct Case
+    {
+        AiBenchmarkResult::Kind kind;
+        double seconds;
+        int button;
+        const char* next; // title of the next alert, "picker", or "completed"
+    };
+    const Case cases[] = {
+        { AiBenchmarkResult::Completed, 1.0, 0, "completed" }, // a fast result completes however it is closed
+        { AiBenchmarkResult::Completed, 12.0, 1, "completed" },
+        { AiBenchmarkResult::Completed, 12.0, 2, "picker" },
+        { AiBenchmarkResult::Completed, 45.0, 2, "picker" },
+        { AiBenchmarkResult::Completed, 125.0, 1, "picker" },
+        { AiBenchmarkResult::TooSlow, 116.0, 1, "picker" },
+        { AiBenchmarkResult::NotRunning, 0.0, 2, "Local AI (Ollama)" },
+        { AiBenchmarkResult::NotRunning, 0.0, 3, "picker" },
+        { AiBenchmarkResult::NotRunning, 0.0, 1, "Ollama isn't responding" }, // the website opens, the alert stays
+        { AiBenchmarkResult::Failed, 3.0, 1, "Local AI (Ollama)" },
+        { AiBenchmarkResult::Failed, 3.0, 0, "picker" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.kind) + " " + juce::String (c.seconds) + " button " + juce::String (c.button));
+        TemporaryHome caseHome;
+        AiSettings s;
+        ScriptedHost h;
+        OnboardingFlow f (s, h);
+        f.start();
+        h.choose (OnboardingFlow::local);
+        h.press (2);
+        h.finishBenchmark ({ c.kind, c.seconds, {} });
+        h.press (c.button);
+        if (juce::String (c.next) == "completed")
+            EXPECT_EQ (f.getStep(), Step::completed);
+        else
+        {
+            EXPECT_NE (f.getStep(), Step::completed);
+            EXPECT_EQ (h.shown[h.shown.size() - 1], c.next);
+            EXPECT_FALSE (AiSettings().firstLaunchOnboardingComplete);
+        }
+    }
+}
+
+TEST_F (Onboarding, GroqKeyIsTrimmedCheckedForItsPrefixAndVerified)
+{
+    host.choose (OnboardingFlow::groq);
+    EXPECT_EQ (host.lastAlert.keyFieldLabel, "API key (starts with gsk_):");
+
+    host.press (2, "   ");
+    EXPECT_EQ (host.lastAlert.title, "No key entered");
+    host.press (1);
+    host.press (2, "sk-wrong");
+    EXPECT_EQ (host.lastAlert.title, "That doesn't look like a Groq key");
+    EXPECT_EQ (host.lastAlert.message, "Groq keys start with 'gsk_'. Double-check the key you pasted.");
+    host.press (1);
+
+    settings.cloudModel = "something-else";
+    host.press (2, "  gsk_pasted-key\n");
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::verifier);
+    auto s = saved();
+    EXPECT_EQ (s.cloudApiKey, "gsk_pasted-key");
+    EXPECT_EQ (s.aiProvider, "cloud");
+    EXPECT_EQ (s.cloudPreset, "groq");
+    EXPECT_EQ (s.cloudModel, "llama-3.3-70b-versatile");
+    EXPECT_EQ (host.keyEndpoint.url, "https://api.groq.com/openai/v1/models");
+    EXPECT_EQ (host.keyEndpoint.header, "Authorization: Bearer gsk_pasted-key");
+
+    host.finishKeyCheck (200);
+    EXPECT_EQ (host.messages, juce::StringArray ({ "Groq key verified! You're ready to go." }));
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::completed);
+    EXPECT_TRUE (saved().firstLaunchOnboardingComplete);
+}
+
+TEST_F (Onboarding, OnlyARefusedKeyIsDeletedAndAnUnreachableProviderKeepsIt)
+{
+    struct Case
+    {
+        int status;
+        bool keyKept, completed;
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        { 401, false, false, "Groq says that key is invalid -- the picker will reappear next launch" },
+        { 403, false, false, "Groq says that key is invalid" },
+        { 0, true, true, "Couldn't reach Groq to check your key (no response (network / timeout))" },
+        { 503, true, true, "Couldn't reach Groq to check your key (HTTP 503)" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        TemporaryHome caseHome;
+        AiSettings s;
+        ScriptedHost h;
+        OnboardingFlow f (s, h);
+        f.start();
+        h.choose (OnboardingFlow::groq);
+        h.press (2, "gsk_key");
+        h.finishKeyCheck (c.status);
+
+        const AiSettings stored;
+        EXPECT_EQ (stored.cloudApiKey, c.keyKept ? "gsk_key" : "");
+        EXPECT_EQ (stored.firstLaunchOnboardingComplete, c.completed);
+        ASSERT_EQ (h.messages.size(), 1);
+        EXPECT_TRUE (h.messages[0].startsWith (c.messageStart)) << h.messages[0];
+    }
+}
+
+TEST_F (Onboarding, PaidProviderCompletesWhenTheSettingsGainAKeyAndReturnsToThePickerOtherwise)
+{
+    host.choose (OnboardingFlow::paid);
+    host.press (1);
+    EXPECT_EQ (host.shown[host.shown.size() - 1], "settings");
+    EXPECT_EQ (saved().aiProvider, "cloud") << "the dialog opens on the cloud settings";
+
+    // Closed without a key: back to the picker, and the provider the user had before.
+    std::exchange (host.settingsClosed, nullptr)();
+    EXPECT_EQ (host.shown[host.shown.size() - 1], "picker");
+    EXPECT_EQ (saved().aiProvider, "local");
+
+    host.choose (OnboardingFlow::paid);
+    host.press (1);
+    settings.cloudPreset = "anthropic";
+    settings.cloudApiKey = "sk-ant-key";
+    settings.save();
+    std::exchange (host.settingsClosed, nullptr)();
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::completed);
+    EXPECT_TRUE (saved().firstLaunchOnboardingComplete);
+}
+
+TEST_F (Onboarding, SkippingEndsUntilTheNextStartWhereThePickerReturns)
+{
+    host.choose (OnboardingFlow::skip);
+    host.press (1);
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::ended);
+    EXPECT_FALSE (saved().firstLaunchOnboardingComplete);
+
+    // The next start: a fresh flow over the settings as saved.
+    AiSettings nextRun;
+    ScriptedHost nextHost;
+    OnboardingFlow next (nextRun, nextHost);
+    next.start();
+    EXPECT_EQ (nextHost.shown, juce::StringArray ({ "picker" }));
+
+    // Once complete, nothing of the flow runs again.
+    nextRun.firstLaunchOnboardingComplete = true;
+    ScriptedHost doneHost;
+    OnboardingFlow done (nextRun, doneHost);
+    done.start();
+    EXPECT_TRUE (doneHost.shown.isEmpty());
+}
+
+TEST_F (Onboarding, AnswersArrivingAfterTheFlowIsGoneAreIgnored)
+{
+    TemporaryHome caseHome;
+    AiSettings s;
+    ScriptedHost h;
+    auto f = std::make_unique<OnboardingFlow> (s, h);
+    f->start();
+    h.choose (OnboardingFlow::local);
+    h.press (2);
+    f.reset();
+    h.finishBenchmark ({ AiBenchmarkResult::Completed, 1.0, {} });
+    EXPECT_EQ (h.shown[h.shown.size() - 1], "verification");
+    EXPECT_FALSE (AiSettings().firstLaunchOnboardingComplete);
+}

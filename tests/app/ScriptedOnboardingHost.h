@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/OnboardingFlow.h"
+
+#include <utility>
+
+// Plays the user's part: each shown step is recorded, and answers are given by the test, one at a time.
+struct ScriptedHost : OnboardingFlow::Host
+{
+    juce::StringArray shown; // "picker", alert titles, "verification", "benchmark", "key check", "settings"
+    std::function<void (int)> picker;
+    std::function<void (int, juce::String)> alert;
+    OnboardingFlow::Alert lastAlert;
+    std::function<void (AiBenchmarkResult)> benchmark;
+    AiBenchmark::Request benchmarkRequest;
+    std::function<void (KeyCheckResult)> keyCheck;
+    ApiKeyValidator::KeyTestEndpoint keyEndpoint;
+    std::function<void()> settingsClosed;
+    juce::StringArray messages, browsed;
+    bool browserWorks = true, verifying = false;
+    int changes = 0;
+
+    void showPicker (std::function<void (int)> chosen) override
+    {
+        shown.add ("picker");
+        picker = std::move (chosen);
+    }
+    void showAlert (const OnboardingFlow::Alert& a, std::function<void (int, juce::String)> closed) override
+    {
+        shown.add (a.title);
+        lastAlert = a;
+        alert = std::move (closed);
+    }
+    void showVerification() override
+    {
+        shown.add ("verification");
+        verifying = true;
+    }
+    void hideVerification() override { verifying = false; }
+    void runBenchmark (const AiBenchmark::Request& r, std::function<void (AiBenchmarkResult)> done) override
+    {
+        benchmarkRequest = r;
+        benchmark = std::move (done);
+    }
+    void checkKey (const ApiKeyValidator::KeyTestEndpoint& e, std::function<void (KeyCheckResult)> done) override
+    {
+        shown.add ("key check");
+        keyEndpoint = e;
+        keyCheck = std::move (done);
+    }
+    void openSettings (std::function<void()> closed) override
+    {
+        shown.add ("settings");
+        settingsClosed = std::move (closed);
+    }
+    bool openBrowser (const juce::String& url) override
+    {
+        browsed.add (url);
+        return browserWorks;
+    }
+    void addSystemMessage (const juce::String& text) override { messages.add (text); }
+    void settingsChanged() override { ++changes; }
+
+    // Answers the step on screen; the callbacks are taken first because answering shows the next step.
+    void choose (int choice) { std::exchange (picker, nullptr) (choice); }
+    void press (int button, const juce::String& field = {}) { std::exchange (alert, nullptr) (button, field); }
+    void finishBenchmark (AiBenchmarkResult r) { std::exchange (benchmark, nullptr) (r); }
+    void finishKeyCheck (int status) { std::exchange (keyCheck, nullptr) (KeyCheck::classify (status)); }
+};

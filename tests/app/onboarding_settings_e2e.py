@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""End-to-end: a first start walks through the provider onboarding, then Settings picks another installed model.
+
+The app starts with an empty HOME, as on a new computer. A scripted stand-in for Ollama listens on 127.0.0.1:11434
+with two installed models. The data-sharing notice comes first; then the provider picker, where choosing local
+AI and "Verify" runs the benchmark against the stand-in, and the fast result completes the onboarding: the
+settings file says so and the chat takes messages. Then the Settings button opens the dialog, the other installed
+model is typed into the model box, OK; a chat message must then reach the stand-in naming that model.
+"""
+
+import glob
+import json
+import os
+import subprocess
+import sys
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import AppSession, HarnessError, main_arguments, reported_failure  # noqa: E402
+
+OLLAMA_PORT = 11434
+PROMPT_BOX = (1050, 572)         # the chat's prompt box at the window's starting size
+SETTINGS_BUTTON = (1215, 685)    # the bottom bar's Settings button
+PICKER_LOCAL = (250, 176)        # "Local AI (Ollama)" inside the 500 x 340 picker
+SETTINGS_MODEL_BOX = (225, 331)  # the local model box inside the 450 x 640 settings dialog
+SETTINGS_OK_FROM_BOTTOM_RIGHT = (150, 35)  # OK sits left of Cancel in the dialog's bottom row
+REPLY = {"parameters": {"filter_cutoff": 900}, "explanation": "Darker: the filter closes."}
+
+
+class ModelServer:
+    """The providers' scriptable stand-in, on Ollama's port."""
+
+    def __init__(self, artefacts):
+        self.artefacts = artefacts
+        self.process = None
+
+    def __enter__(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "model_server.py")
+        ready = os.path.join(self.artefacts, "model-server.port")
+        if os.path.exists(ready):
+            os.remove(ready)
+        log = open(os.path.join(self.artefacts, "model-server.log"), "wb")
+        self.process = subprocess.Popen([sys.executable, script, "--port", str(OLLAMA_PORT), "--ready-file", ready],
+                                        stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        log.close()
+        deadline = time.monotonic() + 10
+        while not os.path.exists(ready):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise HarnessError("the model server did not start on port %d; see model-server.log" % OLLAMA_PORT)
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(5)
+        return False
+
+    def control(self, path, payload=None):
+        data = json.dumps(payload).encode() if payload is not None else None
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (OLLAMA_PORT, path), data=data,
+                                         method="POST" if data is not None else "GET")
+        with urllib.request.urlopen(request, timeout=5) as response:
+            return json.loads(response.read() or b"null")
+
+    def script(self, method, path, body):
+        self.control("/__control/reply", {"method": method, "path": path, "status": 200, "body": json.dumps(body)})
+
+    def chats(self):
+        return [r for r in self.control("/__control/requests") if r["path"] == "/api/chat"]
+
+
+def wait_for(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def find_window(app, title):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.app_process.pid), "--name",
+                             "^" + title + "$"], env=app.env, capture_output=True, text=True)
+    ids = result.stdout.split()
+    return ids[-1] if ids else None
+
+
+def wait_for_window(app, title, timeout=20):
+    """The dialog's window once it has settled (the framework may map a stand-in first), activated."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        window = find_window(app, title)
+        time.sleep(0.5)
+        if window and find_window(app, title) == window:
+            try:
+                app.xdotool("windowactivate", "--sync", window)
+                app.xdotool("windowfocus", "--sync", window)
+                time.sleep(0.3)
+                return window
+            except HarnessError:
+                pass  # replaced while we looked at it
+    raise AssertionError("timed out waiting for the window %r" % title)
+
+
+def click_in(app, window, x, y):
+    app.xdotool("mousemove", "--window", window, x, y)
+    app.xdotool("click", 1)
+
+
+def settings_file(app):
+    path = os.path.join(app.data_folder, "settings.json")
+    if not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as handle:
+        try:
+            return json.load(handle)
+        except ValueError:
+            return {}  # caught mid-write
+
+
+def session_events(app):
+    events = []
+    for path in glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl")):
+        with open(path, encoding="utf-8") as log:
+            events += [json.loads(line) for line in log if line.strip()]
+    return events
+
+
+def send_chat(app, text):
+    app.focus()
+    app.click(*PROMPT_BOX)
+    time.sleep(0.3)
+    app.xdotool("type", "--delay", 30, text)
+    app.key("Return")
+
+
+args = main_arguments(__doc__)
+artefacts = os.path.join(args.artefacts, "onboarding_settings")
+os.makedirs(artefacts, exist_ok=True)
+with reported_failure("first-run onboarding and the settings dialog", artefacts):
+    with ModelServer(artefacts) as server:
+        server.script("GET", "/api/tags", {"models": [{"name": "gemma3:4b"}, {"name": "llama3.2:3b"}]})
+        server.script("POST", "/api/chat", {"model": "any", "done": True,
+                                            "message": {"role": "assistant", "content": json.dumps(REPLY)}})
+
+        with AppSession(args.app, artefacts, settings=None) as app:
+            notice = wait_for_window(app, "Tembra is in beta")
+            app.key("Return")
+
+            picker = wait_for_window(app, "Choose your AI provider")
+            app.screenshot("picker.png", whole_screen=True)
+            click_in(app, picker, *PICKER_LOCAL)
+
+            wait_for_window(app, "Local AI \\(Ollama\\)")
+            app.key("2")  # "Verify Ollama is running"
+
+            wait_for_window(app, "Local AI ready", timeout=60)
+            app.screenshot("benchmark-result.png", whole_screen=True)
+            app.key("Return")
+
+            done = wait_for(lambda: settings_file(app).get("first_launch_onboarding_complete"), 10,
+                            "the onboarding to be saved as complete")
+            saved = settings_file(app)
+            assert saved.get("ai_provider") == "local", saved
+            assert saved.get("benchmark_run") is True, saved
+            benchmark_chats = server.chats()
+            assert benchmark_chats and json.loads(benchmark_chats[-1]["body"])["model"] == "gemma3:4b", \
+                "the benchmark measured another model"
+
+            send_chat(app, "darker please")
+            wait_for(lambda: len(server.chats()) > len(benchmark_chats), 20, "the chat to reach the model (ready)")
+            wait_for(lambda: [e for e in session_events(app) if e.get("type") == "ai_response"], 20,
+                     "the first reply in the session log")
+
+            app.focus()
+            app.click(*SETTINGS_BUTTON)
+            dialog = wait_for_window(app, "Tembra Settings")
+            time.sleep(1.0)  # the model list arrives from the stand-in
+            app.screenshot("settings.png", whole_screen=True)
+            click_in(app, dialog, *SETTINGS_MODEL_BOX)
+            time.sleep(0.3)
+            app.key("ctrl+a")
+            app.xdotool("type", "--delay", 30, "llama3.2:3b")
+            app.key("Return")
+            time.sleep(0.5)
+            app.screenshot("settings-typed.png", whole_screen=True)
+            size = app.xdotool("getwindowgeometry", "--shell", dialog)
+            geometry = dict(line.split("=", 1) for line in size.split())
+            click_in(app, dialog, int(geometry["WIDTH"]) - SETTINGS_OK_FROM_BOTTOM_RIGHT[0],
+                     int(geometry["HEIGHT"]) - SETTINGS_OK_FROM_BOTTOM_RIGHT[1])
+            wait_for(lambda: settings_file(app).get("local_model") == "llama3.2:3b", 10,
+                     "the chosen model in the settings file")
+            time.sleep(1.0)  # the closed dialog's settings reach the assistant on the next message-loop turn
+
+            before = len(server.chats())
+            send_chat(app, "brighter please")
+            chats = wait_for(lambda: server.chats()[before:], 20, "the message to reach the model")
+            body = json.loads(chats[-1]["body"])
+            assert body["model"] == "llama3.2:3b", "answered by %s" % body["model"]
+            assert "brighter please" in chats[-1]["body"]
