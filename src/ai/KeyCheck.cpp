@@ -96,7 +96,10 @@ KeyCheckResult run (const ApiKeyValidator::KeyTestEndpoint& endpoint, int timeLi
     if (endpoint.method == "POST" && endpoint.body.isNotEmpty())
         arguments.addArray ({ "--data-binary", "@" + body.getPath() });
 
-    const auto process = runCapturedProcess (arguments, seconds * 1000 + 2000);
+    CapturedProcessLimits limits;
+    limits.timeLimitMs = seconds * 1000 + 2000;
+    limits.maxOutputBytes = 4096; // a status code, nothing more
+    const auto process = runCapturedProcess (arguments, limits);
     if (!process.started || process.killed)
         return classify (0);
     return classify (process.output.trim().getIntValue());
