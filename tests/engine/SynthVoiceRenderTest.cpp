@@ -44,9 +44,8 @@ void renderChordAndRelease (ProcessorHarness& harness)
     harness.noteOff (6000, 96);
 }
 
-// Peak above which a patch is broken rather than loud. Three full-velocity notes through the most resonant filter
-// and the effects measure about 2.5; a runaway filter or oscillator goes far beyond.
-constexpr float sanePeak = 4.0f;
+// The master's safety limiter keeps every setting inside full scale.
+constexpr float sanePeak = 1.0f;
 } // namespace
 
 TEST (SynthVoiceRender, SameNotesGiveTheSameAudioWhateverTheBlockSize)
