@@ -190,7 +190,7 @@ TEST (SynthVoiceRender, NoteStartsOnItsExactSampleWhateverTheBlockSize)
             harness.noteOn (noteAt, 60, 1.0f);
             const auto out = harness.render (2048);
             int onset = 0;
-            while (onset < out.getNumSamples() && out.getSample (0, onset) == 0.0f)
+            while (onset < out.getNumSamples() && std::abs (out.getSample (0, onset)) < 1.0e-9f) // -180 dB is silence
                 ++onset;
             EXPECT_EQ (onset, noteAt + 1) << "blocks of " << blockSize; // the envelope's first step sounds next
         }
