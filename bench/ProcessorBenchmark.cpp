@@ -128,17 +128,40 @@ void benchmarkWorstCase (double sampleRate, int blockSize)
                  sampleRate, blockSize, held.audioSeconds, held.cpuSeconds, held.percentOfOneCore(),
                  session.soundingVoices());
 }
+// One cost beside its baseline: the same 8 held notes with and without the feature that costs CPU.
+void benchmarkFeature (double sampleRate, int blockSize, const char* name, Settings settings)
+{
+    Session session (sampleRate, blockSize, settings);
+    session.render (0.5);
+    session.press (spreadNotes (8, 48, 4));
+    session.render (0.5);
+    const auto held = session.render (10.0);
+    std::printf ("  %-22s %6.0f Hz %4d   %5.1f s audio   %6.3f s CPU   %6.2f %% of one core\n", name, sampleRate,
+                 blockSize, held.audioSeconds, held.cpuSeconds, held.percentOfOneCore());
+}
+
+void benchmarkFeatures (double sampleRate, int blockSize)
+{
+    benchmarkFeature (sampleRate, blockSize, "static cutoff", {});
+    benchmarkFeature (sampleRate, blockSize, "LFO on cutoff", { { "lfo_depth", 0.5f }, { "lfo_rate", 5.0f } });
+    benchmarkFeature (sampleRate, blockSize, "filter drive 0.5", { { "filter_drive", 0.5f } });
+    benchmarkFeature (sampleRate, blockSize, "unison 8, spread",
+                      { { "unison_voices", 8.0f }, { "unison_detune", 20.0f } });
+    benchmarkFeature (sampleRate, blockSize, "limiter acting", { { "master_volume", 1.0f }, { "dist_enabled", 1.0f } });
+}
 } // namespace
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::printf ("Tembra engine benchmark (targets: init patch <= 2.2 %% of one core, worst case <= 25 %%)\n");
+    std::printf ("Tembra engine benchmark (targets at 44.1 kHz, 64-sample blocks: init patch <= 1.0 %% of one core,"
+                 " worst case <= 10 %%, LFO on cutoff and drive <= 1.25 x static cutoff)\n");
     for (const auto& [sampleRate, blockSize] : { std::pair{ 44100.0, 64 }, std::pair{ 48000.0, 512 } })
     {
         benchmarkInitPatch (sampleRate, blockSize);
         benchmarkWorstCase (sampleRate, blockSize);
     }
+    benchmarkFeatures (44100.0, 64);
     return 0;
 }

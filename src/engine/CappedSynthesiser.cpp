@@ -1,29 +1,87 @@
 #include "engine/CappedSynthesiser.h"
 
+#include "engine/SynthVoice.h"
+
 CappedSynthesiser::CappedSynthesiser (juce::AudioProcessorValueTreeState& parameters) :
     polyphony (parameters.getRawParameterValue ("polyphony"))
 {
 }
 
-void CappedSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+int CappedSynthesiser::polyphonyLimit() const noexcept
 {
     const int voiceCount = getNumVoices();
-    const int limit = polyphony != nullptr ? juce::jlimit (1, juce::jmax (1, voiceCount), (int) polyphony->load()) : 1;
+    return polyphony != nullptr ? juce::jlimit (1, juce::jmax (1, voiceCount), (int) polyphony->load()) : 1;
+}
 
+int CappedSynthesiser::countSoundingVoices() const noexcept
+{
     int active = 0;
-    for (int i = 0; i < voiceCount; ++i)
-        if (getVoice (i)->isVoiceActive())
-            ++active;
-
-    for (int i = 0; i < voiceCount && active >= limit; ++i)
-    {
-        auto* voice = getVoice (i);
+    for (auto* voice : voices)
         if (voice->isVoiceActive())
-        {
-            stopVoice (voice, 0.0f, false);
-            --active;
-        }
+            ++active;
+    return active;
+}
+
+void CappedSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    const int limit = polyphonyLimit();
+    int active = countSoundingVoices();
+
+    // At the limit, one voice makes room and takes the new note; if the limit was lowered while notes sounded,
+    // the extra voices fade out too.
+    juce::SynthesiserVoice* stolen = nullptr;
+    while (active >= limit)
+    {
+        auto* victim = findVoiceToSteal (nullptr, midiChannel, midiNoteNumber);
+        if (victim == nullptr)
+            break;
+        stopVoice (victim, 0.0f, false); // fades, and is free from now on
+        --active;
+        if (stolen == nullptr)
+            stolen = victim;
     }
 
+    reservedVoice = stolen;
     juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
+    reservedVoice = nullptr;
+}
+
+juce::SynthesiserVoice* CappedSynthesiser::findFreeVoice (juce::SynthesiserSound* sound, int midiChannel,
+                                                          int midiNoteNumber, bool stealIfNoneAvailable) const
+{
+    if (reservedVoice != nullptr && !reservedVoice->isVoiceActive())
+        return reservedVoice;
+
+    // A silent voice first; one still fading a stolen note would make the new note wait for the fade.
+    juce::SynthesiserVoice* fading = nullptr;
+    for (auto* voice : voices)
+    {
+        if (voice->isVoiceActive() || !voice->canPlaySound (sound))
+            continue;
+        auto* synthVoice = dynamic_cast<SynthVoice*> (voice);
+        if (synthVoice == nullptr || !synthVoice->isFadingOut())
+            return voice;
+        if (fading == nullptr)
+            fading = voice;
+    }
+    if (fading != nullptr)
+        return fading;
+
+    return stealIfNoneAvailable ? findVoiceToSteal (sound, midiChannel, midiNoteNumber) : nullptr;
+}
+
+juce::SynthesiserVoice* CappedSynthesiser::findVoiceToSteal (juce::SynthesiserSound*, int, int) const
+{
+    // The oldest released voice, else the oldest held one.
+    juce::SynthesiserVoice* oldestReleased = nullptr;
+    juce::SynthesiserVoice* oldestHeld = nullptr;
+    for (auto* voice : voices)
+    {
+        if (!voice->isVoiceActive())
+            continue;
+        auto*& oldest = voice->isPlayingButReleased() ? oldestReleased : oldestHeld;
+        if (oldest == nullptr || voice->wasStartedBefore (*oldest))
+            oldest = voice;
+    }
+    return oldestReleased != nullptr ? oldestReleased : oldestHeld;
 }

@@ -1,5 +1,7 @@
 #include "engine/EffectsChain.h"
 
+#include "engine/FastTanh.h"
+
 #include <cmath>
 
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& parameters) :
@@ -38,6 +40,13 @@ void EffectsChain::prepare (double newSampleRate, int maximumBlockSize, int numC
 
     delayMixSmoother.reset (sampleRate, 0.02);
     delayMixSmoother.setCurrentAndTargetValue (delayMixSmoother.getTargetValue());
+    delayFeedbackSmoother.reset (sampleRate, 0.02);
+    delayFeedbackSmoother.setCurrentAndTargetValue (delayFeedback->load());
+    distDriveSmoother.reset (sampleRate, 0.02);
+    distDriveSmoother.setCurrentAndTargetValue (1.0f + 10.0f * distAmount->load());
+    delaySamples = -1;
+    delayFadeRemaining = 0;
+    delayFadeLength = juce::jmax (1, (int) std::round (0.03 * sampleRate));
 
     reverb.setSampleRate (sampleRate);
 }
@@ -86,13 +95,16 @@ void EffectsChain::processDistortion (juce::AudioBuffer<float>& buffer) noexcept
     if (!isOn (distEnabled))
         return;
 
-    // No dry/wet and no make-up gain: at amount 0 this is a plain tanh soft clip.
-    const float drive = 1.0f + 10.0f * distAmount->load();
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    // No dry/wet and no make-up gain: at amount 0 this is a plain tanh soft clip. The drive glides, so turning
+    // the amount does not click.
+    distDriveSmoother.setTargetValue (1.0f + 10.0f * distAmount->load());
+    float* const* data = buffer.getArrayOfWritePointers();
+    const int channels = buffer.getNumChannels();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        float* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            data[i] = std::tanh (data[i] * drive);
+        const float drive = distDriveSmoother.getNextValue();
+        for (int ch = 0; ch < channels; ++ch)
+            data[ch][i] = FastTanh::tanh (data[ch][i] * drive);
     }
 }
 
@@ -119,39 +131,64 @@ void EffectsChain::processChorus (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
+float EffectsChain::delayedSample (const std::vector<float>& line, float fadePosition) const noexcept
+{
+    auto readAt = [&] (int distance)
+    {
+        int readIndex = delayWriteIndex - distance;
+        if (readIndex < 0)
+            readIndex += delayBufferLength;
+        return line[(size_t) readIndex];
+    };
+    const float now = readAt (delaySamples);
+    if (delayFadeRemaining == 0)
+        return now;
+    return now + fadePosition * (readAt (nextDelaySamples) - now);
+}
+
 void EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (!isOn (delayEnabled) || delayBufferLength < 2)
         return;
 
-    const float feedback = delayFeedback->load();
     const float mix = delayMix->load();
     if (!juce::approximatelyEqual (mix, delayMixSmoother.getTargetValue()))
         delayMixSmoother.setTargetValue (mix);
+    delayFeedbackSmoother.setTargetValue (delayFeedback->load());
 
-    // The time is deliberately not smoothed: a change moves the read position at once. Rounded, not truncated:
-    // 0.01 s is stored as 0.0099999998f, and truncation would lose a whole sample (440 instead of 441).
-    const int delaySamples =
+    // Rounded, not truncated: 0.01 s is stored as 0.0099999998f, and truncation would lose a whole sample (440
+    // instead of 441).
+    const int targetSamples =
         juce::jlimit (1, delayBufferLength - 1, juce::roundToInt ((double) delayTime->load() * sampleRate));
+    if (delaySamples < 0)
+        delaySamples = targetSamples;
+
     const int channels = juce::jmin (buffer.getNumChannels(), (int) delayBuffers.size());
     float* const* data = buffer.getArrayOfWritePointers();
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        const float m = delayMixSmoother.getNextValue();
-        int readIndex = delayWriteIndex - delaySamples;
-        if (readIndex < 0)
-            readIndex += delayBufferLength;
+        // A new time cross-fades from the old echo to the new one; a change during a fade waits for its end.
+        if (delayFadeRemaining == 0 && targetSamples != delaySamples)
+        {
+            nextDelaySamples = targetSamples;
+            delayFadeRemaining = delayFadeLength;
+        }
+        const float fadePosition = 1.0f - (float) delayFadeRemaining / (float) delayFadeLength;
 
+        const float m = delayMixSmoother.getNextValue();
+        const float feedback = delayFeedbackSmoother.getNextValue();
         for (int ch = 0; ch < channels; ++ch)
         {
             auto& line = delayBuffers[(size_t) ch];
-            const float delayed = line[(size_t) readIndex];
+            const float delayed = delayedSample (line, fadePosition);
             const float dry = data[ch][i];
             line[(size_t) delayWriteIndex] = delayed * feedback + dry;
             data[ch][i] = dry * (1.0f - m) + delayed * m;
         }
 
+        if (delayFadeRemaining > 0 && --delayFadeRemaining == 0)
+            delaySamples = nextDelaySamples;
         if (++delayWriteIndex >= delayBufferLength)
             delayWriteIndex = 0;
     }

@@ -34,6 +34,7 @@ private:
     void processDistortion (juce::AudioBuffer<float>& buffer) noexcept;
     void processChorus (juce::AudioBuffer<float>& buffer) noexcept;
     void processDelay (juce::AudioBuffer<float>& buffer) noexcept;
+    float delayedSample (const std::vector<float>& line, float fadePosition) const noexcept;
     void processReverb (juce::AudioBuffer<float>& buffer) noexcept;
 
     static bool isOn (const std::atomic<float>* switchValue) noexcept
@@ -51,10 +52,19 @@ private:
 
     juce::dsp::Chorus<float> chorus;
 
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoother distDriveSmoother{ 1.0f };
+
     std::vector<std::vector<float>> delayBuffers;
     int delayWriteIndex = 0;
     int delayBufferLength = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> delayMixSmoother{ 0.0f };
+    Smoother delayMixSmoother{ 0.0f };
+    Smoother delayFeedbackSmoother{ 0.0f };
+    // A new delay time cross-fades from the old read position to the new one instead of jumping.
+    int delaySamples = -1; // the read distance heard now; -1 until the first block
+    int nextDelaySamples = 0;
+    int delayFadeRemaining = 0;
+    int delayFadeLength = 1;
 
     juce::Reverb reverb;
 

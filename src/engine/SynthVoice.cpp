@@ -1,10 +1,10 @@
 #include "engine/SynthVoice.h"
 
+#include "engine/FastTanh.h"
 #include "engine/SynthSound.h"
+#include "engine/WaveTables.h"
 
 #include <cmath>
-
-int SynthVoice::nextStartSerial = 0;
 
 namespace
 {
@@ -13,9 +13,15 @@ constexpr float minCutoffHz = 20.0f;
 constexpr float maxCutoffHz = 20000.0f;
 constexpr double smoothingSeconds = 0.02;
 
-// A voice of the init patch peaks near 0.55 at full envelope; this keeps a four-note chord below full scale
-// (there is no limiter after the master volume) and the init patch about as loud as it has always been.
-constexpr float voiceOutputGain = 0.4f;
+// The cutoff (a tangent and a few divisions) is recomputed every few samples while it moves: fine enough that
+// a sweep sounds continuous, coarse enough that a modulated filter costs little more than a static one.
+constexpr int cutoffUpdateInterval = 8;
+
+// Leaves headroom for eight full notes of the init patch before the master's safety limiter has to act.
+constexpr float voiceOutputGain = 0.2f;
+
+// Below this much drive the saturator fades in instead of switching on, so drive moves from 0 without a jump.
+constexpr float driveFadeIn = 0.1f;
 
 enum LfoTarget
 {
@@ -25,14 +31,23 @@ enum LfoTarget
     lfoToPulseWidth = 3
 };
 
+using P = VoiceParam;
+
 bool sameParameters (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
 {
     return a.attack == b.attack && a.decay == b.decay && a.sustain == b.sustain && a.release == b.release;
 }
+
+float saturate (float x, float driveGain, float wet) noexcept
+{
+    return x + wet * (FastTanh::tanh (x * driveGain) - x);
+}
 } // namespace
 
-SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& apvts) : parameters (apvts)
+SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& apvts, NoteStartCounter& counter) :
+    parameters (apvts), noteStarts (counter)
 {
+    WaveTables::instance(); // built here, on the message thread, never on the audio thread
     prepareForSampleRate (getSampleRate());
 }
 
@@ -41,27 +56,25 @@ bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
     return dynamic_cast<SynthSound*> (sound) != nullptr;
 }
 
-float SynthVoice::applySoftSaturation (float x, float drive) noexcept
-{
-    return std::tanh (x * (5.0f * drive + 1.0f));
-}
-
 int SynthVoice::indexToWaveform (int index) noexcept
 {
-    return index >= 0 && index <= 3 ? index : PolyBLEPOscillator::saw;
+    return index >= 0 && index <= 3 ? index : BandLimitedOscillator::saw;
 }
 
 int SynthVoice::indexToLFOWaveform (int index) noexcept
 {
-    return index >= 1 && index <= 3 ? index : PolyBLEPOscillator::sine;
+    return index >= 1 && index <= 3 ? index : BandLimitedOscillator::sine;
 }
 
 void SynthVoice::prepareForSampleRate (double sampleRate)
 {
     // The filter is prepared only when the rate changes: preparing clears its state, and doing it per render
     // call would click at every block boundary and at every MIDI event that splits a block. This filter keeps
-    // no per-block storage, so the block size plays no part. It stays on one channel, so nothing reallocates.
-    filter.prepare ({ sampleRate, 1, 1 });
+    // no per-block storage, so the block size plays no part; its two channels are sized here, once.
+    filter.setSampleRate (sampleRate);
+    filter.reset();
+    appliedCutoff = -1.0f;
+    appliedResonance = -1.0f;
     ampEnvelope.setSampleRate (sampleRate);
     filterEnvelope.setSampleRate (sampleRate);
     ampEnvelope.setParameters (appliedAmpParameters);
@@ -85,22 +98,26 @@ void SynthVoice::resetState()
     hasPlayedNote = false;
     velocity = 0.0f;
     pitchBendSemitones = 0.0f;
-    startSerial = 0;
-    timeSinceStart = -1.0;
-    timeSinceRelease = 0.0;
     gateOn = false;
-    lastLfoAmount = 0.0f;
-    lastLfoTarget = 0;
-    lastModulatedCutoff = 0.0f;
-    lastBaseCutoff = 0.0f;
-    glideActive = false;
-    modNote = -1;
-    capturedTimes = {};
+    fadeRemaining = 0;
+    pending = {};
+    display = {};
     clearCurrentNote();
 }
 
 void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*,
                             int currentPitchWheelPosition)
+{
+    if (isFadingOut())
+    {
+        // The stolen note finishes its fade first; the render loop starts this one right after it.
+        pending = { true, false, midiNoteNumber, noteVelocity, currentPitchWheelPosition };
+        return;
+    }
+    beginNote (midiNoteNumber, noteVelocity, currentPitchWheelPosition);
+}
+
+void SynthVoice::beginNote (int midiNoteNumber, float noteVelocity, int currentPitchWheelPosition)
 {
     const double sampleRate = getSampleRate();
     if (sampleRate != preparedSampleRate)
@@ -112,7 +129,7 @@ void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthe
     pitchWheelMoved (currentPitchWheelPosition);
 
     // The glide is linear in note number (exponential in frequency) and starts from this voice's last note.
-    const float portamento = parameters.portamento();
+    const float portamento = parameters.get (P::portamento);
     glideNote.reset ((int) std::floor (std::max (portamento, 0.0001f) * sampleRate));
     if (hasPlayedNote && portamento > 0.0f)
     {
@@ -134,46 +151,114 @@ void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthe
     ampEnvelope.noteOn();
     filterEnvelope.setParameters (appliedFilterParameters);
     filterEnvelope.noteOn();
-
-    startSerial = ++nextStartSerial;
-    timeSinceStart = 0.0;
-    timeSinceRelease = 0.0;
     gateOn = true;
-    modNote = midiNoteNumber;
-    capturedTimes = { appliedAmpParameters.attack,    appliedAmpParameters.decay,    appliedAmpParameters.release,
-                      appliedFilterParameters.attack, appliedFilterParameters.decay, appliedFilterParameters.release };
+
+    display.startSerial = noteStarts.next();
+    display.timeSinceStart = 0.0;
+    display.timeSinceRelease = 0.0;
+    display.gateOn = true;
+    display.note = midiNoteNumber;
+    display.envelopeTimes = { appliedAmpParameters.attack,   appliedAmpParameters.decay,
+                              appliedAmpParameters.release,  appliedFilterParameters.attack,
+                              appliedFilterParameters.decay, appliedFilterParameters.release };
 
     filter.reset();
+    cutoffCountdown = 0;
+    restartSmoothers (sampleRate);
+}
 
+void SynthVoice::restartSmoothers (double sampleRate)
+{
     const int smoothingSteps = (int) std::floor (smoothingSeconds * sampleRate);
     auto restart = [smoothingSteps] (Smoother& smoother, float value)
     {
         smoother.reset (smoothingSteps);
         smoother.setCurrentAndTargetValue (value);
     };
-    restart (cutoffSmoother, parameters.filterCutoff());
-    restart (noiseSmoother, parameters.noiseLevel());
-    restart (pulseWidthSmoother, parameters.pulseWidth());
-    restart (unisonDetuneSmoother, parameters.unisonDetune());
-    restart (unisonSpreadSmoother, parameters.unisonSpread());
+    const auto p = parameters.read();
+    restart (cutoffSmoother, p[P::filterCutoff]);
+    restart (noiseSmoother, p[P::noiseLevel]);
+    restart (pulseWidthSmoother, p[P::pulseWidth]);
+    restart (unisonDetuneSmoother, p[P::unisonDetune]);
+    restart (unisonSpreadSmoother, p[P::unisonSpread]);
+    restart (osc1LevelSmoother, p[P::osc1Level]);
+    restart (osc2LevelSmoother, p[P::osc2Level]);
+    restart (mixSmoother, p[P::oscMix]);
+    restart (driveSmoother, p[P::filterDrive]);
+    restart (resonanceSmoother, p[P::filterResonance]);
+    restart (filterEnvAmountSmoother, p[P::filterEnvAmount]);
+    restart (lfoDepthSmoother, p[P::lfoDepth]);
+    restart (velocityToAmpSmoother, p[P::velocityToAmp]);
+    restart (velocityToFilterSmoother, p[P::velocityToFilter]);
+    restart (ampSustainSmoother, p[P::envSustain]);
+    restart (filterSustainSmoother, p[P::filterEnvSustain]);
 }
 
 void SynthVoice::stopNote (float, bool allowTailOff)
 {
+    gateOn = false;
+    display.gateOn = false;
+
+    if (pending.waiting)
+    {
+        // The note waiting behind a fade has not sounded yet: released, it will start and release at once;
+        // cut, it never starts.
+        if (allowTailOff)
+            pending.released = true;
+        else
+        {
+            pending.waiting = false;
+            clearCurrentNote();
+        }
+        return;
+    }
+
+    if (isFadingOut())
+    {
+        clearCurrentNote();
+        return;
+    }
+
     if (allowTailOff)
     {
         ampEnvelope.noteOff();
         filterEnvelope.noteOff();
-        timeSinceRelease = 0.0;
+        display.timeSinceRelease = 0.0;
+        return;
+    }
+
+    if (ampEnvelope.isActive())
+    {
+        // Stolen: fade out from wherever the note is. The framework sees a free voice at once.
+        const int fadeSamples = std::max (1, (int) std::round (stealFadeSeconds * getSampleRate()));
+        fadeRemaining = fadeSamples;
+        fadeGain = 1.0f;
+        fadeStep = 1.0f / (float) fadeSamples;
     }
     else
     {
         ampEnvelope.reset();
         filterEnvelope.reset();
-        clearCurrentNote();
-        timeSinceStart = -1.0;
     }
-    gateOn = false;
+    clearCurrentNote();
+    display.timeSinceStart = -1.0;
+}
+
+bool SynthVoice::finishFade() noexcept
+{
+    fadeRemaining = 0;
+    ampEnvelope.reset();
+    filterEnvelope.reset();
+    if (pending.waiting)
+    {
+        const auto next = pending;
+        pending = {};
+        beginNote (next.note, next.velocity, next.pitchWheel);
+        if (next.released)
+            stopNote (0.0f, true);
+        return true;
+    }
+    return false;
 }
 
 void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
@@ -183,20 +268,25 @@ void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
 
 void SynthVoice::applyEnvelopeParameters (const VoiceSettings& p)
 {
-    // While the key is held, new times and levels apply at once. Once it is released they wait for the next
-    // note: the framework's envelope recomputes its release rate from the sustain level on every change,
-    // which would cut a tail released during the decay (at once, with sustain 0) at a block boundary.
+    // While the key is held, new times apply at once and a new sustain level glides in. Once it is released they
+    // wait for the next note: the framework's envelope recomputes its release rate from the sustain level on
+    // every change, which would cut a tail released during the decay (at once, with sustain 0).
     if (!gateOn)
         return;
 
-    const juce::ADSR::Parameters amp{ p.envAttack, p.envDecay, p.envSustain, p.envRelease };
+    ampSustainSmoother.setTargetValue (p[P::envSustain]);
+    filterSustainSmoother.setTargetValue (p[P::filterEnvSustain]);
+
+    const juce::ADSR::Parameters amp{ p[P::envAttack], p[P::envDecay], ampSustainSmoother.getCurrentValue(),
+                                      p[P::envRelease] };
     if (!sameParameters (amp, appliedAmpParameters))
     {
         appliedAmpParameters = amp;
         ampEnvelope.setParameters (amp);
     }
 
-    const juce::ADSR::Parameters mod{ p.filterEnvAttack, p.filterEnvDecay, p.filterEnvSustain, p.filterEnvRelease };
+    const juce::ADSR::Parameters mod{ p[P::filterEnvAttack], p[P::filterEnvDecay],
+                                      filterSustainSmoother.getCurrentValue(), p[P::filterEnvRelease] };
     if (!sameParameters (mod, appliedFilterParameters))
     {
         appliedFilterParameters = mod;
@@ -204,10 +294,26 @@ void SynthVoice::applyEnvelopeParameters (const VoiceSettings& p)
     }
 }
 
-void SynthVoice::applyFilterSettings (const VoiceSettings& p)
+void SynthVoice::followSustainLevels() noexcept
 {
-    using Type = juce::dsp::StateVariableTPTFilterType;
-    switch ((int) p.filterType)
+    if (!gateOn)
+        return;
+    if (ampSustainSmoother.isSmoothing())
+    {
+        appliedAmpParameters.sustain = ampSustainSmoother.getNextValue();
+        ampEnvelope.setParameters (appliedAmpParameters);
+    }
+    if (filterSustainSmoother.isSmoothing())
+    {
+        appliedFilterParameters.sustain = filterSustainSmoother.getNextValue();
+        filterEnvelope.setParameters (appliedFilterParameters);
+    }
+}
+
+void SynthVoice::applyFilterType (const VoiceSettings& p)
+{
+    using Type = VoiceFilter::Type;
+    switch ((int) p[P::filterType])
     {
         case 0:
             filter.setType (Type::lowpass);
@@ -221,21 +327,6 @@ void SynthVoice::applyFilterSettings (const VoiceSettings& p)
         default:
             break;
     }
-
-    const float resonance = 0.5f + 9.5f * p.filterResonance;
-    if (resonance != appliedResonance)
-    {
-        appliedResonance = resonance;
-        filter.setResonance (resonance);
-    }
-}
-
-void SynthVoice::setFilterCutoff (float hz) noexcept
-{
-    if (hz == appliedCutoff)
-        return;
-    appliedCutoff = hz;
-    filter.setCutoffFrequency (hz);
 }
 
 void SynthVoice::advanceLfo() noexcept
@@ -250,11 +341,11 @@ float SynthVoice::lfoValue() const noexcept
     const double phase = lfoPhase;
     switch (lfoWaveform)
     {
-        case PolyBLEPOscillator::triangle:
+        case BandLimitedOscillator::triangle:
             return (float) (std::abs (phase - 0.5) * 4.0 - 1.0);
-        case PolyBLEPOscillator::saw:
+        case BandLimitedOscillator::saw:
             return (float) (2.0 * phase - 1.0);
-        case PolyBLEPOscillator::square:
+        case BandLimitedOscillator::square:
             return phase < 0.5 ? 1.0f : -1.0f;
         default:
             return (float) std::sin (twoPi * phase);
@@ -268,28 +359,36 @@ SynthVoice::BlockContext SynthVoice::beginBlock (const juce::AudioBuffer<float>&
     const auto& p = b.p;
 
     applyEnvelopeParameters (p);
-    noiseSmoother.setTargetValue (p.noiseLevel);
-    pulseWidthSmoother.setTargetValue (p.pulseWidth);
-    unisonDetuneSmoother.setTargetValue (p.unisonDetune);
-    unisonSpreadSmoother.setTargetValue (p.unisonSpread);
-    cutoffSmoother.setTargetValue (p.filterCutoff);
+    noiseSmoother.setTargetValue (p[P::noiseLevel]);
+    pulseWidthSmoother.setTargetValue (p[P::pulseWidth]);
+    unisonDetuneSmoother.setTargetValue (p[P::unisonDetune]);
+    unisonSpreadSmoother.setTargetValue (p[P::unisonSpread]);
+    cutoffSmoother.setTargetValue (p[P::filterCutoff]);
+    osc1LevelSmoother.setTargetValue (p[P::osc1Level]);
+    osc2LevelSmoother.setTargetValue (p[P::osc2Level]);
+    mixSmoother.setTargetValue (p[P::oscMix]);
+    driveSmoother.setTargetValue (p[P::filterDrive]);
+    resonanceSmoother.setTargetValue (p[P::filterResonance]);
+    filterEnvAmountSmoother.setTargetValue (p[P::filterEnvAmount]);
+    lfoDepthSmoother.setTargetValue (p[P::lfoDepth]);
+    velocityToAmpSmoother.setTargetValue (p[P::velocityToAmp]);
+    velocityToFilterSmoother.setTargetValue (p[P::velocityToFilter]);
 
-    oscillators.setWaveforms (indexToWaveform ((int) p.osc1Waveform), indexToWaveform ((int) p.osc2Waveform));
-    oscillators.setTuning ({ p.osc1Pitch, p.osc1Detune, p.osc2Pitch, p.osc2Detune, p.masterTuning });
-    lfoRate = p.lfoRate;
-    lfoWaveform = indexToLFOWaveform ((int) p.lfoWaveform);
-    applyFilterSettings (p);
+    oscillators.setWaveforms (indexToWaveform ((int) p[P::osc1Waveform]), indexToWaveform ((int) p[P::osc2Waveform]));
+    oscillators.setTuning (
+        { p[P::osc1Pitch], p[P::osc1Detune], p[P::osc2Pitch], p[P::osc2Detune], p[P::masterTuning] });
+    lfoRate = p[P::lfoRate];
+    lfoWaveform = indexToLFOWaveform ((int) p[P::lfoWaveform]);
+    applyFilterType (p);
 
-    const int envTarget = (int) p.filterEnvTarget;
-    b.pitchFromEnv = (envTarget == 1 || envTarget == 2) && p.filterEnvAmount != 0.0f;
-    b.cutoffFromEnv = (envTarget == 0 || envTarget == 2) && p.filterEnvAmount != 0.0f;
-    b.unison = (int) p.unisonVoices >= 2;
+    const int envTarget = (int) p[P::filterEnvTarget];
+    const bool envMoves = p[P::filterEnvAmount] != 0.0f || filterEnvAmountSmoother.isSmoothing();
+    b.pitchFromEnv = (envTarget == 1 || envTarget == 2) && envMoves;
+    b.cutoffFromEnv = (envTarget == 0 || envTarget == 2) && envMoves;
+    b.unison = (int) p[P::unisonVoices] >= 2;
     b.stereo = buffer.getNumChannels() >= 2 && b.unison;
-    b.copies = juce::jlimit (1, UnisonOscillators::maxCopies, (int) p.unisonVoices);
-    b.velAmp = velocity * p.velocityToAmp + (1.0f - p.velocityToAmp);
-    b.drive = p.filterDrive > 0.0f;
-    b.lfoTarget = (int) p.lfoTarget;
-    b.velocityCutoffFactor = p.velocityToFilter > 0.0f ? (float) std::exp2 (4.0 * velocity * p.velocityToFilter) : 1.0f;
+    b.copies = juce::jlimit (1, UnisonOscillators::maxCopies, (int) p[P::unisonVoices]);
+    b.lfoTarget = (int) p[P::lfoTarget];
     // Keeps the filter stable on devices below 40.8 kHz, where 20 kHz would lie beyond Nyquist.
     b.maxCutoff = std::min (maxCutoffHz, (float) (0.49 * sampleRate));
     return b;
@@ -298,20 +397,15 @@ SynthVoice::BlockContext SynthVoice::beginBlock (const juce::AudioBuffer<float>&
 SynthVoice::LfoRouting SynthVoice::routeLfo (float m, const BlockContext& b) noexcept
 {
     LfoRouting r;
-    r.mix = b.p.oscMix;
+    r.mix = mixSmoother.getNextValue();
     r.pulseWidth = pulseWidthSmoother.getNextValue();
     switch (b.lfoTarget)
     {
         case lfoToCutoff:
-            if (m != lfoCutoffInput)
-            {
-                lfoCutoffInput = m;
-                lfoCutoffFactor = (float) std::exp2 (2.0 * m);
-            }
-            r.cutoffFactor = lfoCutoffFactor;
+            r.cutoffOctaves = 2.0f * m;
             break;
         case lfoToMix:
-            r.mix = juce::jlimit (0.0f, 1.0f, b.p.oscMix + m);
+            r.mix = juce::jlimit (0.0f, 1.0f, r.mix + m);
             break;
         case lfoToPitch:
             r.semitones = 2.0f * m;
@@ -326,8 +420,8 @@ SynthVoice::LfoRouting SynthVoice::routeLfo (float m, const BlockContext& b) noe
     return r;
 }
 
-UnisonOscillators::StereoSample SynthVoice::renderSources (const BlockContext& b, const LfoRouting& lfo,
-                                                           float envSemitones) noexcept
+SynthVoice::StereoSample SynthVoice::renderSources (const BlockContext& b, const LfoRouting& lfo,
+                                                    float envSemitones) noexcept
 {
     oscillators.setPulseWidth (lfo.pulseWidth, b.copies);
 
@@ -337,15 +431,17 @@ UnisonOscillators::StereoSample SynthVoice::renderSources (const BlockContext& b
     const double common = (double) n + lfo.semitones + envSemitones + pitchBendSemitones;
     oscillators.setPitch (common, b.copies, b.unison ? detune : 0.0f);
 
-    UnisonOscillators::StereoSample out;
+    const float level1 = osc1LevelSmoother.getNextValue();
+    const float level2 = osc2LevelSmoother.getNextValue();
+    StereoSample out;
     if (b.unison)
     {
         oscillators.setSpread (b.copies, spread);
-        out = oscillators.renderUnison (b.copies, b.p.osc1Level, b.p.osc2Level, lfo.mix);
+        out = oscillators.renderUnison (b.copies, level1, level2, lfo.mix);
     }
     else
     {
-        out.left = out.right = oscillators.renderSingle (b.p.osc1Level, b.p.osc2Level, lfo.mix);
+        out.left = out.right = oscillators.renderSingle (level1, level2, lfo.mix);
     }
 
     const float z = noiseSmoother.getNextValue();
@@ -356,54 +452,72 @@ UnisonOscillators::StereoSample SynthVoice::renderSources (const BlockContext& b
         out.right += r;
     }
 
-    out.left *= b.velAmp;
-    out.right *= b.velAmp;
-    if (b.drive)
-    {
-        out.left = applySoftSaturation (out.left, b.p.filterDrive);
-        if (b.stereo)
-            out.right = applySoftSaturation (out.right, b.p.filterDrive);
-    }
-    return out;
+    const float toAmp = velocityToAmpSmoother.getNextValue();
+    const float velAmp = velocity * toAmp + (1.0f - toAmp);
+    out.left *= velAmp;
+    out.right *= velAmp;
+    return applyDrive (out, b.stereo);
 }
 
-float SynthVoice::nextCutoff (const BlockContext& b, float lfoFactor, float envAmount) noexcept
+SynthVoice::StereoSample SynthVoice::applyDrive (StereoSample in, bool stereo) noexcept
+{
+    const float drive = driveSmoother.getNextValue();
+    if (drive <= 0.0f)
+        return in;
+    const float gain = 5.0f * drive + 1.0f;
+    const float wet = std::min (1.0f, drive / driveFadeIn);
+    in.left = saturate (in.left, gain, wet);
+    in.right = stereo ? saturate (in.right, gain, wet) : in.left;
+    return in;
+}
+
+bool SynthVoice::cutoffDue() const noexcept
+{
+    return cutoffCountdown <= 1;
+}
+
+void SynthVoice::updateCutoff (const BlockContext& b, float lfoOctaves, float envAmount) noexcept
 {
     const float base = cutoffSmoother.getNextValue();
-    float c = base * lfoFactor;
+    const float resonance = resonanceSmoother.getNextValue();
+    const float toFilter = velocityToFilterSmoother.getNextValue();
+    if (--cutoffCountdown > 0)
+        return;
+    cutoffCountdown = cutoffUpdateInterval;
+
+    // LFO (+-2 octaves), filter envelope (+-4) and velocity (up to +4) add in octaves: one exp2 per update.
+    float octaves = lfoOctaves + 4.0f * velocity * toFilter;
     if (b.cutoffFromEnv)
+        octaves += 4.0f * envAmount;
+    if (octaves != cutoffOctavesInput)
     {
-        if (envAmount != envCutoffInput)
-        {
-            envCutoffInput = envAmount;
-            envCutoffFactor = (float) std::exp2 (4.0 * envAmount);
-        }
-        c *= envCutoffFactor;
+        cutoffOctavesInput = octaves;
+        cutoffOctavesFactor = (float) std::exp2 ((double) octaves);
     }
-    c *= b.velocityCutoffFactor;
-    c = juce::jlimit (minCutoffHz, b.maxCutoff, c);
-    lastBaseCutoff = base;
-    lastModulatedCutoff = c;
-    return c;
+    const float c = juce::jlimit (minCutoffHz, b.maxCutoff, base * cutoffOctavesFactor);
+    display.baseCutoffHz = base;
+    display.modulatedCutoffHz = c;
+
+    const float q = 0.5f + 9.5f * resonance;
+    if (q != appliedResonance || c != appliedCutoff)
+    {
+        appliedResonance = q;
+        appliedCutoff = c;
+        filter.setCutoffAndResonance (c, q);
+    }
 }
 
-UnisonOscillators::StereoSample SynthVoice::applyFilter (UnisonOscillators::StereoSample in, bool stereo) noexcept
+SynthVoice::StereoSample SynthVoice::applyFilter (StereoSample in, bool stereo) noexcept
 {
+    const float left = filter.process (0, in.left);
     if (!stereo)
-    {
-        const float f = filter.processSample (0, in.left);
-        return { f, f };
-    }
-    // One filter for the stack: the mid is filtered, the side passes, so the unison width survives.
-    const float mid = (in.left + in.right) * 0.5f;
-    const float side = (in.left - in.right) * 0.5f;
-    const float f = filter.processSample (0, mid);
-    return { f + side, f - side };
+        return { left, left };
+    return { left, filter.process (1, in.right) };
 }
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (!isVoiceActive())
+    if (!isVoiceActive() && !isFadingOut())
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -414,46 +528,65 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
 
     const BlockContext b = beginBlock (buffer, sampleRate);
     const int numChannels = buffer.getNumChannels();
+    float* const* out = buffer.getArrayOfWritePointers();
+    bool fadeEndedInSilence = false;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        followSustainLevels();
+
         // With no depth the LFO's value cannot matter, so its sine is not computed; its phase still runs.
-        const float m = b.p.lfoDepth != 0.0f ? lfoValue() * b.p.lfoDepth : 0.0f;
+        // On the cutoff it is needed only when the cutoff is next computed.
+        const float depth = lfoDepthSmoother.getNextValue();
+        const bool lfoHeard = depth != 0.0f && (b.lfoTarget != lfoToCutoff || cutoffDue());
+        const float m = lfoHeard ? lfoValue() * depth : 0.0f;
         advanceLfo();
         const LfoRouting lfo = routeLfo (m, b);
 
-        const float envAmount = filterEnvelope.getNextSample() * b.p.filterEnvAmount;
+        const float envAmount = filterEnvelope.getNextSample() * filterEnvAmountSmoother.getNextValue();
         const auto dry = renderSources (b, lfo, b.pitchFromEnv ? 48.0f * envAmount : 0.0f);
 
-        setFilterCutoff (nextCutoff (b, lfo.cutoffFactor, envAmount));
-        lastLfoAmount = std::min (std::abs (m), 1.0f);
+        updateCutoff (b, lfo.cutoffOctaves, envAmount);
+        if (lfoHeard || depth == 0.0f)
+            display.lfoAmount = std::min (std::abs (m), 1.0f);
         const auto filtered = applyFilter (dry, b.stereo);
 
-        const float a = ampEnvelope.getNextSample() * voiceOutputGain;
-        if (!ampEnvelope.isActive())
+        float a = ampEnvelope.getNextSample() * voiceOutputGain;
+        if (isFadingOut())
+        {
+            // A smooth step rather than a straight line: no corner at either end for the ear to hear as a tick.
+            a *= fadeGain * fadeGain * (3.0f - 2.0f * fadeGain);
+            fadeGain = std::max (0.0f, fadeGain - fadeStep);
+            if (--fadeRemaining == 0)
+                fadeEndedInSilence = !finishFade();
+        }
+        else if (!ampEnvelope.isActive())
         {
             clearCurrentNote();
-            return;
+            break;
         }
 
         const int index = startSample + i;
         if (b.stereo)
         {
-            buffer.getWritePointer (0)[index] += filtered.left * a;
-            buffer.getWritePointer (1)[index] += filtered.right * a;
+            out[0][index] += filtered.left * a;
+            out[1][index] += filtered.right * a;
         }
         else
         {
             for (int ch = 0; ch < numChannels; ++ch)
-                buffer.getWritePointer (ch)[index] += filtered.left * a;
+                out[ch][index] += filtered.left * a;
         }
+
+        if (fadeEndedInSilence)
+            break; // the fade ended with nothing waiting behind it
     }
 
-    lastLfoTarget = b.lfoTarget;
-    glideActive = glideNote.isSmoothing();
+    display.lfoTarget = b.lfoTarget;
+    display.glideActive = glideNote.isSmoothing();
     const double blockSeconds = numSamples / sampleRate;
-    if (timeSinceStart >= 0.0)
-        timeSinceStart += blockSeconds;
+    if (display.timeSinceStart >= 0.0)
+        display.timeSinceStart += blockSeconds;
     if (!gateOn)
-        timeSinceRelease += blockSeconds;
+        display.timeSinceRelease += blockSeconds;
 }

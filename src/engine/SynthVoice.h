@@ -1,25 +1,23 @@
 #pragma once
 
 #include "engine/UnisonOscillators.h"
+#include "engine/VoiceDisplayState.h"
+#include "engine/VoiceFilter.h"
 #include "engine/VoiceParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 // One note of the two-oscillator subtractive synth: two band-limited oscillators stacked up to eight times
-// for unison, white noise, a soft saturator, one state-variable filter and an amplitude envelope, modulated
-// by a filter envelope, one LFO, velocity, pitch bend, portamento and the master tuning.
+// for unison, white noise, a soft saturator, one state-variable filter per side and an amplitude envelope,
+// modulated by a filter envelope, one LFO, velocity, pitch bend, portamento and the master tuning.
+//
+// A voice stopped without a tail (stolen, or every note cut at once) never stops dead: it fades out over a few
+// milliseconds, and a note started on it meanwhile waits for the fade to finish.
 class SynthVoice : public juce::SynthesiserVoice
 {
 public:
-    // The envelope times a note started with; the visualizers derive the nominal envelope stage from them.
-    struct EnvelopeTimes
-    {
-        float ampAttack = 0.001f, ampDecay = 0.0f, ampRelease = 0.0f;
-        float filterAttack = 0.001f, filterDecay = 0.0f, filterRelease = 0.0f;
-    };
-
-    explicit SynthVoice (juce::AudioProcessorValueTreeState& parameters);
+    SynthVoice (juce::AudioProcessorValueTreeState& parameters, NoteStartCounter& noteStarts);
 
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*,
@@ -34,54 +32,64 @@ public:
     // The LFO phase, the smoothers and the triangle integrators are kept.
     void resetState();
 
-    static float applySoftSaturation (float x, float drive) noexcept;
+    // Still sounding the fade of a stolen note (the framework already counts the voice as free).
+    bool isFadingOut() const noexcept { return fadeRemaining > 0; }
+
     static int indexToWaveform (int index) noexcept;
     static int indexToLFOWaveform (int index) noexcept;
 
-    // What the last render left, for the processor's modulation frame.
-    float getLfoAmount() const noexcept { return lastLfoAmount; }
-    int getLfoTarget() const noexcept { return lastLfoTarget; }
-    float getModulatedCutoffHz() const noexcept { return lastModulatedCutoff; }
-    float getBaseCutoffHz() const noexcept { return lastBaseCutoff; }
-    bool isGlideActive() const noexcept { return glideActive; }
-    int getModNote() const noexcept { return modNote; }                  // -1 when no note has started since the reset
-    int getStartSerial() const noexcept { return startSerial; }          // higher = started later; 0 = never
-    double getTimeSinceStart() const noexcept { return timeSinceStart; } // seconds; negative = no note
-    double getTimeSinceRelease() const noexcept { return timeSinceRelease; }
-    bool isGateOn() const noexcept { return gateOn; } // the key is held
-    const EnvelopeTimes& getCapturedEnvelopeTimes() const noexcept { return capturedTimes; }
+    const VoiceDisplayState& getDisplayState() const noexcept { return display; }
+
+    static constexpr double stealFadeSeconds = 0.004;
 
 private:
     // What every sample of one render call shares: the parameters read at its start and values derived once.
     struct BlockContext
     {
         VoiceSettings p;
-        bool pitchFromEnv = false, cutoffFromEnv = false, unison = false, stereo = false, drive = false;
+        bool pitchFromEnv = false, cutoffFromEnv = false, unison = false, stereo = false;
         int copies = 1, lfoTarget = 0;
-        float velAmp = 1.0f, velocityCutoffFactor = 1.0f, maxCutoff = 20000.0f;
+        float maxCutoff = 20000.0f;
     };
 
     // Where this sample's LFO value goes.
     struct LfoRouting
     {
-        float cutoffFactor = 1.0f, semitones = 0.0f, mix = 0.0f, pulseWidth = 0.5f;
+        float cutoffOctaves = 0.0f, semitones = 0.0f, mix = 0.0f, pulseWidth = 0.5f;
     };
 
+    struct PendingNote
+    {
+        bool waiting = false;
+        bool released = false; // its key went up before it could start
+        int note = 0;
+        float velocity = 0.0f;
+        int pitchWheel = 8192;
+    };
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using StereoSample = UnisonOscillators::StereoSample;
+
+    void beginNote (int midiNoteNumber, float velocity, int currentPitchWheelPosition);
+    bool finishFade() noexcept; // true when a note waiting behind the fade has started
     BlockContext beginBlock (const juce::AudioBuffer<float>&, double sampleRate);
     LfoRouting routeLfo (float lfoAmount, const BlockContext&) noexcept;
-    // Oscillators and noise, scaled by velocity and saturated by the drive.
-    UnisonOscillators::StereoSample renderSources (const BlockContext&, const LfoRouting&, float envSemitones) noexcept;
-    float nextCutoff (const BlockContext&, float lfoFactor, float envAmount) noexcept;
-    UnisonOscillators::StereoSample applyFilter (UnisonOscillators::StereoSample, bool stereo) noexcept;
+    StereoSample renderSources (const BlockContext&, const LfoRouting&, float envSemitones) noexcept;
+    StereoSample applyDrive (StereoSample, bool stereo) noexcept;
+    bool cutoffDue() const noexcept; // the next sample computes the cutoff
+    void updateCutoff (const BlockContext&, float lfoOctaves, float envAmount) noexcept;
+    StereoSample applyFilter (StereoSample, bool stereo) noexcept;
+    void followSustainLevels() noexcept;
 
     void prepareForSampleRate (double sampleRate);
+    void restartSmoothers (double sampleRate);
     void applyEnvelopeParameters (const VoiceSettings&);
-    void applyFilterSettings (const VoiceSettings&);
-    void setFilterCutoff (float hz) noexcept;
+    void applyFilterType (const VoiceSettings&);
     float lfoValue() const noexcept;
     void advanceLfo() noexcept;
 
     VoiceParameters parameters;
+    NoteStartCounter& noteStarts;
     UnisonOscillators oscillators;
 
     double lfoSampleRate = 44100.0;
@@ -92,42 +100,46 @@ private:
     juce::ADSR ampEnvelope, filterEnvelope;
     juce::ADSR::Parameters appliedAmpParameters, appliedFilterParameters;
 
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    // Two channels: a wide unison stack is filtered on each side, not only in the middle.
+    VoiceFilter filter;
     double preparedSampleRate = 0.0;
     float appliedResonance = -1.0f;
     float appliedCutoff = -1.0f;
-    // exp2 of the last LFO and envelope amounts that reached the cutoff, recomputed only when they move.
-    float lfoCutoffInput = 0.0f, lfoCutoffFactor = 1.0f;
-    float envCutoffInput = 0.0f, envCutoffFactor = 1.0f;
+    int cutoffCountdown = 0; // samples until the cutoff is computed again
 
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    Smoother cutoffSmoother{ 20000.0f };
     juce::Random noise;
+    Smoother cutoffSmoother{ 20000.0f };
     Smoother noiseSmoother{ 0.0f };
     Smoother pulseWidthSmoother{ 0.5f };
     Smoother unisonDetuneSmoother{ 0.0f };
     Smoother unisonSpreadSmoother{ 0.5f };
+    Smoother osc1LevelSmoother{ 1.0f };
+    Smoother osc2LevelSmoother{ 0.5f };
+    Smoother mixSmoother{ 0.5f };
+    Smoother driveSmoother{ 0.0f };
+    Smoother resonanceSmoother{ 0.0f };
+    Smoother filterEnvAmountSmoother{ 0.0f };
+    Smoother lfoDepthSmoother{ 0.0f };
+    Smoother velocityToAmpSmoother{ 0.0f };
+    Smoother velocityToFilterSmoother{ 0.0f };
+    Smoother ampSustainSmoother{ 0.7f };
+    Smoother filterSustainSmoother{ 1.0f };
+
+    // exp2 of the last modulation (in octaves) that reached the cutoff, recomputed only when it moves.
+    float cutoffOctavesInput = 0.0f, cutoffOctavesFactor = 1.0f;
 
     int currentNote = -1;
     float velocity = 0.0f;
     float pitchBendSemitones = 0.0f;
     Smoother glideNote;
     bool hasPlayedNote = false;
-    int startSerial = 0;
-    double timeSinceStart = -1.0;
-    double timeSinceRelease = 0.0;
     bool gateOn = false;
 
-    float lastLfoAmount = 0.0f;
-    int lastLfoTarget = 0;
-    float lastModulatedCutoff = 0.0f;
-    float lastBaseCutoff = 0.0f;
-    bool glideActive = false;
-    int modNote = -1;
-    EnvelopeTimes capturedTimes;
+    int fadeRemaining = 0; // samples left of a stolen note's fade
+    float fadeGain = 0.0f, fadeStep = 0.0f;
+    PendingNote pending;
 
-    // Orders note starts across all voices; touched only on the audio thread.
-    static int nextStartSerial;
+    VoiceDisplayState display;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

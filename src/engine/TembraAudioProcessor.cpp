@@ -68,7 +68,7 @@ void TembraAudioProcessor::initVoices()
     synth.addSound (new SynthSound());
     synthVoices.clear();
     for (int i = 0; i < voiceCount; ++i)
-        synthVoices.push_back (static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts))));
+        synthVoices.push_back (static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts, noteStarts))));
 }
 
 void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -83,6 +83,8 @@ void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
             voice->resetState();
 
     effectsChain.prepare (sampleRate, samplesPerBlock, 2);
+
+    safetyLimiter.prepare (sampleRate);
 
     masterGain.reset (sampleRate, 0.02);
     masterGain.setCurrentAndTargetValue (masterGain.getTargetValue());
@@ -100,6 +102,8 @@ void TembraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
     effectsChain.process (buffer);
     applyMasterVolume (buffer);
+    if (safetyLimiterEnabled)
+        safetyLimiter.process (buffer);
     silenceWatchdog.update (buffer, anyVoiceActive(), currentSampleRate);
     updateModFrame();
 }
@@ -131,16 +135,16 @@ namespace
 {
 // The envelope stage a voice's timers imply: its nominal progress through the times the note started with,
 // not a reading of the envelope itself.
-int32_t nominalStage (const SynthVoice& voice, float attack, float decay, float release)
+int32_t nominalStage (const VoiceDisplayState& voice, float attack, float decay, float release)
 {
-    if (voice.getTimeSinceStart() < 0.0)
+    if (voice.timeSinceStart < 0.0)
         return 0;
-    if (voice.isGateOn())
+    if (voice.gateOn)
     {
-        const double held = voice.getTimeSinceStart();
+        const double held = voice.timeSinceStart;
         return held < attack ? 1 : held < (double) attack + decay ? 2 : 3;
     }
-    return voice.getTimeSinceRelease() < release ? 4 : 0;
+    return voice.timeSinceRelease < release ? 4 : 0;
 }
 } // namespace
 
@@ -148,7 +152,8 @@ const SynthVoice* TembraAudioProcessor::mostRecentlyStartedVoice() const
 {
     const SynthVoice* newest = nullptr;
     for (const auto* voice : synthVoices)
-        if (voice->isVoiceActive() && (newest == nullptr || voice->getStartSerial() > newest->getStartSerial()))
+        if (voice->isVoiceActive() &&
+            (newest == nullptr || voice->getDisplayState().startSerial > newest->getDisplayState().startSerial))
             newest = voice;
     return newest;
 }
@@ -156,18 +161,19 @@ const SynthVoice* TembraAudioProcessor::mostRecentlyStartedVoice() const
 void TembraAudioProcessor::updateModFrame()
 {
     VoiceModFrame frame;
-    if (const auto* voice = mostRecentlyStartedVoice())
+    if (const auto* newest = mostRecentlyStartedVoice())
     {
-        const auto& times = voice->getCapturedEnvelopeTimes();
+        const auto& voice = newest->getDisplayState();
+        const auto& times = voice.envelopeTimes;
         frame.valid = true;
-        frame.lfoAmount = voice->getLfoAmount();
-        frame.lfoTarget = voice->getLfoTarget();
-        frame.modulatedCutoffHz = voice->getModulatedCutoffHz();
-        frame.baseCutoffHz = voice->getBaseCutoffHz();
-        frame.glideActive = voice->isGlideActive() ? 1.0f : 0.0f;
-        frame.ampStage = nominalStage (*voice, times.ampAttack, times.ampDecay, times.ampRelease);
-        frame.filterStage = nominalStage (*voice, times.filterAttack, times.filterDecay, times.filterRelease);
-        const int note = voice->getModNote();
+        frame.lfoAmount = voice.lfoAmount;
+        frame.lfoTarget = voice.lfoTarget;
+        frame.modulatedCutoffHz = voice.modulatedCutoffHz;
+        frame.baseCutoffHz = voice.baseCutoffHz;
+        frame.glideActive = voice.glideActive ? 1.0f : 0.0f;
+        frame.ampStage = nominalStage (voice, times.ampAttack, times.ampDecay, times.ampRelease);
+        frame.filterStage = nominalStage (voice, times.filterAttack, times.filterDecay, times.filterRelease);
+        const int note = voice.note;
         frame.noteFrequencyHz =
             note >= 0 ? (float) (std::exp2 ((note - 69) / 12.0) * (double) masterTuning->load()) : 0.0f;
     }

@@ -3,7 +3,9 @@
 #include "engine/CappedSynthesiser.h"
 #include "engine/EffectsChain.h"
 #include "engine/OutputSilenceWatchdog.h"
+#include "engine/SafetyLimiter.h"
 #include "engine/SequencePlayer.h"
+#include "engine/VoiceDisplayState.h"
 #include "engine/VoiceModFrame.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,6 +58,10 @@ public:
     std::function<void (const OutputSilenceWatchdog::Report&)> onSilentOutput;
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
+    // The safety limiter on the master is always on in the app. The offline renderer can switch it off to measure
+    // the engine's own headroom.
+    void setSafetyLimiterEnabled (bool shouldLimit) noexcept { safetyLimiterEnabled = shouldLimit; }
+
     juce::AudioProcessorValueTreeState apvts;
     CappedSynthesiser synth;
     EffectsChain effectsChain;
@@ -76,6 +82,9 @@ private:
     void timerCallback() override;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain{ 0.75f };
+    SafetyLimiter safetyLimiter;
+    bool safetyLimiterEnabled = true;
+    NoteStartCounter noteStarts;          // this processor's own: two processors never share an order of note starts
     std::vector<SynthVoice*> synthVoices; // the synthesiser's voices, typed once instead of cast every block
     std::atomic<float>* masterVolume = nullptr;
     std::atomic<float>* masterTuning = nullptr;

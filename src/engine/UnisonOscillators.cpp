@@ -52,11 +52,22 @@ void UnisonOscillators::setTuning (const Tuning& newTuning) noexcept
     }
 }
 
+double UnisonOscillators::startPhase (int copy) noexcept
+{
+    // Successive fractions of the golden ratio: every stack size gets phases spread over the cycle without a
+    // pattern that would cancel a harmonic. Copy 0 starts at 0, so a single oscillator starts as it always has.
+    constexpr double goldenFraction = 0.6180339887498949;
+    const double phase = copy * goldenFraction;
+    return phase - std::floor (phase);
+}
+
 void UnisonOscillators::resetPhases() noexcept
 {
+    // Copies that all started at phase 0 would add up in step, and every note would start several dB louder
+    // than it goes on to sustain once the detune has drifted them apart.
     for (auto* bank : { &osc1, &osc2 })
-        for (auto& osc : *bank)
-            osc.phase = 0.0;
+        for (size_t k = 0; k < bank->size(); ++k)
+            (*bank)[k].phase = startPhase ((int) k);
 }
 
 void UnisonOscillators::setPitch (double commonSemitones, int copies, float detuneCents) noexcept
@@ -92,6 +103,10 @@ void UnisonOscillators::setPitch (double commonSemitones, int copies, float detu
 
 void UnisonOscillators::setPulseWidth (double pulseWidth, int copies) noexcept
 {
+    if (pulseWidth == cachedPulseWidth && copies <= cachedPulseWidthCopies)
+        return;
+    cachedPulseWidth = pulseWidth;
+    cachedPulseWidthCopies = copies;
     for (int k = 0; k < copies; ++k)
     {
         osc1[(size_t) k].pulseWidth = pulseWidth;
@@ -123,12 +138,22 @@ float UnisonOscillators::renderSingle (float level1, float level2, float mix) no
 UnisonOscillators::StereoSample UnisonOscillators::renderUnison (int copies, float level1, float level2,
                                                                  float mix) noexcept
 {
+    // Copies drift apart in phase, so they add in power: 1 / sqrt(copies) keeps the loudness of one copy, and
+    // sqrt 2 makes up for the equal-power pan, which puts each copy at -3 dB on each side.
+    if (copies != cachedGainCopies)
+    {
+        cachedGainCopies = copies;
+        stackGain = (float) std::sqrt (2.0 / copies);
+    }
+    const float gain1 = level1 * (1.0f - mix) * stackGain;
+    const float gain2 = level2 * mix * stackGain;
+
     StereoSample out;
     for (int k = 0; k < copies; ++k)
     {
         const float o1 = osc1[(size_t) k].nextSample();
         const float o2 = osc2[(size_t) k].nextSample();
-        const float s = (o2 * level2 * mix + o1 * level1 * (1.0f - mix)) / (float) copies;
+        const float s = o2 * gain2 + o1 * gain1;
         out.left += s * panLeft[(size_t) k];
         out.right += s * panRight[(size_t) k];
     }

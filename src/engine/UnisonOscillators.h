@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PolyBLEPOscillator.h"
+#include "engine/BandLimitedOscillator.h"
 
 #include <array>
 
@@ -41,16 +41,18 @@ public:
 
     // One copy of each oscillator, mixed, the same on both sides.
     float renderSingle (float level1, float level2, float mix) noexcept;
-    // `copies` copies of each, mixed, scaled by 1 / copies and panned by the spread.
+    // `copies` copies of each, mixed, scaled to the loudness of one copy and panned by the spread.
     StereoSample renderUnison (int copies, float level1, float level2, float mix) noexcept;
 
     // The copy's offset in cents for a stack of `copies` copies spread over +-detuneCents.
     static double unisonOffsetCents (int copy, int copies, double detuneCents) noexcept;
     // The copy's pan angle, 0 (left) to pi/2 (right).
     static double panAngle (int copy, int copies, double spread) noexcept;
+    // Where the copy's cycle starts at a note start, 0..1.
+    static double startPhase (int copy) noexcept;
 
 private:
-    std::array<PolyBLEPOscillator, maxCopies> osc1, osc2;
+    std::array<BandLimitedOscillator, maxCopies> osc1, osc2;
     std::array<double, maxCopies> unisonRatio{};
     std::array<float, maxCopies> panLeft{}, panRight{};
 
@@ -64,5 +66,9 @@ private:
     float cachedDetune = -1.0e9f;
     int cachedPanCopies = -1;
     float cachedSpread = -1.0e9f;
+    int cachedGainCopies = -1;
+    double cachedPulseWidth = -1.0;
+    int cachedPulseWidthCopies = -1;
+    float stackGain = 1.0f;
     bool frequenciesStale = true;
 };

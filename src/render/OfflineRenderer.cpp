@@ -46,6 +46,7 @@ Statistics render (const RenderRequest& request, const std::function<void (const
     ParameterAssignments::apply (processor.apvts, request.parameters);
     processor.setPlayConfigDetails (0, 2, request.sampleRate, blockSize);
     processor.prepareToPlay (request.sampleRate, blockSize);
+    processor.setSafetyLimiterEnabled (request.safetyLimiter);
 
     const auto total = lengthInSamples (request);
     const auto played = playedSamples (request);

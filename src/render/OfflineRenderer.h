@@ -22,7 +22,8 @@ struct RenderRequest
 
     double sampleRate = 44100.0;
     int blockSize = 512;
-    double tailSeconds = 1.0; // after the pattern stops or the notes are released
+    double tailSeconds = 1.0;  // after the pattern stops or the notes are released
+    bool safetyLimiter = true; // off only to measure the engine's own headroom
 };
 
 // Renders sound offline through the app's own engine: the same processor, voices, effects and demo player,

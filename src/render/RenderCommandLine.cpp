@@ -120,6 +120,11 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
             command.showHelp = true;
             return juce::Result::ok();
         }
+        if (option == "--no-limiter")
+        {
+            request.safetyLimiter = false;
+            continue;
+        }
 
         const bool knownOption = option == "--param" || option == "--params" || option == "--demo" ||
                                  option == "--loops" || option == "--notes" || option == "--hold" ||
@@ -227,7 +232,7 @@ juce::String usage()
 {
     return "Usage: tembra-render [--param id=value]... [--params file.json]\n"
            "                     (--demo ID [--loops N] | --notes 60,64,67 --hold SECONDS)\n"
-           "                     [--rate 44100|48000] [--block N] [--tail SECONDS] -o out.wav\n"
+           "                     [--rate 44100|48000] [--block N] [--tail SECONDS] [--no-limiter] -o out.wav\n"
            "\n"
            "Renders Tembra's sound offline, through the same engine as the app, into a 32-bit float stereo WAV.\n"
            "\n"
@@ -238,6 +243,7 @@ juce::String usage()
            "  --rate             sample rate, 44100 (default) or 48000\n"
            "  --block N          samples per processing block (default 512)\n"
            "  --tail SECONDS     keep rendering after the pattern stops or the notes are released (default 1)\n"
+           "  --no-limiter       leave out the master's safety limiter, to measure the sound's own peaks\n"
            "  -o FILE            the WAV file to write\n"
            "\n"
            "Out-of-range numbers are clamped into the parameter's range. Any mistake ends with exit status 2 and\n"

@@ -44,9 +44,8 @@ void renderChordAndRelease (ProcessorHarness& harness)
     harness.noteOff (6000, 96);
 }
 
-// Peak above which a patch is broken rather than loud. Three full-velocity notes through the most resonant filter
-// and the effects measure about 2.5; a runaway filter or oscillator goes far beyond.
-constexpr float sanePeak = 4.0f;
+// The master's safety limiter keeps every setting inside full scale.
+constexpr float sanePeak = 1.0f;
 } // namespace
 
 TEST (SynthVoiceRender, SameNotesGiveTheSameAudioWhateverTheBlockSize)
@@ -191,7 +190,7 @@ TEST (SynthVoiceRender, NoteStartsOnItsExactSampleWhateverTheBlockSize)
             harness.noteOn (noteAt, 60, 1.0f);
             const auto out = harness.render (2048);
             int onset = 0;
-            while (onset < out.getNumSamples() && out.getSample (0, onset) == 0.0f)
+            while (onset < out.getNumSamples() && std::abs (out.getSample (0, onset)) < 1.0e-9f) // -180 dB is silence
                 ++onset;
             EXPECT_EQ (onset, noteAt + 1) << "blocks of " << blockSize; // the envelope's first step sounds next
         }

@@ -5,11 +5,13 @@
 #include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalAnalysis.h"
+#include "support/SoundMeasures.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -91,29 +93,49 @@ double noteHz (int note, double tuning = 440.0)
 }
 } // namespace
 
-TEST (TembraAudioProcessor, FourthKeyOverPolyphonyThreeHardStopsTheLowestIndexVoiceEvenIfNewest)
+TEST (TembraAudioProcessor, NoteOverThePolyphonyStealsAReleasedVoiceFirstThenTheOldestHeld)
 {
-    ProcessorRig rig;
-    rig.set ({ { "polyphony", 3.0f }, { "env_release", 0.001f } });
-    rig.pressNow (60);
-    rig.pressNow (64);
-    rig.pressNow (67);
-    rig.renderSeconds (0.05);
-    ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 60, 64, 67 }));
-
-    // Free voice 0, so the next key lands there and becomes both the newest note and the lowest index.
-    rig.releaseNow (60);
-    rig.renderSeconds (0.05);
-    rig.pressNow (72);
-    rig.renderSeconds (0.05);
-    ASSERT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 72, 64, 67 }));
-
-    rig.pressNow (76);
-    rig.renderSeconds (0.05);
-    EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 76, 64, 67 }));
+    struct Step
+    {
+        bool press;
+        int note;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps; // each followed by 50 ms of sound
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // The stolen voice takes the new note. After the first steal voice 0 holds the newest note, so the
+        // second steal must pass it over for the oldest.
+        { "the oldest held note goes, not the lowest voice",
+          { { true, 60 }, { true, 64 }, { true, 67 }, { true, 72 }, { true, 76 } },
+          { 72, 76, 67 } },
+        { "a releasing tail goes before any held note",
+          { { true, 60 }, { true, 64 }, { true, 67 }, { false, 64 }, { true, 72 } },
+          { 60, 72, 67 } },
+        { "the older of two tails goes first",
+          { { true, 60 }, { true, 64 }, { true, 67 }, { false, 67 }, { false, 60 }, { true, 72 } },
+          { 72, 64, 67 } },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig;
+        rig.set ({ { "polyphony", 3.0f }, { "env_release", 2.0f } });
+        for (const auto& step : c.steps)
+        {
+            if (step.press)
+                rig.pressNow (step.note);
+            else
+                rig.releaseNow (step.note);
+            rig.renderSeconds (0.05);
+        }
+        EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter (c.expected)) << c.name;
+    }
 }
 
-TEST (TembraAudioProcessor, MonophonicNoteCutsTheReleaseTailAtOnce)
+TEST (TembraAudioProcessor, MonophonicNoteFadesTheReleaseTailOutWithinMilliseconds)
 {
     ProcessorRig rig;
     rig.set ({ { "polyphony", 1.0f }, { "env_release", 2.0f }, { "osc1_waveform", 0.0f }, { "osc_mix", 0.0f } });
@@ -125,11 +147,58 @@ TEST (TembraAudioProcessor, MonophonicNoteCutsTheReleaseTailAtOnce)
 
     rig.pressNow (67);
     rig.renderSeconds (0.05);
-    EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 67 }));
+    EXPECT_EQ (rig.playingNotesByVoice(), idleVoicesAfter ({ 67 })) << "the new note restarts the same voice";
     // Only the new note is heard: the tail of the old one is gone, not mixed in underneath.
     const auto heard = rig.render (4096);
     EXPECT_NEAR (SignalAnalysis::estimatePitchHz (heard.getReadPointer (0), heard.getNumSamples(), rig.sampleRate()),
                  noteHz (67), 1.0);
+}
+
+TEST (TembraAudioProcessor, StealingAVoiceAddsNoClick)
+{
+    // The high band (8 kHz up) around the steal stays within 6 dB of the steady sound on either side of it.
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        bool releaseOldestFirst;
+    };
+    const Case cases[] = {
+        { "init patch, a held note stolen", {}, false },
+        { "init patch, a releasing tail stolen", {}, true },
+        { "bright saw, open filter", { { "osc_mix", 0.0f }, { "filter_cutoff", 20000.0f } }, false },
+        { "wide unison stack",
+          { { "unison_voices", 4.0f }, { "unison_detune", 20.0f }, { "unison_spread", 1.0f } },
+          false },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig (44100.0, 64);
+        rig.set ({ { "polyphony", 4.0f }, { "env_sustain", 1.0f }, { "env_release", 1.0f } });
+        rig.set (c.settings);
+        for (int note : { 48, 55, 60, 64 })
+            rig.pressNow (note);
+        rig.renderSeconds (0.4);
+        if (c.releaseOldestFirst)
+            rig.releaseNow (48);
+        const auto stealAt = (int) rig.samplesRendered() + 4410;
+        rig.noteOn (stealAt, 67, 0.8f);
+        const auto out = rig.render (22050);
+
+        const double rate = rig.sampleRate();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto band = SoundMeasures::highPassed (out.getReadPointer (ch), out.getNumSamples(), rate, 8000.0);
+            const int steal = stealAt - (int) (rig.samplesRendered() - out.getNumSamples());
+            const double before = SoundMeasures::highBandPeakWindowDb (band, steal - 4000, steal - 200, rate);
+            const double after = SoundMeasures::highBandPeakWindowDb (band, steal + 4000, steal + 12000, rate);
+            const double during = SoundMeasures::highBandPeakWindowDb (band, steal - 200, steal + 1500, rate);
+            std::printf ("  steal, %s, channel %d: %+5.1f dB over the steady high band\n", c.name, ch,
+                         during - std::max (before, after));
+            EXPECT_LE (during, std::max (before, after) + 6.0)
+                << c.name << ", channel " << ch << ": before " << before << " dB, after " << after << " dB";
+        }
+    }
 }
 
 TEST (TembraAudioProcessor, SilenceWatchdogReportsOnlySilenceWhileNotesSoundWithAnEffectOn)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+// Band-limited single cycles, built once and shared by every oscillator: a sine, and a falling saw at a range of
+// harmonic counts (half an octave apart). An oscillator reads the richest saw whose top harmonic still lies below
+// Nyquist at its pitch, so nothing folds back, whatever the note and the sample rate; a square is two saws, a
+// triangle the integral of that square.
+class WaveTables
+{
+public:
+    static constexpr int size = 4096; // samples per cycle; each table carries one guard sample for interpolation
+    static constexpr int levels = 21;
+
+    // Builds the tables on first use; call it once off the audio thread (a voice's constructor does).
+    static const WaveTables& instance();
+
+    // The saw with the most harmonics that stay below Nyquist for a phase increment `dt` (cycles per sample).
+    const float* sawFor (double dt) const noexcept;
+    const float* sine() const noexcept { return sineTable.data(); }
+
+    static int harmonicsAt (int level) noexcept;
+
+    // Linear interpolation at `phase` (0..1) in a table of `size` + 1 samples.
+    static float read (const float* table, double phase) noexcept
+    {
+        const double position = phase * size;
+        const int index = (int) position;
+        const float fraction = (float) (position - index);
+        return table[index] + fraction * (table[index + 1] - table[index]);
+    }
+
+private:
+    WaveTables();
+
+    std::vector<float> sineTable;
+    std::array<std::vector<float>, levels> saws;
+    std::array<int, levels> harmonicCounts{};
+};
