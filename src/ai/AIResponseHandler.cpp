@@ -2,6 +2,8 @@
 
 #include "ai/AssistantParameters.h"
 #include "ai/PromptClassifier.h"
+#include "core/GuardedJson.h"
+#include "core/ValidUtf8.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
@@ -44,9 +46,9 @@ const std::vector<EffectSwitch>& effectSwitches()
     return switches;
 }
 
-juce::String stripCodeFence (juce::String text)
+juce::String stripCodeFence (const juce::String& replyText)
 {
-    text = text.trim();
+    auto text = withValidUtf8 (replyText).trim();
     if (!text.startsWith ("```"))
         return text;
 
@@ -96,7 +98,8 @@ AIResponse AIResponseHandler::parseResponse (const juce::String& replyText)
 {
     AIResponse response;
 
-    const auto reply = juce::JSON::parse (stripCodeFence (replyText));
+    juce::var reply;
+    parseGuardedJson (stripCodeFence (replyText), JsonSources::modelReply, reply);
     auto* object = reply.getDynamicObject();
     if (object == nullptr)
     {

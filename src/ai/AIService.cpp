@@ -3,6 +3,7 @@
 #include "ai/ConversationView.h"
 #include "ai/SystemPromptBuilder.h"
 #include "core/DiagnosticLine.h"
+#include "core/GuardedJson.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "state/ParameterStateManager.h"
@@ -50,7 +51,8 @@ PromptType typeFromModelAnswer (const juce::String& answer)
 
 juce::String soundClassFromModelAnswer (const juce::String& answer)
 {
-    const auto reply = juce::JSON::parse (answer);
+    juce::var reply;
+    parseGuardedJson (answer, JsonSources::modelReply, reply);
     if (auto* object = reply.getDynamicObject())
     {
         const auto soundClass = object->getProperty ("class").toString().toLowerCase();

@@ -2,6 +2,7 @@
 
 #include "ai/CapturedProcess.h"
 #include "ai/PrivateTempFile.h"
+#include "core/GuardedJson.h"
 
 namespace
 {
@@ -27,7 +28,9 @@ juce::String quotedConfigValue (const juce::String& value)
 
 juce::var CurlResult::parsedJson() const
 {
-    return juce::JSON::parse (output);
+    juce::var parsed;
+    parseGuardedJson (output, JsonSources::providerBody, parsed);
+    return parsed;
 }
 
 juce::String curlMaxTimeSeconds (int timeLimitMs)
