@@ -101,24 +101,38 @@ void MainComponent::connectChat()
 
 void MainComponent::queueStartupDialogs()
 {
-    // Queued, so they appear once the window is on screen. Provider onboarding and the upload of older logs
-    // join here when they are part of the program.
+    // Queued, so they appear once the window is on screen, one after the other. Provider onboarding and the
+    // upload of older logs join here when they are part of the program.
     const auto plan = StartupDialogs::planFor (aiService.settings);
-    if (!plan.showSharingNotice)
+    const auto unreadableSettings = StartupDialogs::unreadableSettingsText (aiService.settings);
+    if (!plan.showSharingNotice && unreadableSettings.isEmpty())
         return;
 
     juce::MessageManager::callAsync (
-        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        [safeThis = juce::Component::SafePointer<MainComponent> (this), plan, unreadableSettings]
         {
             if (safeThis == nullptr || !safeThis->noticePresenter)
                 return;
-            safeThis->noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
-                                       [safeThis]
-                                       {
-                                           // Closing the notice in any way counts as having seen it.
-                                           if (safeThis != nullptr)
-                                               StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
-                                       });
+
+            auto showSharingNotice = [safeThis, plan]
+            {
+                if (safeThis == nullptr || !plan.showSharingNotice || !safeThis->noticePresenter)
+                    return;
+                safeThis->noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
+                                           [safeThis]
+                                           {
+                                               // Closing the notice in any way counts as having seen it.
+                                               if (safeThis != nullptr)
+                                                   StartupDialogs::recordSharingNoticeSeen (
+                                                       safeThis->aiService.settings);
+                                           });
+            };
+
+            if (unreadableSettings.isEmpty())
+                showSharingNotice();
+            else
+                safeThis->noticePresenter (StartupDialogs::unreadableSettingsTitle(), unreadableSettings,
+                                           showSharingNotice);
         });
 }
 
