@@ -71,7 +71,7 @@ TEST (AssistantWiring, UnreadableSettingsAreMovedAsideAndTheUserIsToldOnce)
     TemporaryHome home;
     const auto settingsFile = AiSettings::getConfigFile();
     ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory().wasOk());
-    const juce::String typo ("{\"cloud_api_key\": \"sk-keep-me\", \"ai_provider\": \"cloud\",}");
+    const juce::String typo ("{\"cloud_api_key\": \"sk-keep-me\" \"ai_provider\": \"cloud\"}");
     ASSERT_TRUE (settingsFile.replaceWithText (typo));
 
     juce::File keptFile;
