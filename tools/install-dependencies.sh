@@ -10,7 +10,6 @@ packages=(
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth x11-utils xdotool imagemagick openbox sox jackd2 libasound2-plugins
-    clang-14 libclang-rt-14-dev
 )
 
 missing=()
