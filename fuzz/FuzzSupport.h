@@ -34,12 +34,13 @@ inline void initialise (const std::function<void (const juce::File& folder)>& wr
     ::unsetenv ("XDG_DATA_HOME");
 }
 
-// The input as the text Tembra would see: bytes kept as they are, broken UTF-8 and all, up to the first zero.
+// The input as the text Tembra would see, made the way curl's captured output becomes text
+// (MemoryOutputStream::toUTF8, i.e. String::fromUTF8 with a size): broken UTF-8 and all.
 inline juce::String textFrom (const uint8_t* data, size_t size)
 {
-    std::vector<char> bytes (data, data + size);
-    bytes.push_back (0);
-    return juce::String (juce::CharPointer_UTF8 (bytes.data()));
+    juce::MemoryOutputStream collected;
+    collected.write (data, size);
+    return collected.toUTF8();
 }
 
 inline void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)

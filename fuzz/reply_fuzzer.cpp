@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     body.output = text;
     // The reply text inside an OpenAI-shaped envelope (var's own [int] must not be used: it does not check).
     juce::String content;
-    if (const auto* choices = body.parsedJson()["choices"].getArray(); choices != nullptr && !choices->isEmpty())
+    const auto envelope = body.parsedJson();
+    if (const auto* choices = envelope["choices"].getArray(); choices != nullptr && !choices->isEmpty())
         content = choices->getFirst()["message"]["content"].toString();
 
     for (const auto& replyText : { text, content })
