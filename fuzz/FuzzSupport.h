@@ -26,7 +26,9 @@ inline void initialise (const std::function<void (const juce::File& folder)>& wr
         std::exit (0);
     }
 
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // Never shut down: the framework's shutdown at exit ran after the targets' own statics were gone and freed
+    // its list of singletons twice. The process ends right after anyway.
+    new juce::ScopedJuceInitialiser_GUI();
     const auto home = juce::File::createTempFile ("tembra-fuzz-home");
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
