@@ -2,6 +2,8 @@
 
 #include "ai/AssistantParameters.h"
 #include "ai/PromptClassifier.h"
+#include "core/GuardedJson.h"
+#include "core/ValidUtf8.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
@@ -44,9 +46,9 @@ const std::vector<EffectSwitch>& effectSwitches()
     return switches;
 }
 
-juce::String stripCodeFence (juce::String text)
+juce::String stripCodeFence (const juce::String& replyText)
 {
-    text = text.trim();
+    auto text = withValidUtf8 (replyText).trim();
     if (!text.startsWith ("```"))
         return text;
 
@@ -143,7 +145,9 @@ juce::String AIResponseHandler::withoutControlCharacters (const juce::String& js
 
 juce::var AIResponseHandler::parseReplyObject (const juce::String& replyText)
 {
-    return juce::JSON::parse (withoutControlCharacters (stripCodeFence (replyText)));
+    juce::var reply;
+    parseGuardedJson (withoutControlCharacters (stripCodeFence (replyText)), JsonSources::modelReply, reply);
+    return reply;
 }
 
 AIResponse AIResponseHandler::parseResponse (const juce::String& replyText)

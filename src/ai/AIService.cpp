@@ -3,6 +3,7 @@
 #include "ai/ConversationView.h"
 #include "ai/SystemPromptBuilder.h"
 #include "core/DiagnosticLine.h"
+#include "core/GuardedJson.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "state/ParameterStateManager.h"

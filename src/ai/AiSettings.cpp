@@ -1,6 +1,8 @@
 #include "ai/AiSettings.h"
 
 #include "core/AtomicFileWriter.h"
+#include "core/GuardedJson.h"
+#include "core/JsonValue.h"
 
 #include <iostream>
 #include <sstream>
@@ -56,8 +58,9 @@ struct SettingReader
     static void read (const juce::var& value, double& member) { member = (double) value; }
     static void read (const juce::var& value, int& member)
     {
-        const int mode = (int) value;
-        member = (mode >= 0 && mode <= 2) ? mode : 1;
+        // Range-checked as a double first: converting a hand-edited 1e300 to int would be undefined.
+        const double mode = value;
+        member = (mode > -1.0 && mode < 3.0) ? (int) mode : 1;
     }
 };
 
@@ -71,6 +74,16 @@ struct SettingWriter
         object.setProperty (key, member);
     }
 };
+
+// Where an unreadable settings file goes: beside the original, named after the moment it was found.
+juce::File asideFileFor (const juce::File& file)
+{
+    const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    auto aside = file.getSiblingFile (stem);
+    for (int copy = 2; aside.exists(); ++copy)
+        aside = file.getSiblingFile (stem + "-" + juce::String (copy));
+    return aside;
+}
 
 juce::String formatSeconds (double seconds)
 {
@@ -99,16 +112,46 @@ void AiSettings::load()
     if (!file.existsAsFile())
         return;
 
-    const auto json = juce::JSON::parse (file.loadFileAsString());
-    if (!json.isObject())
+    juce::var json;
+    auto read = readGuardedJsonFile (file, JsonSources::settingsFile, json);
+    if (read.wasOk() && !isJsonObject (json))
+        read = juce::Result::fail ("does not hold a JSON object");
+    if (read.failed())
+    {
+        setAsideUnreadableFile (file, read.getErrorMessage());
         return;
+    }
 
     forEachSetting (*this, SettingReader{ json });
     logLine ("Settings loaded: provider=" + aiProvider + ", cloud_preset=" + cloudPreset);
 }
 
+void AiSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason)
+{
+    unreadableFile.reason = "settings.json " + reason;
+    const auto aside = asideFileFor (file);
+    if (file.moveFileTo (aside))
+    {
+        unreadableFile.movedTo = aside;
+        logLine ("Could not read settings (" + unreadableFile.reason + "); moved the file to " +
+                 aside.getFullPathName() + " and started with default settings");
+        return;
+    }
+    // The file stays where it is, and so it must never be written over: it may hold the only copy of the key.
+    keepUnreadableFile = true;
+    logLine ("Could not read settings (" + unreadableFile.reason + ") and could not move " + file.getFullPathName() +
+             " aside; started with default settings and will not save them over it");
+}
+
 bool AiSettings::save() const
 {
+    if (keepUnreadableFile)
+    {
+        logLine ("Settings not saved: " + getConfigFile().getFullPathName() +
+                 " could not be read and is kept as it is");
+        return false;
+    }
+
     auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
     forEachSetting (*this, SettingWriter{ *object });
 

@@ -24,12 +24,23 @@ public:
 
     static juce::File getConfigFile();
 
-    // A missing, unreadable or malformed file leaves the current values alone.
+    // A missing file leaves the current values alone. A file that cannot be read (malformed, too large, too deeply
+    // nested, not an object) is moved aside to "settings.json.unreadable-<time>" so the user's values, the key
+    // among them, are never lost; the current values stay and getUnreadableFile() says where the file went.
     void load();
 
     // Rewrites the whole file, owner-only and atomically (a failed write keeps the previous file). Returns whether
-    // the file now holds these settings.
+    // the file now holds these settings. Never writes over a file that could not be read and could not be moved.
     bool save() const;
+
+    // What load() found when the settings file could not be read: why, and where the file now is (no file when
+    // it could not be moved). Empty reason: the file was read, or there was none.
+    struct UnreadableFile
+    {
+        juce::String reason;
+        juce::File movedTo;
+    };
+    const UnreadableFile& getUnreadableFile() const noexcept { return unreadableFile; }
 
     // The installation's random identifier, created and saved on the first call.
     juce::String getInstallId();
@@ -64,4 +75,10 @@ public:
     juce::String visualizerType = "waveform";
     juce::String installId;
     bool legacyBackfillDone = false;
+
+private:
+    void setAsideUnreadableFile (const juce::File& file, const juce::String& reason);
+
+    UnreadableFile unreadableFile;
+    bool keepUnreadableFile = false;
 };

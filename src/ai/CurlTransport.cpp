@@ -2,6 +2,7 @@
 
 #include "ai/CapturedProcess.h"
 #include "ai/PrivateTempFile.h"
+#include "core/GuardedJson.h"
 
 namespace
 {
@@ -30,7 +31,9 @@ juce::String quotedConfigValue (const juce::String& value)
 
 juce::var CurlResult::parsedJson() const
 {
-    return juce::JSON::parse (output);
+    juce::var parsed;
+    parseGuardedJson (output, JsonSources::providerBody, parsed);
+    return parsed;
 }
 
 void splitCurlOutput (const juce::String& printed, juce::String& body, int& httpStatus)

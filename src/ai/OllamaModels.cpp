@@ -1,5 +1,6 @@
 #include "ai/OllamaModels.h"
 
+#include "core/GuardedJson.h"
 #include "core/JsonValue.h"
 
 namespace OllamaModels
@@ -33,7 +34,11 @@ std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, in
     const auto stream = juce::URL (baseUrl + "/api/tags").createInputStream (options);
     if (stream == nullptr || status != 200)
         return std::nullopt;
-    const auto reply = juce::JSON::parse (stream->readEntireStreamAsString());
+    // A server's answer is outside text: read no more of it than a model list could need.
+    juce::MemoryBlock body;
+    stream->readIntoMemoryBlock (body, (juce::ssize_t) JsonSources::providerBody.maxBytes + 1);
+    juce::var reply;
+    parseGuardedJson (body.toString(), JsonSources::providerBody, reply);
     if (!isJsonObject (reply))
         return std::nullopt;
     return parseTags (reply);

@@ -213,34 +213,50 @@ void MainComponent::openAudioDevice()
 
 void MainComponent::queueStartupDialogs()
 {
-    // Queued, so they appear once the window is on screen. Older logs are uploaded only once the user has seen the
-    // notice about sharing; provider onboarding follows the notice.
+    // Queued, so they appear once the window is on screen, one after the other: what became of unreadable
+    // settings, the notice about sharing, then provider onboarding.
     const auto plan = StartupDialogs::planFor (aiService.settings);
+    const auto unreadableSettings = StartupDialogs::unreadableSettingsText (aiService.settings);
     juce::MessageManager::callAsync (
-        [safeThis = juce::Component::SafePointer<MainComponent> (this), plan]
+        [safeThis = juce::Component::SafePointer<MainComponent> (this), plan, unreadableSettings]
         {
             if (safeThis == nullptr)
                 return;
-            if (!plan.showSharingNotice || !safeThis->noticePresenter)
+            auto continueStartup = [safeThis, plan]
             {
-                if (!plan.showSharingNotice)
-                    safeThis->maybeRunLegacyBackfill();
-                if (plan.runOnboarding)
-                    safeThis->startOnboarding();
-                return;
-            }
-            safeThis->noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
-                                       [safeThis, plan]
-                                       {
-                                           // Closing the notice in any way counts as having seen it.
-                                           if (safeThis == nullptr)
-                                               return;
-                                           StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
-                                           safeThis->maybeRunLegacyBackfill();
-                                           if (plan.runOnboarding)
-                                               safeThis->startOnboarding();
-                                       });
+                if (safeThis != nullptr)
+                    safeThis->runStartupSteps (plan);
+            };
+            if (unreadableSettings.isEmpty() || !safeThis->noticePresenter)
+                continueStartup();
+            else
+                safeThis->noticePresenter (StartupDialogs::unreadableSettingsTitle(), unreadableSettings,
+                                           continueStartup);
         });
+}
+
+void MainComponent::runStartupSteps (const StartupDialogs::Plan& plan)
+{
+    // Older logs are uploaded only once the user has seen the notice about sharing.
+    if (!plan.showSharingNotice || !noticePresenter)
+    {
+        if (!plan.showSharingNotice)
+            maybeRunLegacyBackfill();
+        if (plan.runOnboarding)
+            startOnboarding();
+        return;
+    }
+    noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
+                     [safeThis = juce::Component::SafePointer<MainComponent> (this), plan]
+                     {
+                         // Closing the notice in any way counts as having seen it.
+                         if (safeThis == nullptr)
+                             return;
+                         StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
+                         safeThis->maybeRunLegacyBackfill();
+                         if (plan.runOnboarding)
+                             safeThis->startOnboarding();
+                     });
 }
 
 void MainComponent::startOnboarding()

@@ -104,6 +104,7 @@ private:
     void startUpdateCheck();
     void showUpdateNotice (const UpdateInfo& update);
     void dismissUpdateNotice();
+    void runStartupSteps (const StartupDialogs::Plan& plan);
     void startOnboarding();
     void settingsClosed();
     void openAudioDevice();

@@ -24,6 +24,30 @@ const juce::String& sharingNoticeText()
     return text;
 }
 
+const juce::String& unreadableSettingsTitle()
+{
+    static const juce::String title ("Settings could not be read");
+    return title;
+}
+
+juce::String unreadableSettingsText (const AiSettings& settings)
+{
+    const auto& unreadable = settings.getUnreadableFile();
+    if (unreadable.reason.isEmpty())
+        return {};
+
+    juce::String text;
+    text << "Tembra could not read its settings (" << unreadable.reason << ") and started with default settings.";
+    if (unreadable.movedTo != juce::File())
+        text << "\n\nYour old settings file was kept, unchanged, as:\n"
+             << unreadable.movedTo.getFullPathName() << "\n\nYou can copy values such as your API key from it.";
+    else
+        text << "\n\nThe file could not be moved aside, so it is left as it is and your settings will not be saved "
+                "until it is repaired or removed:\n"
+             << AiSettings::getConfigFile().getFullPathName();
+    return text;
+}
+
 void recordSharingNoticeSeen (AiSettings& settings)
 {
     settings.seenSharingConsentModal = true;

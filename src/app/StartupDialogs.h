@@ -20,6 +20,12 @@ Plan planFor (const AiSettings& settings);
 const juce::String& sharingNoticeTitle();
 const juce::String& sharingNoticeText();
 
+// The word about a settings file that could not be read and was moved aside, shown before anything else; an
+// empty text when the file was read (or there was none). It can only come once: the file it names is gone from
+// its place, and the next start reads the new one.
+const juce::String& unreadableSettingsTitle();
+juce::String unreadableSettingsText (const AiSettings& settings);
+
 // The notice was closed, by its button or any other way: it counts as seen from now on.
 void recordSharingNoticeSeen (AiSettings& settings);
 

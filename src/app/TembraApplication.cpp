@@ -22,7 +22,9 @@ void TembraApplication::systemRequestedQuit()
 }
 
 TembraApplication::MainWindow::MainWindow (const juce::String& name) :
-    juce::DocumentWindow (name, juce::Colour (0xFF1A1C1F), juce::DocumentWindow::allButtons)
+    // Kept off the desktop until it has its content and size: a window that joins the desktop at construction
+    // is mapped once at a placeholder size first, which shows as a small empty "Tembra" window.
+    juce::DocumentWindow (name, juce::Colour (0xFF1A1C1F), juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     // A top-level window takes the keyboard focus for itself whenever it is activated; handing it on to the
@@ -32,6 +34,7 @@ TembraApplication::MainWindow::MainWindow (const juce::String& name) :
     setResizable (true, true);
     setResizeLimits (900, 600, 2560, 1440);
     centreWithSize (getWidth(), getHeight());
+    addToDesktop (getDesktopWindowStyleFlags());
     setVisible (true);
 }
 

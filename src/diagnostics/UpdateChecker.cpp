@@ -1,6 +1,7 @@
 #include "diagnostics/UpdateChecker.h"
 
 #include "core/DiagnosticLine.h"
+#include "core/GuardedJson.h"
 #include "diagnostics/DiagnosticsEndpoint.h"
 #include "diagnostics/DiagnosticsHttp.h"
 
@@ -66,7 +67,8 @@ std::optional<UpdateInfo> parseLatestVersionResponse (const juce::String& body)
     if (body.isEmpty())
         return std::nullopt;
 
-    const auto json = juce::JSON::parse (body);
+    juce::var json;
+    parseGuardedJson (body, JsonSources::providerBody, json);
     auto* object = json.getDynamicObject();
     if (object == nullptr)
         return std::nullopt;

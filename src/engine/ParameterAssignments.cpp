@@ -2,6 +2,8 @@
 
 #include "engine/ParameterValueConversion.h"
 
+#include "core/GuardedJson.h"
+
 #include <cstdlib>
 
 namespace ParameterAssignments
@@ -163,15 +165,10 @@ juce::Result fromFile (const juce::File& file, std::vector<ParameterAssignment>&
     if (!file.existsAsFile())
         return juce::Result::fail ("cannot find parameter file " + quoted (name));
 
-    juce::FileInputStream input (file);
-    if (!input.openedOk())
-        return juce::Result::fail ("cannot read parameter file " + quoted (name));
-
     juce::var parsed;
-    const auto parse = juce::JSON::parse (input.readEntireStreamAsString(), parsed);
+    const auto parse = readGuardedJsonFile (file, JsonSources::renderParams, parsed);
     if (parse.failed())
-        return juce::Result::fail (
-            quoted (name) + " is not valid JSON: " + parse.getErrorMessage().replaceCharacters ("\r\n", "  ").trim());
+        return juce::Result::fail ("parameter file " + quoted (name) + " " + parse.getErrorMessage());
 
     const auto read = fromObject (parsed, results);
     if (read.failed())

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "core/DiagnosticLine.h"
+#include "core/GuardedJson.h"
 #include "core/JsonValue.h"
 
 #include <algorithm>
@@ -87,7 +88,13 @@ MidiSettings read (const juce::File& file)
         writeDiagnosticLine ("MidiManager: " + file.getFileName() + " is too large to be MIDI settings; ignored");
         return {};
     }
-    return fromJson (juce::JSON::parse (file.loadFileAsString()));
+    juce::var json;
+    if (const auto parsed = readGuardedJsonFile (file, JsonSources::midiMappings, json); parsed.failed())
+    {
+        writeDiagnosticLine ("MidiManager: " + file.getFileName() + " could not be read: " + parsed.getErrorMessage());
+        return {};
+    }
+    return fromJson (json);
 }
 
 bool write (const juce::File& file, const MidiSettings& settings)

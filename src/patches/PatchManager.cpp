@@ -1,6 +1,7 @@
 #include "patches/PatchManager.h"
 
 #include "core/ChatMessageJson.h"
+#include "core/GuardedJson.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/SequencePlayer.h"
 #include "patches/FactoryPresets.h"
@@ -80,12 +81,10 @@ juce::Result readPatchFile (const juce::File& file, juce::var& patch)
     if (!file.existsAsFile())
         return juce::Result::fail ("The file does not exist.");
 
-    juce::FileInputStream stream (file);
-    if (stream.failedToOpen())
-        return juce::Result::fail ("The file could not be read.");
-
-    const auto parsed = juce::JSON::parse (stream.readEntireStreamAsString(), patch);
-    if (parsed.failed() || !isJsonObject (patch))
+    const auto parsed = readGuardedJsonFile (file, JsonSources::patchFile, patch);
+    if (parsed.failed())
+        return juce::Result::fail ("The file is not a JSON patch. It " + parsed.getErrorMessage() + ".");
+    if (!isJsonObject (patch))
         return juce::Result::fail ("The file is not a JSON patch.");
     if (!isJsonObject (patch["parameters"]))
         return juce::Result::fail ("The file has no \"parameters\" object.");

@@ -102,21 +102,70 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
     EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true, \"ollama_base_url\": \"http://192.168.1.20:11434\"}"));
 }
 
-TEST (AiSettings, MissingOrMalformedFilesLeaveTheDefaults)
+TEST (AiSettings, MissingFileLeavesTheDefaultsAndIsNotCreated)
 {
     TemporaryHome home;
+    AiSettings s;
+    expectDefaults (s);
+    EXPECT_TRUE (s.getUnreadableFile().reason.isEmpty());
+    EXPECT_FALSE (AiSettings::getConfigFile().exists()) << "loading never creates the file";
+}
+
+// One typo used to cost every setting, the key included: the defaults were saved over the file at start-up.
+TEST (AiSettings, UnreadableFileIsMovedAsideIntactAndTheRunUsesDefaults)
+{
+    const struct
     {
+        const char* name;
+        juce::String text;
+        const char* reason;
+    } cases[] = {
+        { "typo", "{\"cloud_api_key\": \"sk-precious\", \"ai_provider\": \"cloud\"", "is not valid JSON" },
+        { "array", "[1, 2, 3]", "does not hold a JSON object" },
+        { "bare text", "\"cloud\"", "is not valid JSON" },
+        { "empty", "", "is empty" },
+        { "100 KB of brackets", juce::String::repeatedString ("[", 100 * 1000), "is nested too deeply" },
+        { "too large", "{\"install_id\": \"" + juce::String::repeatedString ("x", 300 * 1024) + "\"}", "is too large" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryHome home;
+        writeSettingsFile (c.text);
+        const auto original = AiSettings::getConfigFile().loadFileAsString();
+
         AiSettings s;
         expectDefaults (s);
-        EXPECT_FALSE (AiSettings::getConfigFile().exists()) << "loading never creates the file";
+        const auto& unreadable = s.getUnreadableFile();
+        EXPECT_TRUE (unreadable.reason.startsWith (juce::String ("settings.json ") + c.reason)) << unreadable.reason;
+        EXPECT_TRUE (unreadable.movedTo.getFileName().startsWith ("settings.json.unreadable-"));
+        EXPECT_EQ (unreadable.movedTo.getParentDirectory(), AiSettings::getConfigFile().getParentDirectory());
+        EXPECT_EQ (unreadable.movedTo.loadFileAsString(), original);
+        EXPECT_FALSE (AiSettings::getConfigFile().exists());
+
+        // Start-up saves (the install id); the old file stays where the user was told it is.
+        s.getInstallId();
+        EXPECT_TRUE (AiSettings::getConfigFile().existsAsFile());
+        EXPECT_EQ (unreadable.movedTo.loadFileAsString(), original);
+
+        // The next start reads the new file and has nothing to report.
+        AiSettings next;
+        EXPECT_TRUE (next.getUnreadableFile().reason.isEmpty());
+        EXPECT_EQ (next.installId, s.installId);
     }
-    for (auto* text : { "[1, 2, 3]", "\"cloud\"", "null", "{\"ai_provider\": \"cloud\"", "not json at all", "" })
-    {
-        SCOPED_TRACE (text);
-        writeSettingsFile (text);
-        AiSettings s;
-        expectDefaults (s);
-    }
+}
+
+TEST (AiSettings, TwoUnreadableFilesInOneSecondAreBothKept)
+{
+    TemporaryHome home;
+    writeSettingsFile ("{ first");
+    const auto first = AiSettings().getUnreadableFile().movedTo;
+    writeSettingsFile ("{ second");
+    const auto second = AiSettings().getUnreadableFile().movedTo;
+    EXPECT_NE (first, second);
+    EXPECT_EQ (first.loadFileAsString(), "{ first");
+    EXPECT_EQ (second.loadFileAsString(), "{ second");
 }
 
 TEST (AiSettings, PartialFileKeepsOtherDefaultsAndCloudWithoutKeyIsNotUsable)
@@ -156,7 +205,16 @@ TEST (AiSettings, ValuesOfTheWrongTypeAreConverted)
 TEST (AiSettings, AutoPlayModeOutsideItsThreeValuesLoadsAsOne)
 {
     TemporaryHome home;
-    for (auto [stored, expected] : { std::pair{ "0", 0 }, { "2", 2 }, { "3", 1 }, { "-1", 1 }, { "99", 1 } })
+    // Huge numbers are range-checked before any integer conversion (which they would overflow).
+    for (auto [stored, expected] : { std::pair{ "0", 0 },
+                                     { "2", 2 },
+                                     { "3", 1 },
+                                     { "-1", 1 },
+                                     { "99", 1 },
+                                     { "2.5", 2 },
+                                     { "1e300", 1 },
+                                     { "-1e300", 1 },
+                                     { "1e999", 1 } })
     {
         SCOPED_TRACE (stored);
         writeSettingsFile (juce::String ("{\"auto_play_mode\": ") + stored + "}");

@@ -74,6 +74,42 @@ TEST (AssistantWiring, FirstStartShowsTheSharingNoticeOnceAndRemembersIt)
     EXPECT_EQ (onboarding->shown, juce::StringArray ({ "picker" })) << "but the unfinished onboarding again";
 }
 
+// A settings file with one typo: the app starts on defaults, says once where the old file went, and the start-up
+// save (install id, sharing notice) never lands on the old file.
+TEST (AssistantWiring, UnreadableSettingsAreMovedAsideAndTheUserIsToldOnce)
+{
+    TemporaryHome home;
+    const auto settingsFile = AiSettings::getConfigFile();
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory().wasOk());
+    const juce::String typo ("{\"cloud_api_key\": \"sk-keep-me\" \"ai_provider\": \"cloud\"}");
+    ASSERT_TRUE (settingsFile.replaceWithText (typo));
+
+    juce::File keptFile;
+    {
+        MainComponent window;
+        ShownNotice shown;
+        recordNotices (window, shown);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.count > 0; }, 2000));
+        EXPECT_EQ (shown.title, "Settings could not be read");
+        keptFile = window.getAIService().settings.getUnreadableFile().movedTo;
+        EXPECT_TRUE (shown.text.contains (keptFile.getFullPathName())) << shown.text;
+        EXPECT_EQ (keptFile.loadFileAsString(), typo);
+
+        shown.closed(); // then the sharing notice of a first start follows
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.count > 1; }, 2000));
+        EXPECT_EQ (shown.title, "Tembra is in beta");
+        shown.closed();
+    }
+    EXPECT_EQ (keptFile.loadFileAsString(), typo);
+    EXPECT_TRUE (AiSettings().seenSharingConsentModal) << "the new file was written beside the kept one";
+
+    MainComponent again;
+    ShownNotice shown;
+    recordNotices (again, shown);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (shown.count, 0) << "a later start shows nothing";
+}
+
 TEST (AssistantWiring, SettledInstallationOpensNoDialogAndReadsItsSettings)
 {
     AppTestHome home;

@@ -1,5 +1,5 @@
-"""The app starts under a virtual display and shows one window titled "Tembra" of 1250 x 700, which can be
-photographed and closed, and closing it quits the program."""
+"""The app starts under a virtual display and shows one window titled "Tembra" of 1250 x 700 (and no other size
+first), which can be photographed and closed, and closing it quits the program."""
 
 import os
 import struct
@@ -22,6 +22,8 @@ with reported_failure("the app shows its window", os.path.join(args.artefacts, "
         info = app.window_info()
         assert info["title"] == "Tembra", "window title is %r" % info["title"]
         assert (info["width"], info["height"]) == (1250, 700), "window is %dx%d" % (info["width"], info["height"])
+        # No placeholder window (it used to flash at 128 x 128 first) is ever on screen.
+        assert app.window_sizes_seen == {(1250, 700)}, "windows seen while starting: %r" % app.window_sizes_seen
 
         shot = app.screenshot("window.png")
         assert png_size(shot) == (1250, 700), "screenshot is %dx%d" % png_size(shot)

@@ -107,8 +107,10 @@ OwnerPixels ownerPixels (juce::Component& control)
 TEST_P (OwnerColoursTest, ControlIsDrawnInTheColourOfWhoeverSetItsParameterLast)
 {
     const auto& testCase = GetParam();
+    // The control is declared first so it outlives its attachment, which still talks to it while it is destroyed.
+    std::unique_ptr<juce::Component> control;
     std::unique_ptr<juce::Component> attachment;
-    auto control = testCase.make (processor.apvts, manager, attachment);
+    control = testCase.make (processor.apvts, manager, attachment);
 
     const auto expectOnly = [&] (const char* stage, int OwnerPixels::*expected)
     {
@@ -135,8 +137,10 @@ TEST_P (OwnerColoursTest, ControlIsDrawnInTheColourOfWhoeverSetItsParameterLast)
 TEST_P (OwnerColoursTest, LockedParameterShowsTheGoldBadgeUntilUnlocked)
 {
     const auto& testCase = GetParam();
+    // The control is declared first so it outlives its attachment, which still talks to it while it is destroyed.
+    std::unique_ptr<juce::Component> control;
     std::unique_ptr<juce::Component> attachment;
-    auto control = testCase.make (processor.apvts, manager, attachment);
+    control = testCase.make (processor.apvts, manager, attachment);
 
     EXPECT_EQ (PaintedImage::countHue (PaintedImage::paint (*control), Theme::lockGold), 0);
     manager.setLocked (testCase.paramId, true);

@@ -166,11 +166,21 @@ TEST (PatchManager, UnloadableFileIsReportedAndChangesNothing)
     struct Case
     {
         const char* fileName;
-        const char* content; // null: the file does not exist
+        juce::String content; // "missing": the file does not exist
         const char* reason;
     };
+    // Hostile files are generated: 100 KB of "[" once overflowed the parser's stack and took the session with it.
+    const auto parametersWith = [] (const juce::String& value) { return "{\"parameters\": " + value + "}"; };
     const Case cases[] = {
-        { "missing.json", nullptr, "The file does not exist." },
+        { "missing.json", "missing", "The file does not exist." },
+        { "deep.json", juce::String::repeatedString ("[", 100 * 1000), "It is nested too deeply" },
+        { "deep-inside.json",
+          parametersWith (juce::String::repeatedString ("{\"a\":", 40) + "1" + juce::String::repeatedString ("}", 40)),
+          "It is nested too deeply" },
+        { "huge.json", parametersWith ("\"" + juce::String::repeatedString ("x", 9 * 1024 * 1024) + "\""),
+          "It is too large (9.0 MB; the limit is 8.0 MB)." },
+        { "long-number.json", parametersWith ("{\"filter_cutoff\": 123456789012345678901234567890}"),
+          "It holds a number with more than 18 digits." },
         { "empty.json", "", "The file is not a JSON patch." },
         { "garbage.json", "{\"name\": \"half", "The file is not a JSON patch." },
         { "array.json", "[1, 2, 3]", "The file is not a JSON patch." },
@@ -188,7 +198,7 @@ TEST (PatchManager, UnloadableFileIsReportedAndChangesNothing)
         rig.conversation.messages = { ChatMessage::user ("still here") };
 
         const auto bad = patchFolder().getChildFile (c.fileName);
-        if (c.content != nullptr)
+        if (c.content != "missing")
             bad.replaceWithText (c.content);
 
         rig.patches.load (nullptr, rig.conversation);

@@ -127,6 +127,7 @@ class AppSession:
         self._app = None
         self._session_lock = None
         self._previous_handlers = {}
+        self.window_sizes_seen = set()  # (width, height) of every visible window with the app's title while starting
 
     # ---------------------------------------------------------------- lifecycle
     def __enter__(self):
@@ -300,7 +301,19 @@ class AppSession:
         result = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self._app.pid),
                             "--name", "^" + WINDOW_TITLE + "$"], check=False)
         ids = result.stdout.split()
+        for window_id in ids:
+            size = self._window_size(window_id)
+            if size:
+                self.window_sizes_seen.add(size)
         return ids[0] if ids else None
+
+    def _window_size(self, window_id):
+        text = self._run(["xwininfo", "-id", window_id], check=False).stdout
+        sizes = dict(line.strip().split(":", 1) for line in text.splitlines()
+                     if line.strip().startswith(("Width:", "Height:")))
+        if "Width" not in sizes or "Height" not in sizes:
+            return None
+        return int(sizes["Width"]), int(sizes["Height"])
 
     def _stop_app(self):
         if self._app is None:

@@ -86,6 +86,10 @@ TEST_F (RenderToolTest, MistakesEndWithOneLineStatusTwoAndNoFile)
     const auto notAnObject = write ("list.json", "[1, 2, 3]");
     const auto badSwitch = write ("switch.json", R"({"reverb_enabled": "maybe"})");
     const auto unknownInFile = write ("unknown.json", R"({"cutoff": 100})");
+    // 60,000 levels once took the tool down with a segmentation fault.
+    const auto deep =
+        write ("deep.json", juce::String::repeatedString ("[", 60000) + juce::String::repeatedString ("]", 60000));
+    const auto huge = write ("huge.json", "{\"x\": \"" + juce::String::repeatedString ("x", 1100 * 1024) + "\"}");
     const auto out = path ("out.wav");
 
     struct Case
@@ -98,6 +102,8 @@ TEST_F (RenderToolTest, MistakesEndWithOneLineStatusTwoAndNoFile)
         { { "--param", "osc1_waveform=sawtooth", "--demo", "fx_stab", "-o", out }, "\"sawtooth\" is not one of" },
         { { "--params", path ("missing.json"), "--demo", "fx_stab", "-o", out }, "cannot find parameter file" },
         { { "--params", badJson, "--demo", "fx_stab", "-o", out }, "is not valid JSON" },
+        { { "--params", deep, "--demo", "fx_stab", "-o", out }, "is nested too deeply (more than 16 levels)" },
+        { { "--params", huge, "--demo", "fx_stab", "-o", out }, "is too large (1.1 MB; the limit is 1.0 MB)" },
         { { "--params", notAnObject, "--demo", "fx_stab", "-o", out }, "expected a JSON object" },
         { { "--params", badSwitch, "--demo", "fx_stab", "-o", out }, "reverb_enabled: expected true or false" },
         { { "--params", unknownInFile, "--demo", "fx_stab", "-o", out }, "unknown parameter \"cutoff\"" },

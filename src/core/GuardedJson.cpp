@@ -1,0 +1,138 @@
+#include "core/GuardedJson.h"
+
+#include "core/ValidUtf8.h"
+
+namespace
+{
+// The parser gathers an integer's digits in a 64-bit integer before it looks for a fraction or an exponent, so a
+// longer run of leading digits overflows it. No value Tembra reads needs more.
+constexpr int maxIntegerDigits = 18;
+
+juce::String describeSize (juce::int64 bytes)
+{
+    if (bytes >= 1024 * 1024)
+        return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB";
+    if (bytes >= 1024)
+        return juce::String ((double) bytes / 1024.0, 1) + " KB";
+    return juce::String (bytes) + " bytes";
+}
+
+juce::Result tooLarge (juce::int64 bytes, const JsonLimits& limits)
+{
+    return juce::Result::fail ("is too large (" + describeSize (bytes) + "; the limit is " +
+                               describeSize (limits.maxBytes) + ")");
+}
+
+// One pass over the bytes outside strings: the nesting depth and the longest run of digits that starts a number.
+// Every character the parser looks at is ASCII, and the bytes of a multi-byte (or broken) UTF-8 sequence never
+// are, so reading bytes sees exactly what the parser sees, even in text that is not valid UTF-8. Both quote
+// characters open a string, as they do for the parser, and a backslash hides the character after it.
+struct ShapeScan
+{
+    int deepest = 0;
+    int longestInteger = 0;
+
+    ShapeScan (const juce::String& text, int stopAbove)
+    {
+        int depth = 0;
+        int integerDigits = 0;
+        bool inInteger = false;
+        char quote = 0;
+
+        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+        {
+            const char c = *p;
+            if (quote != 0)
+            {
+                if (c == '\\' && p[1] != 0)
+                    ++p;
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+
+            const bool digit = c >= '0' && c <= '9';
+            if (digit && (inInteger || integerDigits == 0))
+            {
+                inInteger = true;
+                longestInteger = juce::jmax (longestInteger, ++integerDigits);
+                continue;
+            }
+            inInteger = false;
+            // A number's fraction and exponent do not pass through the integer accumulator; anything else ends it.
+            if (digit || c == '.' || c == 'e' || c == 'E' || c == '+' || (c == '-' && integerDigits > 0))
+            {
+                integerDigits = juce::jmax (integerDigits, 1);
+                continue;
+            }
+            integerDigits = 0;
+
+            if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '[' || c == '{')
+            {
+                deepest = juce::jmax (deepest, ++depth);
+                if (deepest > stopAbove)
+                    return;
+            }
+            else if ((c == ']' || c == '}') && depth > 0)
+            {
+                --depth;
+            }
+        }
+    }
+};
+} // namespace
+
+int jsonNestingDepth (const juce::String& text, int stopAbove)
+{
+    return ShapeScan (text, stopAbove).deepest;
+}
+
+juce::Result parseGuardedJson (const juce::String& outsideText, const JsonLimits& limits, juce::var& result)
+{
+    result = juce::var();
+
+    const auto bytes = (juce::int64) outsideText.getNumBytesAsUTF8();
+    if (bytes > limits.maxBytes)
+        return tooLarge (bytes, limits);
+
+    // The parser's whitespace skipping steps over a whole (supposed) sequence at once, so broken UTF-8 is repaired
+    // first.
+    const auto text = withValidUtf8 (outsideText);
+    const ShapeScan shape (text, limits.maxDepth);
+    if (shape.deepest > limits.maxDepth)
+        return juce::Result::fail ("is nested too deeply (more than " + juce::String (limits.maxDepth) + " levels)");
+    if (shape.longestInteger > maxIntegerDigits)
+        return juce::Result::fail ("holds a number with more than " + juce::String (maxIntegerDigits) + " digits");
+
+    juce::var parsed;
+    const auto parse = juce::JSON::parse (text, parsed);
+    if (parse.failed())
+        return juce::Result::fail ("is not valid JSON (" +
+                                   parse.getErrorMessage().replaceCharacters ("\r\n", "  ").trim() + ")");
+    if (!parsed.isObject() && !parsed.isArray())
+        return juce::Result::fail ("is empty");
+
+    result = parsed;
+    return juce::Result::ok();
+}
+
+juce::Result readGuardedJsonFile (const juce::File& file, const JsonLimits& limits, juce::var& result)
+{
+    result = juce::var();
+    if (!file.existsAsFile())
+        return juce::Result::fail ("does not exist");
+
+    const auto bytes = file.getSize();
+    if (bytes > limits.maxBytes)
+        return tooLarge (bytes, limits);
+
+    juce::FileInputStream stream (file);
+    if (stream.failedToOpen())
+        return juce::Result::fail ("could not be read (" + stream.getStatus().getErrorMessage() + ")");
+
+    return parseGuardedJson (stream.readEntireStreamAsString(), limits, result);
+}

@@ -1,0 +1,95 @@
+#include "core/GuardedJson.h"
+
+#include "support/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String repeated (const char* piece, int times)
+{
+    return juce::String::repeatedString (piece, times);
+}
+
+constexpr JsonLimits smallLimits{ 4096, 8 };
+} // namespace
+
+TEST (GuardedJson, AcceptsWhatFitsAndRejectsWhatDoesNotWithAClearMessage)
+{
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* messageStart; // nullptr: parses
+    } cases[] = {
+        { "object", R"({"a": [1, 2, {"b": "c"}]})", nullptr },
+        { "array at the limit", repeated ("[", 8) + repeated ("]", 8), nullptr },
+        { "brackets inside strings do not count", "[\"" + repeated ("[{", 100) + "\"]", nullptr },
+        { "an escaped quote keeps the string open", "[\"\\\"" + repeated ("[", 100) + "\"]", nullptr },
+        { "single-quoted strings hide brackets too", "['" + repeated ("[", 100) + "']", nullptr },
+        { "a double quote inside a single-quoted string", "['\"', " + repeated ("[", 9) + repeated ("]", 9) + "]",
+          "is nested too deeply" },
+        { "one level too deep", repeated ("[", 9) + repeated ("]", 9), "is nested too deeply" },
+        { "unclosed brackets", repeated ("[", 2000), "is nested too deeply" },
+        { "objects count like arrays", repeated ("{\"a\":", 9) + "1" + repeated ("}", 9), "is nested too deeply" },
+        { "over the size cap", "[\"" + repeated ("x", 5000) + "\"]", "is too large" },
+        { "an integer the parser would overflow", "[1234567890123456789]", "holds a number" },
+        { "a long fraction is fine", "[0.1234567890123456789012345, 1e-123456, -12345678.9e+300]", nullptr },
+        { "broken JSON", R"({"a": )", "is not valid JSON" },
+        { "a bare string", "\"text\"", "is not valid JSON" },
+        { "nothing", "   ", "is empty" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::var result ("stale");
+        const auto parse = parseGuardedJson (c.text, smallLimits, result);
+        if (c.messageStart == nullptr)
+        {
+            EXPECT_TRUE (parse.wasOk()) << parse.getErrorMessage();
+            EXPECT_TRUE (result.isObject() || result.isArray());
+        }
+        else
+        {
+            EXPECT_TRUE (parse.getErrorMessage().startsWith (c.messageStart)) << parse.getErrorMessage();
+            EXPECT_TRUE (result.isVoid());
+        }
+    }
+}
+
+// The inputs that used to kill the process: a megabyte of "[" and the same inside a model's reply text.
+TEST (GuardedJson, HugeNestingFailsQuicklyForEverySource)
+{
+    const auto brackets = repeated ("[", 1000 * 1000);
+    for (const auto& limits : { JsonSources::providerBody, JsonSources::modelReply, JsonSources::settingsFile,
+                                JsonSources::patchFile, JsonSources::renderParams, JsonSources::midiMappings })
+    {
+        juce::var result;
+        const auto parse = parseGuardedJson (brackets, limits, result);
+        EXPECT_TRUE (parse.failed());
+        EXPECT_TRUE (parse.getErrorMessage().startsWith ("is nested too deeply") ||
+                     parse.getErrorMessage().startsWith ("is too large"))
+            << parse.getErrorMessage();
+    }
+    EXPECT_EQ (jsonNestingDepth (brackets, 64), 65);
+}
+
+TEST (GuardedJson, FilesAreCheckedBeforeTheyAreRead)
+{
+    const auto folder = createUniqueTempFolder ("tembra-guarded-json");
+    const auto file = folder.getChildFile ("big.json");
+
+    ASSERT_TRUE (file.replaceWithText ("[\"" + repeated ("x", 5000) + "\"]"));
+    juce::var result;
+    EXPECT_EQ (readGuardedJsonFile (file, smallLimits, result).getErrorMessage(),
+               "is too large (4.9 KB; the limit is 4.0 KB)");
+
+    ASSERT_TRUE (file.replaceWithText (R"({"ok": true})"));
+    EXPECT_TRUE (readGuardedJsonFile (file, smallLimits, result).wasOk());
+    EXPECT_TRUE ((bool) result["ok"]);
+
+    EXPECT_EQ (readGuardedJsonFile (folder.getChildFile ("missing.json"), smallLimits, result).getErrorMessage(),
+               "does not exist");
+    folder.deleteRecursively();
+}
