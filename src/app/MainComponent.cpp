@@ -179,6 +179,23 @@ void MainComponent::handleSaveMenuResult (int item)
         patchManager.saveAsCopy (this, chatConversation);
 }
 
+void MainComponent::requestQuit()
+{
+    // The question box runs its own loop; a second close click meanwhile must not stack a second question, and a
+    // Save As chooser that is still open will answer the first one.
+    if (quitQuestionOpen || patchManager.isChooserOpen())
+        return;
+
+    quitQuestionOpen = true;
+    patchManager.whenSafeToClose (this, chatConversation,
+                                  [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                  {
+                                      if (safeThis != nullptr && safeThis->quit)
+                                          safeThis->quit();
+                                  });
+    quitQuestionOpen = false;
+}
+
 void MainComponent::updateStatusBar()
 {
     bottomBar.patchNameLabel.setText (patchManager.getDisplayName(), juce::dontSendNotification);
@@ -277,6 +294,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
         if (letter == 'S')
         {
             patchManager.save (this, chatConversation);
+            return true;
+        }
+        if (letter == 'Q')
+        {
+            requestQuit();
             return true;
         }
     }

@@ -21,11 +21,11 @@ PatchManager::Dialogs PatchManager::Dialogs::onScreen()
     dialogs.showWarning = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK"); };
 
-    dialogs.askAboutUnsavedChanges = [] (juce::Component* parent)
+    dialogs.askAboutUnsavedChanges = [] (juce::Component* parent, const juce::String& question)
     {
-        const int answer = juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                                                  "Unsaved Changes", unsavedChangesQuestion(), "Save",
-                                                                  "Don't Save", "Cancel", parent, nullptr);
+        const int answer =
+            juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, "Unsaved Changes", question,
+                                                   "Save", "Don't Save", "Cancel", parent, nullptr);
         if (answer == 1)
             return UnsavedChoice::save;
         if (answer == 2)

@@ -370,11 +370,20 @@ void PatchManager::whenSafeToReplace (juce::Component* parent, PatchConversation
         proceed();
 }
 
+void PatchManager::whenSafeToClose (juce::Component* parent, PatchConversation& conversation,
+                                    std::function<void()> proceed)
+{
+    if (isDirty())
+        promptUnsavedChanges (parent, conversation, std::move (proceed), saveChangesQuestion (name));
+    else
+        proceed();
+}
+
 void PatchManager::promptUnsavedChanges (juce::Component* parent, PatchConversation& conversation,
-                                         std::function<void()> proceed)
+                                         std::function<void()> proceed, const juce::String& question)
 {
     const auto choice =
-        dialogs.askAboutUnsavedChanges ? dialogs.askAboutUnsavedChanges (parent) : UnsavedChoice::cancel;
+        dialogs.askAboutUnsavedChanges ? dialogs.askAboutUnsavedChanges (parent, question) : UnsavedChoice::cancel;
     if (choice == UnsavedChoice::cancel)
         return;
     if (choice == UnsavedChoice::discard)
@@ -439,4 +448,9 @@ juce::String PatchManager::describeLoadFailure (const juce::File& file, const ju
 juce::String PatchManager::unsavedChangesQuestion()
 {
     return "Current patch has unsaved changes. Save before continuing?";
+}
+
+juce::String PatchManager::saveChangesQuestion (const juce::String& patchName)
+{
+    return "Save changes to " + patchName + "?";
 }

@@ -42,7 +42,7 @@ public:
         // Calls back with the chosen file, or with an empty file when the user cancelled.
         std::function<void (const ChooserRequest&, std::function<void (const juce::File&)>)> chooseFile;
         std::function<void (const juce::String& title, const juce::String& message)> showWarning;
-        std::function<UnsavedChoice (juce::Component* parent)> askAboutUnsavedChanges;
+        std::function<UnsavedChoice (juce::Component* parent, const juce::String& question)> askAboutUnsavedChanges;
 
         static Dialogs onScreen();
     };
@@ -93,7 +93,12 @@ public:
     // Asks about unsaved changes; `proceed` runs once the changes are safe: at once for "Don't Save", after the
     // save has succeeded for "Save". It never runs after "Cancel", a cancelled save or a failed one, so the
     // current sound cannot be lost by accident.
-    void promptUnsavedChanges (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed);
+    void promptUnsavedChanges (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed,
+                               const juce::String& question = unsavedChangesQuestion());
+
+    // Before the program quits: runs `proceed` at once when nothing is unsaved, otherwise asks whether to save the
+    // changes to this patch, with the same guarantees as promptUnsavedChanges.
+    void whenSafeToClose (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed);
 
     bool isChooserOpen() const noexcept { return chooserOpen.load(); }
 
@@ -101,6 +106,7 @@ public:
     static juce::String describeSaveFailure (const juce::File& file);
     static juce::String describeLoadFailure (const juce::File& file, const juce::String& reason);
     static juce::String unsavedChangesQuestion();
+    static juce::String saveChangesQuestion (const juce::String& patchName);
 
 private:
     void openSaveChooser (juce::Component* parent, PatchConversation& conversation, bool adopt,

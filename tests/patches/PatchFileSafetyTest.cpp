@@ -1,5 +1,6 @@
 #include "patches/PatchFiles.h"
 #include "patches/PatchFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -52,30 +53,6 @@ private:
 
     juce::File folder;
     bool usable = false;
-};
-
-// Lets no file of this process grow past `bytes`, the way a full disk stops a write halfway.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler) (int) = nullptr;
 };
 
 TEST (PatchFileSafety, SaveAsIntoAnUnwritableFolderKeepsTheBinding)
