@@ -2,6 +2,7 @@
 
 #include "engine/ParameterMetadata.h"
 #include "engine/ParameterValueConversion.h"
+#include "patches/PatchValueReader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -138,45 +139,33 @@ std::optional<float> normalisedValueFromFile (const juce::String& id, juce::Rang
                                               const juce::var& value)
 {
     const auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr)
+    ParameterAssignment assignment;
+    if (spec == nullptr || PatchValueReader::readValue (*spec, value, assignment).failed())
         return std::nullopt;
-
-    switch (spec->kind)
-    {
-        case ParameterKind::choice:
-            return parameter.convertTo0to1 ((float) stringToChoiceParam (id, value.toString()));
-        case ParameterKind::toggle:
-            return (bool) value ? 1.0f : 0.0f;
-        case ParameterKind::floating:
-        case ParameterKind::integer:
-        {
-            // The parameter's own range, so the value lands exactly where a knob could put it.
-            const auto raw = ParameterValueConversion::clampedRawValue (parameter.getNormalisableRange(), value);
-            if (!raw.has_value())
-                return std::nullopt;
-            return juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (*raw));
-        }
-        case ParameterKind::notInTree:
-            break;
-    }
-    return std::nullopt;
+    return juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (assignment.rawValue));
 }
 
-void applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters)
+juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters)
 {
+    juce::StringArray unreadable;
     auto* object = parameters.getDynamicObject();
     if (object == nullptr)
-        return;
+        return unreadable;
 
-    for (const auto& id : allParameterIds())
+    // Names the synth does not know (a newer version's, a typo) are not values of this sound: they are skipped.
+    for (const auto& member : object->getProperties())
     {
+        const auto id = member.name.toString();
         auto* parameter = apvts.getParameter (id);
-        if (parameter == nullptr || !object->hasProperty (id))
+        if (parameter == nullptr || !allParameterIds().contains (id))
             continue;
 
-        if (const auto normalised = normalisedValueFromFile (id, *parameter, object->getProperty (id)))
+        if (const auto normalised = normalisedValueFromFile (id, *parameter, member.value))
             parameter->setValueNotifyingHost (*normalised);
+        else
+            unreadable.add (id);
     }
+    return unreadable;
 }
 
 juce::String toOneLineJson (const juce::var& patch)

@@ -25,13 +25,14 @@ int stringToChoiceParam (const juce::String& id, const juce::String& text);
 // The "parameters" object for the tree's current values.
 juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts);
 
-// The normalised value a file's entry sets, or none when the entry stands for no value (a number parameter given
-// a word, null or an object keeps its current value).
+// The normalised value a file's entry sets, or none when the entry cannot be read (see PatchValueReader): the
+// parameter then keeps its current value.
 std::optional<float> normalisedValueFromFile (const juce::String& id, juce::RangedAudioParameter& parameter,
                                               const juce::var& value);
 
 // Writes every parameter the object lists, each as a change made on the user's behalf (so owners are recorded).
-void applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters);
+// Returns the ids whose values could not be read and were left as they were, in file order.
+juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters);
 
 // Files are one line of JSON; a float is written as the shortest decimal that reads back as the same float, so
 // 0.3 is stored as 0.3 and not as 0.300000011920929.

@@ -6,6 +6,7 @@
 #include "patches/FactoryPresets.h"
 #include "patches/PatchFiles.h"
 #include "patches/PatchFormat.h"
+#include "patches/PatchValueReader.h"
 #include "state/ParameterStateManager.h"
 
 #include <cmath>
@@ -161,7 +162,7 @@ bool PatchManager::deserializeFromJson (const juce::var& patch, PatchConversatio
     if (!isJsonObject (patch) || !isJsonObject (patch["parameters"]))
         return false;
 
-    PatchFormat::applyParameters (apvts, patch["parameters"]);
+    unreadableValues = PatchFormat::applyParameters (apvts, patch["parameters"]);
 
     name = patch["name"].toString();
     if (name.isEmpty())
@@ -252,6 +253,9 @@ juce::Result PatchManager::loadFromFile (const juce::File& file, PatchConversati
     if (sessionLogger != nullptr)
         sessionLogger->logPatchLoaded (name);
     patchChanged();
+    // Loaded all the same: the rest of the sound is there, and the user learns which values to check.
+    if (!unreadableValues.isEmpty() && dialogs.showWarning)
+        dialogs.showWarning ("Patch Loaded", PatchValueReader::describeUnreadable (unreadableValues));
     return juce::Result::ok();
 }
 

@@ -65,8 +65,10 @@ public:
     void takeSnapshot();
 
     juce::var serializeToJson (const PatchConversation& conversation) const;
-    // False, with nothing changed, unless `patch` is an object with a "parameters" object.
+    // False, with nothing changed, unless `patch` is an object with a "parameters" object. Values that cannot be
+    // read leave their parameters as they were; getUnreadableValues names them.
     bool deserializeFromJson (const juce::var& patch, PatchConversation& conversation);
+    const juce::StringArray& getUnreadableValues() const noexcept { return unreadableValues; }
 
     // The user's commands: the Save button and Cmd+S, the save menu, Load and Cmd+O, Init and Cmd+N.
     void save (juce::Component* parent, PatchConversation& conversation);
@@ -81,7 +83,8 @@ public:
     juce::Result saveToFile (const juce::File& file, PatchConversation& conversation, bool adopt);
     // Overwrites the current file, the same safe way. Fails with the text for the user.
     juce::Result quickSave (PatchConversation& conversation);
-    // Reads a patch file into the program. A failure changes nothing and carries the reason.
+    // Reads a patch file into the program. A failure changes nothing and carries the reason. Values that could
+    // not be read are named in one notice after loading.
     juce::Result loadFromFile (const juce::File& file, PatchConversation& conversation);
     // The blank patch of Init and Cmd+N.
     void resetToNewPatch (PatchConversation& conversation);
@@ -124,6 +127,7 @@ private:
     SequencePlayer* sequencePlayer = nullptr;
     SessionLogger* sessionLogger = nullptr;
     std::map<juce::String, float> savedValues;
+    juce::StringArray unreadableValues;
     std::atomic<bool> chooserOpen{ false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PatchManager)

@@ -1,5 +1,7 @@
 #include "render/RenderCommandLine.h"
 
+#include "patches/PatchValueReader.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -77,6 +79,43 @@ juce::Result parseNotes (const juce::String& text, std::vector<int>& notes)
     }
     if (notes.empty())
         return juce::Result::fail ("--notes needs at least one note");
+    return juce::Result::ok();
+}
+
+// Reads and parses a JSON file the user named; the message says which file and what is wrong with it.
+juce::Result parseJsonFile (const juce::File& file, const juce::String& kind, juce::var& parsed)
+{
+    const auto name = quoted (file.getFullPathName());
+    if (!file.existsAsFile())
+        return juce::Result::fail ("cannot find " + kind + " " + name);
+
+    juce::FileInputStream input (file);
+    if (!input.openedOk())
+        return juce::Result::fail ("cannot read " + kind + " " + name);
+
+    const auto parse = juce::JSON::parse (input.readEntireStreamAsString(), parsed);
+    if (parse.failed())
+        return juce::Result::fail (
+            name + " is not valid JSON: " + parse.getErrorMessage().replaceCharacters ("\r\n", "  ").trim());
+    return juce::Result::ok();
+}
+
+// A --params file: every value must be readable, since the user asked for exactly these.
+juce::Result readParameterFile (const juce::File& file, std::vector<ParameterAssignment>& results)
+{
+    juce::var parsed;
+    const auto parse = parseJsonFile (file, "parameter file", parsed);
+    if (parse.failed())
+        return parse;
+
+    const auto name = quoted (file.getFullPathName());
+    if (parsed.getDynamicObject() == nullptr || parsed.isArray())
+        return juce::Result::fail (name + ": expected a JSON object of parameter id -> value");
+
+    const auto reading = PatchValueReader::readObject (parsed);
+    if (!reading.problems.isEmpty())
+        return juce::Result::fail (name + ": " + reading.problems[0]);
+    results.insert (results.end(), reading.values.begin(), reading.values.end());
     return juce::Result::ok();
 }
 
@@ -208,14 +247,14 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
     // Files first, in the order given, then single values: a --param always has the last word.
     for (const auto& file : parameterFiles)
     {
-        const auto read = ParameterAssignments::fromFile (file, request.parameters);
+        const auto read = readParameterFile (file, request.parameters);
         if (read.failed())
             return read;
     }
     for (const auto& text : parameterTexts)
     {
         ParameterAssignment assignment;
-        const auto read = ParameterAssignments::fromText (text, assignment);
+        const auto read = PatchValueReader::readText (text, assignment);
         if (read.failed())
             return read;
         request.parameters.push_back (assignment);

@@ -89,7 +89,7 @@ TEST (PatchFormat, ValuesFromFilesLandInsideTheRangeOrChangeNothing)
         { "osc1_pitch", -7.6, -8.0f },
         { "polyphony", 0, 1.0f },
         { "lfo_target", "pulse_width", 3.0f },
-        { "lfo_target", "wobble", 0.0f },
+        { "lfo_target", "wobble", std::nullopt },
         { "reverb_enabled", true, 1.0f },
         { "reverb_enabled", false, 0.0f },
     };
