@@ -5,6 +5,7 @@
 #include "patches/PatchValueReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,6 +113,49 @@ juce::var tidyNumber (float value)
     return std::strtod (text, nullptr);
 }
 
+namespace
+{
+// Decimal places that write `step` exactly (0.01 -> 2, 0.5 -> 1, 1 -> 0).
+int decimalsOf (float step)
+{
+    if (step == 0.0f)
+        return 0;
+    for (int places = 0; places < 7; ++places)
+    {
+        const double scaled = (double) step * std::pow (10.0, places);
+        if (std::abs (scaled - std::round (scaled)) < 1.0e-4 * scaled)
+            return places;
+    }
+    return 7;
+}
+
+juce::var numberFromText (const char* text)
+{
+    return std::strtod (text, nullptr);
+}
+} // namespace
+
+juce::var roundedForFile (const ParameterSpec& spec, float realValue)
+{
+    if (!std::isfinite (realValue))
+        return 0.0;
+
+    char text[64];
+    if (spec.interval > 0.0f)
+    {
+        // The grid starts at the range's start, exactly where the parameter snaps its values.
+        const double steps = std::round (((double) realValue - (double) spec.start) / (double) spec.interval);
+        const double onGrid = (double) spec.start + steps * (double) spec.interval;
+        const int places = juce::jmax (decimalsOf (spec.interval), decimalsOf (std::abs (spec.start)));
+        std::snprintf (text, sizeof (text), "%.*f", places, onGrid);
+    }
+    else
+    {
+        std::snprintf (text, sizeof (text), "%.6g", (double) realValue);
+    }
+    return numberFromText (text);
+}
+
 juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
 {
     auto* object = new juce::DynamicObject();
@@ -130,7 +174,7 @@ juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
         else if (kind == ParameterKind::integer)
             object->setProperty (id, juce::roundToInt (realValue));
         else
-            object->setProperty (id, tidyNumber (realValue));
+            object->setProperty (id, roundedForFile (*ParameterMetadata::findSpec (id), realValue));
     }
     return object;
 }
