@@ -39,10 +39,11 @@ MainComponent::MainComponent()
 
     createParameterAttachments();
     synthPanel.setKeyboardState (&keyboardState);
-    auto keyboardStrip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
-    keyboardStrip->setParameterStateManager (&paramStateManager);
-    keyboardStrip->setKeyboardState (&keyboardState);
-    synthPanel.setKeyboardControlPanel (std::move (keyboardStrip));
+    auto strip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
+    strip->setParameterStateManager (&paramStateManager);
+    strip->setKeyboardState (&keyboardState);
+    keyboardStrip = strip.get();
+    synthPanel.setKeyboardControlPanel (std::move (strip));
     synthPanel.setParameterStateManager (&paramStateManager);
 
     // Posted by the manager: the message may arrive after the window has gone.
@@ -304,10 +305,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
     }
     else if (key.getKeyCode() == juce::KeyPress::spaceKey)
     {
-        if (processor.sequencePlayer.isPlaying())
-            processor.sequencePlayer.stop();
-        else
-            processor.sequencePlayer.start();
+        // Exactly what the play button does, fallback pattern included.
+        keyboardStrip->togglePlay();
         return true;
     }
 

@@ -10,6 +10,7 @@
 #include "app/SynthPanelBindings.h"
 #include "chat/ChatPanel.h"
 #include "diagnostics/SessionLogger.h"
+#include "editor/KeyboardControlPanel.h"
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
@@ -105,6 +106,7 @@ private:
     // After the panel, so the attachments go before the controls they hold on to.
     SynthPanelBindings panelBindings{ processor.apvts, synthPanel };
     bool quitQuestionOpen = false;
+    KeyboardControlPanel* keyboardStrip = nullptr; // owned by the synth panel
     // Exists only while tooltips are switched on in the settings.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
