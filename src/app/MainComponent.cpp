@@ -44,6 +44,7 @@ MainComponent::MainComponent()
     strip->setKeyboardState (&keyboardState);
     keyboardStrip = strip.get();
     synthPanel.setKeyboardControlPanel (std::move (strip));
+    patchManager.onNewPatch = [this] { keyboardStrip->forgetChoices(); };
     synthPanel.setParameterStateManager (&paramStateManager);
 
     // Posted by the manager: the message may arrive after the window has gone.

@@ -36,6 +36,9 @@ public:
     // pattern when none has been chosen yet. Either way it is the user's doing.
     void togglePlay();
 
+    // A new patch: nobody has chosen the pattern or the playback any more (the selector loses its owner colour).
+    void forgetChoices();
+
     // What the demo player does, mirrored onto the on-screen keyboard.
     void sequenceNoteOn (int note, float velocity) override;
     void sequenceNoteOff (int note) override;

@@ -271,6 +271,11 @@ void PatchManager::resetToNewPatch (PatchConversation& conversation)
     takeSnapshot();
     if (stateManager != nullptr)
         stateManager->resetAllState();
+    // A demo that goes on playing over the blank sound sounds like the old patch is still there.
+    if (sequencePlayer != nullptr)
+        sequencePlayer->stop();
+    if (onNewPatch)
+        onNewPatch();
     patchChanged();
 }
 

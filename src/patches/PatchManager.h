@@ -52,6 +52,8 @@ public:
 
     // After a save, a save-as, a load and a new patch.
     std::function<void()> onPatchChanged;
+    // After a new patch only (Init, Cmd+N), once the demo has been stopped.
+    std::function<void()> onNewPatch;
     Dialogs dialogs = Dialogs::onScreen();
 
     void setStateManager (ParameterStateManager* manager) noexcept { stateManager = manager; }
@@ -86,7 +88,7 @@ public:
     // Reads a patch file into the program. A failure changes nothing and carries the reason. Values that could
     // not be read are named in one notice after loading.
     juce::Result loadFromFile (const juce::File& file, PatchConversation& conversation);
-    // The blank patch of Init and Cmd+N.
+    // The blank patch of Init and Cmd+N; a playing demo stops (its pattern stays chosen).
     void resetToNewPatch (PatchConversation& conversation);
 
     // Where a save chooser's answer lands: adds ".json" to a bare name, writes, reports a failure.

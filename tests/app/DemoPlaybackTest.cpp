@@ -40,3 +40,28 @@ TEST (DemoPlayback, SpaceBarAndPlayButtonStartTheSameDemoOnAFreshStart)
         EXPECT_FALSE (player.isPlaying()) << "space stops what plays, whoever started it";
     }
 }
+
+TEST (DemoPlayback, InitStopsTheDemoAndTheSelectorLosesItsOwner)
+{
+    AppTestHome home;
+    MainComponent window;
+    auto& player = window.getProcessor().sequencePlayer;
+    auto& selector = stripOf (window).getSequenceSelector();
+    const auto selectorColour = [&] { return selector.findColour (juce::ComboBox::textColourId); };
+
+    // The assistant picks and plays a pattern.
+    const auto* pad = DemoSequenceLibrary::getSequencesForClass ("pad").front();
+    player.loadSequence (pad);
+    player.start();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selectorColour() == Theme::accentViolet; }, 1000));
+
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 'n'), nullptr));
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getCurrentSequence(), pad) << "the pattern stays chosen, ready to play again";
+    EXPECT_EQ (selectorColour(), Theme::textPrimary);
+
+    // The strip's timer must not hand the pattern back to the assistant.
+    pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (selectorColour(), Theme::textPrimary);
+    EXPECT_EQ (selector.getText(), pad->displayName);
+}
