@@ -45,6 +45,10 @@ public:
         std::function<UnsavedChoice (juce::Component* parent, const juce::String& question)> askAboutUnsavedChanges;
 
         static Dialogs onScreen();
+
+        // The file name field of the framework's own file chooser (used where the desktop offers none); null when
+        // `chooserDialog` holds no file browser.
+        static juce::TextEditor* fileNameFieldOf (juce::Component& chooserDialog);
     };
 
     explicit PatchManager (juce::AudioProcessorValueTreeState& parameters);
