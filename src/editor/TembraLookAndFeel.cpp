@@ -216,6 +216,12 @@ juce::Font TembraLookAndFeel::getLabelFont (juce::Label&)
     return Fonts::plain (12.0f);
 }
 
+juce::PopupMenu::Options TembraLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    return juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label)
+        .withStandardItemHeight (juce::jmin (label.getHeight(), popupItemHeight));
+}
+
 juce::Rectangle<float> TembraLookAndFeel::alertIconArea (juce::Rectangle<int> alertBounds)
 {
     constexpr float margin = 8.0f, top = 30.0f, column = 80.0f;

@@ -19,3 +19,20 @@ TEST (TembraLookAndFeel, AlertIconsSitInsideTheBoxLeftOfTheMessage)
         }
     }
 }
+
+// A combo box as tall as the demo strip's selector still lists its items at the normal height, so most of the 33
+// patterns fit on screen; a short box keeps its own height.
+TEST (TembraLookAndFeel, ComboBoxListsUseTheNormalItemHeight)
+{
+    TembraLookAndFeel lookAndFeel;
+    juce::ComboBox box;
+    juce::Label label;
+    for (const auto& [labelHeight, itemHeight] :
+         { std::pair{ 56, TembraLookAndFeel::popupItemHeight }, std::pair{ 16, 16 } })
+    {
+        label.setSize (200, labelHeight);
+        const auto options = lookAndFeel.getOptionsForComboBoxPopupMenu (box, label);
+        EXPECT_EQ (options.getStandardItemHeight(), itemHeight);
+        EXPECT_EQ (options.getMaximumNumColumns(), 1);
+    }
+}
