@@ -51,10 +51,12 @@ MainComponent::MainComponent()
 
     createParameterAttachments();
     synthPanel.setKeyboardState (&keyboardState);
-    auto keyboardStrip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
-    keyboardStrip->setParameterStateManager (&paramStateManager);
-    keyboardStrip->setKeyboardState (&keyboardState);
-    synthPanel.setKeyboardControlPanel (std::move (keyboardStrip));
+    auto strip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
+    strip->setParameterStateManager (&paramStateManager);
+    strip->setKeyboardState (&keyboardState);
+    keyboardStrip = strip.get();
+    synthPanel.setKeyboardControlPanel (std::move (strip));
+    patchManager.onNewPatch = [this] { keyboardStrip->forgetChoices(); };
     synthPanel.setMidiManager (&midiManager);
     synthPanel.setParameterStateManager (&paramStateManager);
     connectMidi();
@@ -363,6 +365,23 @@ void MainComponent::handleSaveMenuResult (int item)
         patchManager.saveAsCopy (this, chatConversation);
 }
 
+void MainComponent::requestQuit()
+{
+    // The question box runs its own loop; a second close click meanwhile must not stack a second question, and a
+    // Save As chooser that is still open will answer the first one.
+    if (quitQuestionOpen || patchManager.isChooserOpen())
+        return;
+
+    quitQuestionOpen = true;
+    patchManager.whenSafeToClose (this, chatConversation,
+                                  [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                  {
+                                      if (safeThis != nullptr && safeThis->quit)
+                                          safeThis->quit();
+                                  });
+    quitQuestionOpen = false;
+}
+
 void MainComponent::updateStatusBar()
 {
     bottomBar.patchNameLabel.setText (patchManager.getDisplayName(), juce::dontSendNotification);
@@ -477,13 +496,16 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
             patchManager.save (this, chatConversation);
             return true;
         }
+        if (letter == 'Q')
+        {
+            requestQuit();
+            return true;
+        }
     }
     else if (key.getKeyCode() == juce::KeyPress::spaceKey)
     {
-        if (processor.sequencePlayer.isPlaying())
-            processor.sequencePlayer.stop();
-        else
-            processor.sequencePlayer.start();
+        // Exactly what the play button does, fallback pattern included.
+        keyboardStrip->togglePlay();
         return true;
     }
 

@@ -15,6 +15,7 @@
 #include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
 #include "diagnostics/UpdateChecker.h"
+#include "editor/KeyboardControlPanel.h"
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
@@ -67,6 +68,16 @@ public:
 
     // What the save menu's items do; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item);
+
+    // The close button, Ctrl+Q and the system's quit request: asks about unsaved changes first and runs `quit`
+    // only once the sound is safe (saved, or thrown away on purpose).
+    void requestQuit();
+    // What quitting does; replaceable so tests can see whether the program would have quit.
+    std::function<void()> quit = []
+    {
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            application->quit();
+    };
 
     // Shows the data-sharing notice; replaceable so tests can answer it without a screen.
     StartupDialogs::NoticePresenter noticePresenter = StartupDialogs::onScreenNotice();
@@ -136,6 +147,8 @@ private:
     ComputerKeyboard computerKeyboard;
     // After the panel, so the attachments go before the controls they hold on to.
     SynthPanelBindings panelBindings{ processor.apvts, synthPanel };
+    bool quitQuestionOpen = false;
+    KeyboardControlPanel* keyboardStrip = nullptr; // owned by the synth panel
     // Exists only while tooltips are switched on in the settings.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<OnboardingFlow> onboarding;

@@ -18,6 +18,13 @@ void TembraApplication::shutdown()
 
 void TembraApplication::systemRequestedQuit()
 {
+    // The window asks about unsaved changes first; it quits by itself once they are safe.
+    if (mainWindow != nullptr)
+        if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+        {
+            content->requestQuit();
+            return;
+        }
     quit();
 }
 

@@ -13,7 +13,7 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override;
 
-    // The one window; its content is MainComponent. Closing it quits the program.
+    // The one window; its content is MainComponent. Closing it quits the program once unsaved changes are safe.
     class MainWindow : public juce::DocumentWindow
     {
     public:

@@ -415,22 +415,31 @@ void ChatPanel::paintHeader (juce::Graphics& g, juce::Rectangle<int> header)
 
     if (logo != nullptr)
     {
-        logo->drawWithin (
-            g, juce::Rectangle<int> (x + 14, y + 14, nonNegative (width - 28), nonNegative (h - 16)).toFloat(),
-            juce::RectanglePlacement::centred, 1.0f);
+        logo->drawWithin (g,
+                          juce::Rectangle<int> (x + 8, y + 6, nonNegative (width - 16), nonNegative (h - 8)).toFloat(),
+                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
         return;
     }
 
-    const auto nameHeight = juce::jmin (h, 2 * h / 3);
-    g.setColour (Theme::accentCyan);
-    g.setFont (Fonts::bold (28.0f));
-    g.drawText ("Tembra", x + 6, y + 6, nonNegative (width - 12), nameHeight, juce::Justification::centredBottom,
-                false);
+    // "Tembra" with "by Halvorn" beside it on one line, the pair centred, sharing a baseline.
+    const auto nameFont = Fonts::bold (22.0f);
+    const auto bylineFont = Fonts::plain (11.0f);
+    const juce::String name ("Tembra"), byline ("by Halvorn");
+    const auto gap = 8.0f;
+    const auto nameWidth = nameFont.getStringWidthFloat (name);
+    const auto total = nameWidth + gap + bylineFont.getStringWidthFloat (byline);
+    const auto left = (float) x + juce::jmax (6.0f, ((float) width - total) / 2.0f);
+    const auto baseline = (float) y + juce::jmin ((float) h, 6.0f + nameFont.getAscent());
 
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (nameFont, name, left, baseline);
+    g.setColour (Theme::accentCyan);
+    glyphs.draw (g);
+
+    juce::GlyphArrangement bylineGlyphs;
+    bylineGlyphs.addLineOfText (bylineFont, byline, left + nameWidth + gap, baseline);
     g.setColour (Theme::textSecondary);
-    g.setFont (Fonts::plain (11.0f));
-    g.drawText ("by Halvorn", x + 6, y + 6 + nameHeight, nonNegative (width - 12), nonNegative (h - nameHeight),
-                juce::Justification::centredTop, false);
+    bylineGlyphs.draw (g);
 }
 
 void ChatPanel::resized()

@@ -22,7 +22,8 @@
 class ChatPanel : public juce::Component, public ConversationView, private juce::Timer
 {
 public:
-    static constexpr int headerHeight = 136;
+    // One compact row for the name, so the conversation gets the room.
+    static constexpr int headerHeight = 34;
     static constexpr int stripHeight = 44;
 
     ChatPanel();

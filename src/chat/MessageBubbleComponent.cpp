@@ -41,11 +41,36 @@ RoleStyle styleFor (ChatMessage::Role role)
     return { "Tembra", Theme::accentViolet, Theme::aiMsg, Theme::textPrimary };
 }
 
+// The layout wraps only between words, so a word wider than the bubble (a link, a long path) would run past its
+// edge and be cut off there: such a word gets line breaks where the edge would cut it.
+juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::String result, word;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto character = juce::String::charToString (p.getAndAdvance());
+        if (juce::CharacterFunctions::isWhitespace (character[0]))
+        {
+            result << word << character;
+            word.clear();
+            continue;
+        }
+        if (word.isNotEmpty() && font.getStringWidthFloat (word + character) > width)
+        {
+            result << word << "\n";
+            word.clear();
+        }
+        word << character;
+    }
+    return result + word;
+}
+
 juce::TextLayout layoutText (const juce::String& text, int width, float fontHeight, juce::Colour colour)
 {
     juce::AttributedString attributed;
     attributed.setWordWrap (juce::AttributedString::byWord);
-    attributed.append (text, Fonts::plain (fontHeight), colour);
+    const auto font = Fonts::plain (fontHeight);
+    attributed.append (breakLongWords (text, font, (float) juce::jmax (1, width) - 1.0f), font, colour);
 
     juce::TextLayout layout;
     layout.createLayout (attributed, (float) juce::jmax (1, width));

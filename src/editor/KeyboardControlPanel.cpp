@@ -211,6 +211,14 @@ void KeyboardControlPanel::togglePlay()
     updatePlayButtonAppearance();
 }
 
+void KeyboardControlPanel::forgetChoices()
+{
+    selectorColourSource = nobody;
+    playColourSource = nobody;
+    setSelectorColour (Theme::textPrimary);
+    updatePlayButtonAppearance();
+}
+
 void KeyboardControlPanel::timerCallback()
 {
     const bool playing = sequencePlayer.isPlaying();

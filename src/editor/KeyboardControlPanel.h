@@ -32,6 +32,13 @@ public:
     juce::DrawableButton& getPlayButton() noexcept { return playButton; }
     const std::vector<int>& getDisplayedNotes() const noexcept { return displayedNotes; }
 
+    // The play button and the space bar: stops a playing demo, otherwise starts it, with the library's first
+    // pattern when none has been chosen yet. Either way it is the user's doing.
+    void togglePlay();
+
+    // A new patch: nobody has chosen the pattern or the playback any more (the selector loses its owner colour).
+    void forgetChoices();
+
     // What the demo player does, mirrored onto the on-screen keyboard.
     void sequenceNoteOn (int note, float velocity) override;
     void sequenceNoteOff (int note) override;
@@ -56,7 +63,6 @@ private:
     void updateOctaveDisplay();
     void octaveChanged (int delta);
     void sequenceSelected();
-    void togglePlay();
     void setSelectorColour (juce::Colour);
 
     void mirrorNoteOn (int note, float velocity);

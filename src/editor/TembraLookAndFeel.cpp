@@ -215,3 +215,68 @@ juce::Font TembraLookAndFeel::getLabelFont (juce::Label&)
 {
     return Fonts::plain (12.0f);
 }
+
+juce::PopupMenu::Options TembraLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    return juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label)
+        .withStandardItemHeight (juce::jmin (label.getHeight(), popupItemHeight));
+}
+
+juce::Rectangle<float> TembraLookAndFeel::alertIconArea (juce::Rectangle<int> alertBounds)
+{
+    constexpr float margin = 8.0f, top = 30.0f, column = 80.0f;
+    const auto size =
+        juce::jmax (0.0f, juce::jmin (48.0f, column - 2.0f * margin, (float) alertBounds.getHeight() - top - margin));
+    return { (float) alertBounds.getX() + (column - size) / 2.0f, (float) alertBounds.getY() + top, size, size };
+}
+
+void TembraLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                      juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    constexpr int iconColumnWidth = 80; // where the framework starts the message when there is an icon
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int iconSpaceUsed = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto iconRect = alertIconArea (alert.getLocalBounds());
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+
+        juce::Path icon;
+        if (warning)
+        {
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                              iconRect.getX(), iconRect.getBottom());
+            icon = icon.createPathWithRoundedCorners (5.0f);
+        }
+        else
+        {
+            icon.addEllipse (iconRect);
+        }
+
+        const auto character = warning ? "!" : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (Fonts::bold (iconRect.getHeight() * 0.7f), character, iconRect.getX(),
+                              iconRect.getY() + (warning ? iconRect.getHeight() * 0.15f : 0.0f), iconRect.getWidth(),
+                              iconRect.getHeight() * (warning ? 0.85f : 1.0f), juce::Justification::centred, 1);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (warning ? juce::Colour (0xffff2a00).withAlpha (0.6f) : Theme::accentCyan.withAlpha (0.5f));
+        g.fillPath (icon);
+        iconSpaceUsed = iconColumnWidth;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
+}

@@ -25,6 +25,17 @@ public:
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::Font getLabelFont (juce::Label&) override;
+    // A combo box's list uses the normal item height whatever the box's own height, so long lists (the 33 demo
+    // patterns) fit on screen.
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+    static constexpr int popupItemHeight = 22;
+
+    // The framework's alert box draws its icon partly outside the box, cut off at the top edge; this one keeps it
+    // inside, left of the message.
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    // Where that icon goes in a box of this size: inside it, left of the message, level with its first line.
+    static juce::Rectangle<float> alertIconArea (juce::Rectangle<int> alertBounds);
 
     // Assigned by the main component before the look and feel is installed; null draws every owner as default.
     ParameterStateManager* stateManager = nullptr;

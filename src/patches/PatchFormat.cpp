@@ -2,8 +2,10 @@
 
 #include "engine/ParameterMetadata.h"
 #include "engine/ParameterValueConversion.h"
+#include "patches/PatchValueReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -111,6 +113,49 @@ juce::var tidyNumber (float value)
     return std::strtod (text, nullptr);
 }
 
+namespace
+{
+// Decimal places that write `step` exactly (0.01 -> 2, 0.5 -> 1, 1 -> 0).
+int decimalsOf (float step)
+{
+    if (step == 0.0f)
+        return 0;
+    for (int places = 0; places < 7; ++places)
+    {
+        const double scaled = (double) step * std::pow (10.0, places);
+        if (std::abs (scaled - std::round (scaled)) < 1.0e-4 * scaled)
+            return places;
+    }
+    return 7;
+}
+
+juce::var numberFromText (const char* text)
+{
+    return std::strtod (text, nullptr);
+}
+} // namespace
+
+juce::var roundedForFile (const ParameterSpec& spec, float realValue)
+{
+    if (!std::isfinite (realValue))
+        return 0.0;
+
+    char text[64];
+    if (spec.interval > 0.0f)
+    {
+        // The grid starts at the range's start, exactly where the parameter snaps its values.
+        const double steps = std::round (((double) realValue - (double) spec.start) / (double) spec.interval);
+        const double onGrid = (double) spec.start + steps * (double) spec.interval;
+        const int places = juce::jmax (decimalsOf (spec.interval), decimalsOf (std::abs (spec.start)));
+        std::snprintf (text, sizeof (text), "%.*f", places, onGrid);
+    }
+    else
+    {
+        std::snprintf (text, sizeof (text), "%.6g", (double) realValue);
+    }
+    return numberFromText (text);
+}
+
 juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
 {
     auto* object = new juce::DynamicObject();
@@ -129,7 +174,7 @@ juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
         else if (kind == ParameterKind::integer)
             object->setProperty (id, juce::roundToInt (realValue));
         else
-            object->setProperty (id, tidyNumber (realValue));
+            object->setProperty (id, roundedForFile (*ParameterMetadata::findSpec (id), realValue));
     }
     return object;
 }
@@ -138,45 +183,33 @@ std::optional<float> normalisedValueFromFile (const juce::String& id, juce::Rang
                                               const juce::var& value)
 {
     const auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr)
+    ParameterAssignment assignment;
+    if (spec == nullptr || PatchValueReader::readValue (*spec, value, assignment).failed())
         return std::nullopt;
-
-    switch (spec->kind)
-    {
-        case ParameterKind::choice:
-            return parameter.convertTo0to1 ((float) stringToChoiceParam (id, value.toString()));
-        case ParameterKind::toggle:
-            return (bool) value ? 1.0f : 0.0f;
-        case ParameterKind::floating:
-        case ParameterKind::integer:
-        {
-            // The parameter's own range, so the value lands exactly where a knob could put it.
-            const auto raw = ParameterValueConversion::clampedRawValue (parameter.getNormalisableRange(), value);
-            if (!raw.has_value())
-                return std::nullopt;
-            return juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (*raw));
-        }
-        case ParameterKind::notInTree:
-            break;
-    }
-    return std::nullopt;
+    return juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (assignment.rawValue));
 }
 
-void applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters)
+juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters)
 {
+    juce::StringArray unreadable;
     auto* object = parameters.getDynamicObject();
     if (object == nullptr)
-        return;
+        return unreadable;
 
-    for (const auto& id : allParameterIds())
+    // Names the synth does not know (a newer version's, a typo) are not values of this sound: they are skipped.
+    for (const auto& member : object->getProperties())
     {
+        const auto id = member.name.toString();
         auto* parameter = apvts.getParameter (id);
-        if (parameter == nullptr || !object->hasProperty (id))
+        if (parameter == nullptr || !allParameterIds().contains (id))
             continue;
 
-        if (const auto normalised = normalisedValueFromFile (id, *parameter, object->getProperty (id)))
+        if (const auto normalised = normalisedValueFromFile (id, *parameter, member.value))
             parameter->setValueNotifyingHost (*normalised);
+        else
+            unreadable.add (id);
     }
+    return unreadable;
 }
 
 juce::String toOneLineJson (const juce::var& patch)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterMetadata.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The parameter side of a patch file: which parameters a file holds and in which order, how each value is
@@ -25,13 +27,19 @@ int stringToChoiceParam (const juce::String& id, const juce::String& text);
 // The "parameters" object for the tree's current values.
 juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts);
 
-// The normalised value a file's entry sets, or none when the entry stands for no value (a number parameter given
-// a word, null or an object keeps its current value).
+// The normalised value a file's entry sets, or none when the entry cannot be read (see PatchValueReader): the
+// parameter then keeps its current value.
 std::optional<float> normalisedValueFromFile (const juce::String& id, juce::RangedAudioParameter& parameter,
                                               const juce::var& value);
 
 // Writes every parameter the object lists, each as a change made on the user's behalf (so owners are recorded).
-void applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters);
+// Returns the ids whose values could not be read and were left as they were, in file order.
+juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters);
+
+// The number a file holds for a continuous parameter: rounded to the parameter's step where it has one (float
+// noise such as 0.49999997 becomes the 0.5 the knob shows), otherwise to 6 significant digits, so saved patches
+// read as the knobs show them and diff cleanly.
+juce::var roundedForFile (const ParameterSpec& spec, float realValue);
 
 // Files are one line of JSON; a float is written as the shortest decimal that reads back as the same float, so
 // 0.3 is stored as 0.3 and not as 0.300000011920929.

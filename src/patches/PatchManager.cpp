@@ -7,6 +7,7 @@
 #include "patches/FactoryPresets.h"
 #include "patches/PatchFiles.h"
 #include "patches/PatchFormat.h"
+#include "patches/PatchValueReader.h"
 #include "state/ParameterStateManager.h"
 
 #include <cmath>
@@ -160,7 +161,7 @@ bool PatchManager::deserializeFromJson (const juce::var& patch, PatchConversatio
     if (!isJsonObject (patch) || !isJsonObject (patch["parameters"]))
         return false;
 
-    PatchFormat::applyParameters (apvts, patch["parameters"]);
+    unreadableValues = PatchFormat::applyParameters (apvts, patch["parameters"]);
 
     name = patch["name"].toString();
     if (name.isEmpty())
@@ -251,6 +252,9 @@ juce::Result PatchManager::loadFromFile (const juce::File& file, PatchConversati
     if (sessionLogger != nullptr)
         sessionLogger->logPatchLoaded (name);
     patchChanged();
+    // Loaded all the same: the rest of the sound is there, and the user learns which values to check.
+    if (!unreadableValues.isEmpty() && dialogs.showWarning)
+        dialogs.showWarning ("Patch Loaded", PatchValueReader::describeUnreadable (unreadableValues));
     return juce::Result::ok();
 }
 
@@ -266,6 +270,11 @@ void PatchManager::resetToNewPatch (PatchConversation& conversation)
     takeSnapshot();
     if (stateManager != nullptr)
         stateManager->resetAllState();
+    // A demo that goes on playing over the blank sound sounds like the old patch is still there.
+    if (sequencePlayer != nullptr)
+        sequencePlayer->stop();
+    if (onNewPatch)
+        onNewPatch();
     patchChanged();
 }
 
@@ -369,11 +378,20 @@ void PatchManager::whenSafeToReplace (juce::Component* parent, PatchConversation
         proceed();
 }
 
+void PatchManager::whenSafeToClose (juce::Component* parent, PatchConversation& conversation,
+                                    std::function<void()> proceed)
+{
+    if (isDirty())
+        promptUnsavedChanges (parent, conversation, std::move (proceed), saveChangesQuestion (name));
+    else
+        proceed();
+}
+
 void PatchManager::promptUnsavedChanges (juce::Component* parent, PatchConversation& conversation,
-                                         std::function<void()> proceed)
+                                         std::function<void()> proceed, const juce::String& question)
 {
     const auto choice =
-        dialogs.askAboutUnsavedChanges ? dialogs.askAboutUnsavedChanges (parent) : UnsavedChoice::cancel;
+        dialogs.askAboutUnsavedChanges ? dialogs.askAboutUnsavedChanges (parent, question) : UnsavedChoice::cancel;
     if (choice == UnsavedChoice::cancel)
         return;
     if (choice == UnsavedChoice::discard)
@@ -438,4 +456,9 @@ juce::String PatchManager::describeLoadFailure (const juce::File& file, const ju
 juce::String PatchManager::unsavedChangesQuestion()
 {
     return "Current patch has unsaved changes. Save before continuing?";
+}
+
+juce::String PatchManager::saveChangesQuestion (const juce::String& patchName)
+{
+    return "Save changes to " + patchName + "?";
 }

@@ -42,9 +42,13 @@ public:
         // Calls back with the chosen file, or with an empty file when the user cancelled.
         std::function<void (const ChooserRequest&, std::function<void (const juce::File&)>)> chooseFile;
         std::function<void (const juce::String& title, const juce::String& message)> showWarning;
-        std::function<UnsavedChoice (juce::Component* parent)> askAboutUnsavedChanges;
+        std::function<UnsavedChoice (juce::Component* parent, const juce::String& question)> askAboutUnsavedChanges;
 
         static Dialogs onScreen();
+
+        // The file name field of the framework's own file chooser (used where the desktop offers none); null when
+        // `chooserDialog` holds no file browser.
+        static juce::TextEditor* fileNameFieldOf (juce::Component& chooserDialog);
     };
 
     explicit PatchManager (juce::AudioProcessorValueTreeState& parameters);
@@ -52,6 +56,8 @@ public:
 
     // After a save, a save-as, a load and a new patch.
     std::function<void()> onPatchChanged;
+    // After a new patch only (Init, Cmd+N), once the demo has been stopped.
+    std::function<void()> onNewPatch;
     Dialogs dialogs = Dialogs::onScreen();
 
     void setStateManager (ParameterStateManager* manager) noexcept { stateManager = manager; }
@@ -65,8 +71,10 @@ public:
     void takeSnapshot();
 
     juce::var serializeToJson (const PatchConversation& conversation) const;
-    // False, with nothing changed, unless `patch` is an object with a "parameters" object.
+    // False, with nothing changed, unless `patch` is an object with a "parameters" object. Values that cannot be
+    // read leave their parameters as they were; getUnreadableValues names them.
     bool deserializeFromJson (const juce::var& patch, PatchConversation& conversation);
+    const juce::StringArray& getUnreadableValues() const noexcept { return unreadableValues; }
 
     // The user's commands: the Save button and Cmd+S, the save menu, Load and Cmd+O, Init and Cmd+N.
     void save (juce::Component* parent, PatchConversation& conversation);
@@ -81,9 +89,10 @@ public:
     juce::Result saveToFile (const juce::File& file, PatchConversation& conversation, bool adopt);
     // Overwrites the current file, the same safe way. Fails with the text for the user.
     juce::Result quickSave (PatchConversation& conversation);
-    // Reads a patch file into the program. A failure changes nothing and carries the reason.
+    // Reads a patch file into the program. A failure changes nothing and carries the reason. Values that could
+    // not be read are named in one notice after loading.
     juce::Result loadFromFile (const juce::File& file, PatchConversation& conversation);
-    // The blank patch of Init and Cmd+N.
+    // The blank patch of Init and Cmd+N; a playing demo stops (its pattern stays chosen).
     void resetToNewPatch (PatchConversation& conversation);
 
     // Where a save chooser's answer lands: adds ".json" to a bare name, writes, reports a failure.
@@ -93,7 +102,12 @@ public:
     // Asks about unsaved changes; `proceed` runs once the changes are safe: at once for "Don't Save", after the
     // save has succeeded for "Save". It never runs after "Cancel", a cancelled save or a failed one, so the
     // current sound cannot be lost by accident.
-    void promptUnsavedChanges (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed);
+    void promptUnsavedChanges (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed,
+                               const juce::String& question = unsavedChangesQuestion());
+
+    // Before the program quits: runs `proceed` at once when nothing is unsaved, otherwise asks whether to save the
+    // changes to this patch, with the same guarantees as promptUnsavedChanges.
+    void whenSafeToClose (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed);
 
     bool isChooserOpen() const noexcept { return chooserOpen.load(); }
 
@@ -101,6 +115,7 @@ public:
     static juce::String describeSaveFailure (const juce::File& file);
     static juce::String describeLoadFailure (const juce::File& file, const juce::String& reason);
     static juce::String unsavedChangesQuestion();
+    static juce::String saveChangesQuestion (const juce::String& patchName);
 
 private:
     void openSaveChooser (juce::Component* parent, PatchConversation& conversation, bool adopt,
@@ -118,6 +133,7 @@ private:
     SequencePlayer* sequencePlayer = nullptr;
     SessionLogger* sessionLogger = nullptr;
     std::map<juce::String, float> savedValues;
+    juce::StringArray unreadableValues;
     std::atomic<bool> chooserOpen{ false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PatchManager)

@@ -1,5 +1,7 @@
 #include "render/RenderCommandLine.h"
 
+#include "patches/PatchValueReader.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -54,7 +56,18 @@ public:
             error = option + " needs a value";
             return std::nullopt;
         }
+        // "--demo -o x.wav" forgot the pattern: "-o" is the next option, not a pattern called "-o".
+        if (looksLikeOption (arguments[index]))
+        {
+            error = option + " needs a value, but the next argument is the option " + quoted (arguments[index]);
+            return std::nullopt;
+        }
         return next();
+    }
+
+    static bool looksLikeOption (const juce::String& argument)
+    {
+        return argument.startsWith ("--") || argument == "-o" || argument == "-h";
     }
 
     juce::String error;
@@ -77,6 +90,68 @@ juce::Result parseNotes (const juce::String& text, std::vector<int>& notes)
     }
     if (notes.empty())
         return juce::Result::fail ("--notes needs at least one note");
+    return juce::Result::ok();
+}
+
+// Reads and parses a JSON file the user named; the message says which file and what is wrong with it.
+juce::Result parseJsonFile (const juce::File& file, const juce::String& kind, juce::var& parsed)
+{
+    const auto name = quoted (file.getFullPathName());
+    if (!file.existsAsFile())
+        return juce::Result::fail ("cannot find " + kind + " " + name);
+
+    juce::FileInputStream input (file);
+    if (!input.openedOk())
+        return juce::Result::fail ("cannot read " + kind + " " + name);
+
+    const auto parse = juce::JSON::parse (input.readEntireStreamAsString(), parsed);
+    if (parse.failed())
+        return juce::Result::fail (
+            name + " is not valid JSON: " + parse.getErrorMessage().replaceCharacters ("\r\n", "  ").trim());
+    return juce::Result::ok();
+}
+
+// A --params file: an object of id -> value, or a saved patch whose "parameters" object is taken. Every value
+// must be readable, since the user asked for exactly these.
+juce::Result readParameterFile (const juce::File& file, std::vector<ParameterAssignment>& results)
+{
+    juce::var parsed;
+    const auto parse = parseJsonFile (file, "parameter file", parsed);
+    if (parse.failed())
+        return parse;
+
+    const auto name = quoted (file.getFullPathName());
+    const auto parameters = PatchValueReader::parametersOf (parsed);
+    if (parameters.getDynamicObject() == nullptr || parameters.isArray())
+        return juce::Result::fail (name + ": expected a JSON object of parameter id -> value");
+
+    const auto reading = PatchValueReader::readObject (parameters);
+    if (!reading.problems.isEmpty())
+        return juce::Result::fail (name + ": " + reading.problems[0]);
+    results.insert (results.end(), reading.values.begin(), reading.values.end());
+    return juce::Result::ok();
+}
+
+// A --patch file, read the way the app loads it: names it does not know are skipped, values it cannot read stay
+// at their defaults and are named in a note. Its demo pattern, if the library knows it, is what plays.
+juce::Result readPatchFile (const juce::File& file, Command& command, const DemoSequence*& demo)
+{
+    juce::var parsed;
+    const auto parse = parseJsonFile (file, "patch file", parsed);
+    if (parse.failed())
+        return parse;
+
+    const auto name = quoted (file.getFullPathName());
+    const auto parameters = parsed.getDynamicObject() != nullptr ? parsed["parameters"] : juce::var();
+    if (parsed.isArray() || parameters.getDynamicObject() == nullptr || parameters.isArray())
+        return juce::Result::fail (name + " is not a patch: it has no \"parameters\" object");
+
+    const auto reading = PatchValueReader::readObject (parameters);
+    command.request.parameters.insert (command.request.parameters.end(), reading.values.begin(), reading.values.end());
+    if (!reading.unreadable.isEmpty())
+        command.warnings.add (name + ": " + PatchValueReader::describeUnreadable (reading.unreadable));
+
+    demo = DemoSequenceLibrary::getSequence (parsed["demo_sequence"].toString());
     return juce::Result::ok();
 }
 
@@ -107,6 +182,7 @@ juce::Result checkCombination (const Command& command, bool loopsGiven, bool hol
 juce::Result parse (const juce::StringArray& arguments, Command& command)
 {
     Reader reader (arguments);
+    juce::File patchFile;
     std::vector<juce::File> parameterFiles;
     juce::StringArray parameterTexts;
     bool loopsGiven = false, holdGiven = false, notesGiven = false;
@@ -126,10 +202,10 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
             continue;
         }
 
-        const bool knownOption = option == "--param" || option == "--params" || option == "--demo" ||
-                                 option == "--loops" || option == "--notes" || option == "--hold" ||
-                                 option == "--rate" || option == "--block" || option == "--tail" || option == "-o" ||
-                                 option == "--output";
+        const bool knownOption = option == "--patch" || option == "--param" || option == "--params" ||
+                                 option == "--demo" || option == "--loops" || option == "--notes" ||
+                                 option == "--hold" || option == "--rate" || option == "--block" ||
+                                 option == "--tail" || option == "-o" || option == "--output";
         if (!knownOption)
             return juce::Result::fail ("unknown option " + quoted (option) + " (see --help)");
 
@@ -137,7 +213,13 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
         if (!value.has_value())
             return juce::Result::fail (reader.error);
 
-        if (option == "--param")
+        if (option == "--patch")
+        {
+            if (patchFile != juce::File())
+                return juce::Result::fail ("give --patch only once");
+            patchFile = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        }
+        else if (option == "--param")
         {
             parameterTexts.add (*value);
         }
@@ -206,21 +288,38 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
         }
     }
 
+    // The patch is the base everything else changes: its values come first, its demo plays unless --demo or
+    // --notes says otherwise.
+    if (patchFile != juce::File())
+    {
+        const DemoSequence* patchDemo = nullptr;
+        const auto read = readPatchFile (patchFile, command, patchDemo);
+        if (read.failed())
+            return read;
+        if (request.demo == nullptr && !notesGiven)
+        {
+            if (patchDemo == nullptr)
+                return juce::Result::fail ("the patch " + quoted (patchFile.getFullPathName()) +
+                                           " has no demo pattern: give --demo ID or --notes N,N,... --hold SECONDS");
+            request.demo = patchDemo;
+        }
+    }
+
     const auto combination = checkCombination (command, loopsGiven, holdGiven, notesGiven);
     if (combination.failed())
         return combination;
 
-    // Files first, in the order given, then single values: a --param always has the last word.
+    // Then files, in the order given, then single values: a --param always has the last word.
     for (const auto& file : parameterFiles)
     {
-        const auto read = ParameterAssignments::fromFile (file, request.parameters);
+        const auto read = readParameterFile (file, request.parameters);
         if (read.failed())
             return read;
     }
     for (const auto& text : parameterTexts)
     {
         ParameterAssignment assignment;
-        const auto read = ParameterAssignments::fromText (text, assignment);
+        const auto read = PatchValueReader::readText (text, assignment);
         if (read.failed())
             return read;
         request.parameters.push_back (assignment);
@@ -230,14 +329,17 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
 
 juce::String usage()
 {
-    return "Usage: tembra-render [--param id=value]... [--params file.json]\n"
+    return "Usage: tembra-render [--patch patch.json] [--param id=value]... [--params file.json]\n"
            "                     (--demo ID [--loops N] | --notes 60,64,67 --hold SECONDS)\n"
            "                     [--rate 44100|48000] [--block N] [--tail SECONDS] [--no-limiter] -o out.wav\n"
            "\n"
            "Renders Tembra's sound offline, through the same engine as the app, into a 32-bit float stereo WAV.\n"
            "\n"
-           "  --param id=value   set one parameter: a number, a choice name (saw) or true/false\n"
-           "  --params FILE      a JSON object of id -> value; --param values override it\n"
+           "  --patch FILE       a patch saved by Tembra, played with its own demo pattern (--demo or --notes\n"
+           "                     play something else); --params and --param values change it\n"
+           "  --param id=value   set one parameter: a number, a choice name (saw) or index (2), or true/false\n"
+           "  --params FILE      a JSON object of id -> value, or a patch file's \"parameters\"; --param values\n"
+           "                     override it\n"
            "  --demo ID          loop a demo pattern (transposed by keyboard_octave); --loops N times (default 1)\n"
            "  --notes LIST       strike these MIDI notes together and hold them for --hold SECONDS\n"
            "  --rate             sample rate, 44100 (default) or 48000\n"

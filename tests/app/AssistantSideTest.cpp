@@ -19,7 +19,7 @@ struct RecordedDialogs
             pendingChooser = std::move (done);
         };
         patches.dialogs.showWarning = [this] (const juce::String& title, const juce::String&) { warnings.add (title); };
-        patches.dialogs.askAboutUnsavedChanges = [this] (juce::Component*)
+        patches.dialogs.askAboutUnsavedChanges = [this] (juce::Component*, const juce::String&)
         {
             ++questions;
             return PatchManager::UnsavedChoice::discard;

@@ -49,30 +49,30 @@ protected:
 
 TEST_F (ChatPanelTest, LaysOutItsRowsInTheMainWindowColumn)
 {
-    EXPECT_EQ (panel.getStripBounds(), R (8, 146, 297, 44));
+    EXPECT_EQ (panel.getStripBounds(), R (8, 44, 297, 44));
     EXPECT_EQ (panel.getDisclaimer().getBounds(), R (14, 608, 285, 52));
     EXPECT_EQ (panel.getSendButton().getBounds(), R (251, 548, 52, 52));
     EXPECT_EQ (panel.getInputEditor().getBounds(), R (6, 546, 241, 56));
     EXPECT_EQ (panel.getSoundClassBox().getBounds(), R (8, 520, 146, 22));
     EXPECT_EQ (panel.getModeBox().getBounds(), R (158, 520, 147, 22));
-    EXPECT_EQ (panel.getChatViewport().getBounds(), R (6, 194, 301, 320));
+    EXPECT_EQ (panel.getChatViewport().getBounds(), R (6, 92, 301, 422));
     EXPECT_FALSE (panel.getFocusLabel().isVisible());
 
     panel.addParameterFocus ("filter_cutoff");
     EXPECT_EQ (panel.getClearFocusButton().getBounds(), R (285, 496, 20, 20));
     EXPECT_EQ (panel.getFocusLabel().getBounds(), R (6, 494, 277, 24));
-    EXPECT_EQ (panel.getChatViewport().getBounds(), R (6, 194, 301, 296)) << "the focus bar takes its row";
+    EXPECT_EQ (panel.getChatViewport().getBounds(), R (6, 92, 301, 398)) << "the focus bar takes its row";
 
     // Without the strip the chat grows into its place; an unknown mode falls back to the waveform display.
     panel.setVisualizerMode (false, "waveform");
     EXPECT_FALSE (panel.isStripEnabled());
     EXPECT_TRUE (panel.getStripBounds().isEmpty());
-    EXPECT_EQ (panel.getChatViewport().getBounds(), R (6, 146, 301, 344));
+    EXPECT_EQ (panel.getChatViewport().getBounds(), R (6, 44, 301, 446));
     panel.setVisualizerMode (true, "spectrogram");
     EXPECT_EQ (panel.getActiveDisplayIndex(), 3);
     panel.setVisualizerMode (true, "no such display");
     EXPECT_EQ (panel.getActiveDisplayIndex(), 0);
-    EXPECT_EQ (panel.getStripBounds(), R (8, 146, 297, 44));
+    EXPECT_EQ (panel.getStripBounds(), R (8, 44, 297, 44));
 
     // A silly size lays out without negative sizes.
     panel.setSize (20, 30);
@@ -145,7 +145,7 @@ TEST_F (ChatPanelTest, FocusedParametersTurnTheNextMessageIntoAQuestion)
     EXPECT_EQ (panel.getModeBox().getText(), "Refine") << "a parameter question leaves the menus alone";
     EXPECT_TRUE (panel.getFocusedParameters().empty());
     EXPECT_FALSE (panel.getFocusLabel().isVisible());
-    EXPECT_EQ (panel.getChatViewport().getHeight(), 320) << "the chat takes the focus row back";
+    EXPECT_EQ (panel.getChatViewport().getHeight(), 422) << "the chat takes the focus row back";
 
     // The "x" ends the focus without sending; an id the catalogue does not know is shown as it is.
     panel.addParameterFocus ("mystery_knob");
@@ -328,7 +328,7 @@ TEST_F (ChatPanelTest, PaintsHeaderConversationAndControls)
     PaintedImage::writePng (image, imageFile ("chat-panel.png"));
 
     // The product name in cyan in the header, and nowhere near the chat.
-    EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan, R (6, 6, 301, 136)), 100);
+    EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan, R (6, 6, 301, 34)), 100);
     EXPECT_TRUE (sameColour (image.getPixelAt (4, 300), Theme::panel));
     EXPECT_GT (PaintedImage::countHue (image, Theme::accentViolet, panel.getChatViewport().getBounds()), 20);
     EXPECT_GT (PaintedImage::countHue (image, Theme::accentGreen, panel.getChatViewport().getBounds()), 20);

@@ -230,3 +230,30 @@ TEST_F (MessageBubbleTest, ALongBodyIsLaidOutOncePerWidth)
     EXPECT_GT (bubble.getRequiredHeight (300), height) << "a narrower bubble is taller";
     EXPECT_EQ (bubble.getBodyLayoutCount(), 2);
 }
+
+TEST_F (MessageBubbleTest, AWordWiderThanTheBubbleBreaksInsideIt)
+{
+    constexpr int width = 300;
+    const auto link = "https://example.com/" + juce::String::repeatedString ("averyveryverylongpathsegment", 8);
+    const auto text = "See " + link + " for more.";
+    EXPECT_GT (bodyHeightAt (text, width), 4 * bodyHeightAt ("one line", width)) << "the word takes several lines";
+
+    MessageBubbleComponent bubble (ChatMessage::ai (text, {}));
+    bubble.setSize (width, bubble.getRequiredHeight (width));
+    juce::Image image (juce::Image::ARGB, width, bubble.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        bubble.paintEntireComponent (g, true);
+    }
+    // The assistant's bubble is the left 80 % (plus its 6 px margin): nothing is drawn to its right.
+    const int bubbleRight = 6 + (int) (width * 0.8);
+    int drawnOutside = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = bubbleRight + 1; x < width; ++x)
+            drawnOutside += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_EQ (drawnOutside, 0);
+
+    // Words that fit are never broken, and the text itself is unchanged.
+    EXPECT_EQ (bodyHeightAt ("short words only", width), bodyHeightAt ("one line", width));
+    EXPECT_EQ (bubble.getMessage().text, text);
+}

@@ -1,5 +1,6 @@
 #include "patches/PatchFiles.h"
 #include "patches/PatchFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/UnwritableFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,32 +8,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-
-namespace
-{
-// Lets no file of this process grow past `bytes`, the way a full disk stops a write halfway.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler) (int) = nullptr;
-};
 
 TEST (PatchFileSafety, SaveAsIntoAnUnwritableFolderKeepsTheBinding)
 {
@@ -138,4 +113,3 @@ TEST (PatchFileSafety, TemporaryFileNeverTouchesAFileBesideTheTarget)
     EXPECT_EQ (folder.getChildFile ("song.tmp").loadFileAsString(), "someone else's");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
 }
-} // namespace

@@ -49,9 +49,10 @@ struct PatchRig
         patches.dialogs.showWarning = [this] (const juce::String& title, const juce::String& message) {
             warnings.push_back ({ title, message });
         };
-        patches.dialogs.askAboutUnsavedChanges = [this] (juce::Component*)
+        patches.dialogs.askAboutUnsavedChanges = [this] (juce::Component*, const juce::String& question)
         {
             ++unsavedQuestions;
+            lastQuestion = question;
             return unsavedAnswer;
         };
     }
@@ -90,4 +91,5 @@ struct PatchRig
     std::vector<std::pair<juce::String, juce::String>> warnings;
     PatchManager::UnsavedChoice unsavedAnswer = PatchManager::UnsavedChoice::cancel;
     int unsavedQuestions = 0;
+    juce::String lastQuestion;
 };

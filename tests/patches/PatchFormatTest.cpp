@@ -89,7 +89,7 @@ TEST (PatchFormat, ValuesFromFilesLandInsideTheRangeOrChangeNothing)
         { "osc1_pitch", -7.6, -8.0f },
         { "polyphony", 0, 1.0f },
         { "lfo_target", "pulse_width", 3.0f },
-        { "lfo_target", "wobble", 0.0f },
+        { "lfo_target", "wobble", std::nullopt },
         { "reverb_enabled", true, 1.0f },
         { "reverb_enabled", false, 0.0f },
     };
@@ -107,6 +107,41 @@ TEST (PatchFormat, ValuesFromFilesLandInsideTheRangeOrChangeNothing)
         EXPECT_NEAR (parameter.convertFrom0to1 (*normalised), *c.expectedReal, 0.01f)
             << c.id << " " << c.value.toString();
     }
+}
+
+TEST (PatchFormat, SavedNumbersCarryNoFloatNoise)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "pulse_width", 0.49999997f, "0.5" },   { "env_attack", 1.8000002f, "1.8" },
+        { "env_attack", 0.0010001f, "0.001" },   { "filter_cutoff", 4156.1001f, "4156.1" },
+        { "osc1_detune", -4.9999995f, "-5.0" },  { "master_tuning", 439.99997f, "440.0" },
+        { "filter_env_amount", -0.2f, "-0.2" },  { "delay_feedback", 0.95f, "0.95" },
+        { "filter_env_decay", 0.062f, "0.062" },
+    };
+    TembraAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        EXPECT_EQ (juce::JSON::toString (PatchFormat::roundedForFile (*ParameterMetadata::findSpec (c.id), c.value)),
+                   c.written);
+
+        // Through the whole writer, from a value the knob holds.
+        auto& parameter = *processor.apvts.getParameter (c.id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (c.value));
+        EXPECT_EQ (juce::JSON::toString (PatchFormat::parametersToVar (processor.apvts)[c.id]), c.written);
+    }
+
+    // A parameter without a step keeps 6 significant digits.
+    ParameterSpec stepless = *ParameterMetadata::findSpec ("filter_cutoff");
+    stepless.interval = 0.0f;
+    EXPECT_EQ (juce::JSON::toString (PatchFormat::roundedForFile (stepless, 1234.5678f)), "1234.57");
+    EXPECT_EQ (juce::JSON::toString (PatchFormat::roundedForFile (stepless, 0.000123456789f)), "0.000123457");
 }
 
 TEST (PatchFormat, FloatsAreWrittenAsTheirShortestDecimal)

@@ -141,14 +141,17 @@ TEST (PatchManager, HandWrittenFilesLoadWithSensibleDefaults)
     ASSERT_TRUE (rig.patches.loadFromFile (file, rig.conversation).wasOk());
     EXPECT_EQ (rig.patches.getName(), "Untitled");
     EXPECT_NEAR (rig.real ("filter_cutoff"), 700.0f, 0.05f);
-    EXPECT_EQ (rig.real ("osc1_waveform"), 0.0f) << "unknown choice texts load as the first option";
+    EXPECT_EQ (rig.real ("osc1_waveform"), 2.0f) << "an unknown choice text leaves the saw as it was";
     EXPECT_NEAR (rig.real ("env_attack"), 0.01f, 1.0e-4f) << "a word is no number: the value stays";
+    ASSERT_EQ (rig.warnings.size(), 1u);
+    EXPECT_EQ (rig.warnings[0].second,
+               "2 values could not be read and were left as they were: osc1_waveform, env_attack");
     EXPECT_EQ (rig.real ("filter_resonance"), 1.0f) << "out-of-range numbers are clamped";
     EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence(), nullptr);
 
     EXPECT_EQ (rig.states.getOwner ("filter_cutoff"), Owner::User)
         << "no _ownership: non-default values are the user's";
-    EXPECT_EQ (rig.states.getOwner ("osc1_waveform"), Owner::User);
+    EXPECT_EQ (rig.states.getOwner ("osc1_waveform"), Owner::Default);
     EXPECT_EQ (rig.states.getOwner ("osc_mix"), Owner::Default);
     EXPECT_FALSE (rig.states.isLocked ("osc_mix")) << "no _locked: nothing is locked";
 
@@ -158,6 +161,40 @@ TEST (PatchManager, HandWrittenFilesLoadWithSensibleDefaults)
     EXPECT_EQ (rig.conversation.messages[1].role, ChatMessage::Role::System);
     ASSERT_EQ (rig.conversation.assistantHistory.size(), 1u);
     EXPECT_EQ (rig.conversation.assistantHistory[0].content, "kept");
+}
+
+// Hand-edited values are read the way tembra-render reads them; what cannot be read keeps its value, and one
+// notice names every such value.
+TEST (PatchManager, HandEditedValuesAreReadLikeTheRendererReadsThem)
+{
+    TemporaryHome home;
+    PatchRig rig;
+    rig.set ("reverb_enabled", 0.0f);
+    rig.set ("osc1_waveform", 3.0f);
+
+    const auto file = patchFolder().getChildFile ("edited.json");
+    file.replaceWithText (R"({"parameters": {"osc1_waveform": "sawtooth", "osc2_waveform": "SAW", "lfo_waveform": 2,
+        "filter_type": "2", "reverb_enabled": "yes", "dist_enabled": 1, "chorus_enabled": "True"}})");
+    ASSERT_TRUE (rig.patches.loadFromFile (file, rig.conversation).wasOk());
+
+    EXPECT_EQ (rig.real ("osc1_waveform"), 3.0f) << "left as it was";
+    EXPECT_EQ (rig.real ("osc2_waveform"), 2.0f) << "names in any case";
+    EXPECT_EQ (rig.real ("lfo_waveform"), 2.0f) << "an index inside the list";
+    EXPECT_EQ (rig.real ("filter_type"), 2.0f);
+    EXPECT_EQ (rig.real ("reverb_enabled"), 0.0f) << "\"yes\" is not a switch value: still off";
+    EXPECT_EQ (rig.real ("dist_enabled"), 1.0f);
+    EXPECT_EQ (rig.real ("chorus_enabled"), 1.0f);
+    EXPECT_EQ (rig.patches.getUnreadableValues(), juce::StringArray ({ "osc1_waveform", "reverb_enabled" }));
+    ASSERT_EQ (rig.warnings.size(), 1u);
+    EXPECT_EQ (rig.warnings[0].first, "Patch Loaded");
+    EXPECT_EQ (rig.warnings[0].second,
+               "2 values could not be read and were left as they were: osc1_waveform, reverb_enabled");
+
+    // A clean file afterwards says nothing.
+    file.replaceWithText (R"({"parameters": {"osc1_waveform": "sine"}})");
+    ASSERT_TRUE (rig.patches.loadFromFile (file, rig.conversation).wasOk());
+    EXPECT_TRUE (rig.patches.getUnreadableValues().isEmpty());
+    EXPECT_EQ (rig.warnings.size(), 1u);
 }
 
 TEST (PatchManager, UnloadableFileIsReportedAndChangesNothing)

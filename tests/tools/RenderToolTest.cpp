@@ -117,6 +117,7 @@ TEST_F (RenderToolTest, MistakesEndWithOneLineStatusTwoAndNoFile)
         { { "-o", out }, "nothing to play" },
         { { "--demo", "fx_stab", "-o", path ("no/such/folder/out.wav") }, "does not exist" },
         { { "--demo", "fx_stab", "--volume", "3", "-o", out }, "unknown option \"--volume\"" },
+        { { "--demo", "-o", out }, "--demo needs a value, but the next argument is the option \"-o\"" },
     };
 
     const auto inputs = filesInFolder();
@@ -160,4 +161,19 @@ TEST_F (RenderToolTest, GoodCallsWriteAWavOfTheExpectedLengthAndReport)
     EXPECT_EQ (chord.peak, 0.0f);
 
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "chord.wav", "silent.json", "stab.wav" }));
+}
+
+TEST_F (RenderToolTest, ASavedPatchRendersWithItsOwnDemoAndNamesWhatItCouldNotRead)
+{
+    const auto patch = write ("stab.json", R"({"version": 2, "name": "Stab", "demo_sequence": "fx_stab",
+        "parameters": {"osc1_waveform": "SQUARE", "master_volume": 0.5, "reverb_enabled": "yes"}})");
+
+    const auto run = runRenderTool ({ "--patch", patch, "--tail", "0.5", "-o", path ("stab.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("tembra-render: warning: ")) << run.output;
+    EXPECT_TRUE (run.output.contains ("1 value could not be read and was left as it was: reverb_enabled"))
+        << run.output;
+    const auto stab = readWav (folder.getChildFile ("stab.wav"));
+    EXPECT_EQ (stab.length, 44100 * 8 + 22050) << "one loop of the patch's own pattern and the tail";
+    EXPECT_GT (stab.peak, 0.01f);
 }

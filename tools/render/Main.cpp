@@ -34,6 +34,9 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    for (const auto& warning : command.warnings)
+        std::cerr << "tembra-render: warning: " << warning << std::endl;
+
     OfflineRenderer::Statistics statistics;
     const auto written = OfflineRenderer::renderToWavFile (command.request, command.output, statistics);
     if (written.failed())

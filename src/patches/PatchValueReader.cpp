@@ -1,0 +1,224 @@
+#include "patches/PatchValueReader.h"
+
+#include "engine/ParameterValueConversion.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace PatchValueReader
+{
+namespace
+{
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+juce::String describe (const juce::var& value)
+{
+    if (value.isString())
+        return quoted (value.toString());
+    if (value.isBool())
+        return (bool) value ? "true" : "false";
+    if (value.isVoid() || value.isUndefined())
+        return "null";
+    if (value.isArray())
+        return "a list";
+    if (value.isObject())
+        return "an object";
+    return value.toString();
+}
+
+juce::Result failure (const ParameterSpec& spec, const juce::String& problem)
+{
+    return juce::Result::fail (juce::String (spec.id) + ": " + problem);
+}
+
+// A number and nothing else: "1200abc" is a typo, not 1200.
+std::optional<double> strictNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const double number = std::strtod (utf8.c_str(), &end);
+    if (end != utf8.c_str() + utf8.size())
+        return std::nullopt;
+    return number;
+}
+
+bool isNumber (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+// A whole number inside [0, count): an index a choice or a switch can take.
+std::optional<int> indexFrom (const juce::var& value, int count)
+{
+    std::optional<double> number;
+    if (isNumber (value))
+        number = (double) value;
+    else if (value.isString())
+        number = strictNumber (value.toString());
+
+    if (!number.has_value() || !std::isfinite (*number) || *number != std::floor (*number) || *number < 0.0 ||
+        *number >= (double) count)
+        return std::nullopt;
+    return (int) *number;
+}
+
+juce::Result choiceValue (const ParameterSpec& spec, const juce::var& value, float& raw)
+{
+    const auto names = spec.choiceNames();
+    std::optional<int> index;
+    if (value.isString())
+        index = ParameterValueConversion::choiceIndexOf (names, value.toString());
+    if (!index.has_value())
+        index = indexFrom (value, names.size());
+
+    if (!index.has_value())
+        return failure (spec, describe (value) + " is not one of " + names.joinIntoString (", ") + " (or 0 to " +
+                                  juce::String (names.size() - 1) + ")");
+    raw = (float) *index;
+    return juce::Result::ok();
+}
+
+juce::Result switchValue (const ParameterSpec& spec, const juce::var& value, float& raw)
+{
+    std::optional<bool> on;
+    const auto text = value.isString() ? value.toString().trim() : juce::String();
+    if (value.isBool())
+        on = (bool) value;
+    else if (text.equalsIgnoreCase ("true"))
+        on = true;
+    else if (text.equalsIgnoreCase ("false"))
+        on = false;
+    else if (const auto index = indexFrom (value, 2))
+        on = *index == 1;
+
+    if (!on.has_value())
+        return failure (spec, "expected true or false, got " + describe (value));
+    raw = *on ? 1.0f : 0.0f;
+    return juce::Result::ok();
+}
+
+juce::Result numericValue (const ParameterSpec& spec, const juce::var& value, float& raw)
+{
+    // Clamping keeps every value, infinities included, on the range: nothing non-finite reaches the tree.
+    const auto clamped = ParameterValueConversion::clampedRawValue (ParameterValueConversion::rangeOf (spec), value);
+    if (!clamped.has_value())
+        return failure (spec, "expected a number, got " + describe (value));
+    raw = *clamped;
+    return juce::Result::ok();
+}
+
+juce::Result notAParameter (const juce::String& id, const ParameterSpec* spec)
+{
+    if (spec == nullptr)
+        return juce::Result::fail ("unknown parameter " + quoted (id));
+    return juce::Result::fail (quoted (id) + " is not a synth parameter");
+}
+} // namespace
+
+juce::Result readValue (const ParameterSpec& spec, const juce::var& value, ParameterAssignment& result)
+{
+    if (!spec.isInTree())
+        return notAParameter (spec.id, &spec);
+
+    float raw = 0.0f;
+    juce::Result read = juce::Result::ok();
+    switch (spec.kind)
+    {
+        case ParameterKind::choice:
+            read = choiceValue (spec, value, raw);
+            break;
+        case ParameterKind::toggle:
+            read = switchValue (spec, value, raw);
+            break;
+        case ParameterKind::floating:
+        case ParameterKind::integer:
+        case ParameterKind::notInTree:
+            read = numericValue (spec, value, raw);
+            break;
+    }
+    if (read.failed())
+        return read;
+
+    result = { &spec, raw };
+    return juce::Result::ok();
+}
+
+juce::Result readText (const juce::String& assignment, ParameterAssignment& result)
+{
+    if (!assignment.containsChar ('='))
+        return juce::Result::fail ("expected id=value, got " + quoted (assignment));
+
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    const auto* spec = ParameterMetadata::findSpec (id);
+    if (spec == nullptr || !spec->isInTree())
+        return notAParameter (id, spec);
+    if (spec->kind == ParameterKind::choice || spec->kind == ParameterKind::toggle)
+        return readValue (*spec, text, result);
+
+    if (const auto number = strictNumber (text))
+        return readValue (*spec, *number, result);
+    return failure (*spec, "expected a number, got " + quoted (text));
+}
+
+Reading readObject (const juce::var& parameters)
+{
+    Reading reading;
+    auto* members = parameters.getDynamicObject();
+    if (members == nullptr || parameters.isArray())
+        return reading;
+
+    for (const auto& member : members->getProperties())
+    {
+        const auto id = member.name.toString();
+        const auto* spec = ParameterMetadata::findSpec (id);
+        if (spec == nullptr || !spec->isInTree())
+        {
+            reading.unknown.add (id);
+            reading.problems.add (notAParameter (id, spec).getErrorMessage());
+            continue;
+        }
+
+        ParameterAssignment assignment;
+        const auto read = readValue (*spec, member.value, assignment);
+        if (read.wasOk())
+        {
+            reading.values.push_back (assignment);
+        }
+        else
+        {
+            reading.unreadable.add (id);
+            reading.problems.add (read.getErrorMessage());
+        }
+    }
+    return reading;
+}
+
+juce::var parametersOf (const juce::var& patchOrParameters)
+{
+    // The framework counts arrays as objects too.
+    const auto isObject = [] (const juce::var& value) { return value.getDynamicObject() != nullptr; };
+    if (!isObject (patchOrParameters))
+        return {};
+    if (isObject (patchOrParameters["parameters"]))
+        return patchOrParameters["parameters"];
+    return patchOrParameters;
+}
+
+juce::String describeUnreadable (const juce::StringArray& ids)
+{
+    if (ids.isEmpty())
+        return {};
+    if (ids.size() == 1)
+        return "1 value could not be read and was left as it was: " + ids[0];
+    return juce::String (ids.size()) +
+           " values could not be read and were left as they were: " + ids.joinIntoString (", ");
+}
+} // namespace PatchValueReader
