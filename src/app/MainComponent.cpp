@@ -7,6 +7,7 @@
 #include "editor/ParamLockUI.h"
 #include "editor/SettingsDialog.h"
 #include "ui/Theme.h"
+#include "visualizers/OwnershipAttribution.h"
 
 namespace
 {
@@ -65,7 +66,10 @@ MainComponent::MainComponent()
     paramStateManager.onStateChanged = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
     {
         if (safeThis != nullptr)
+        {
             safeThis->synthPanel.repaint();
+            safeThis->refreshVisualizerColours();
+        }
     };
 
     aiService.setSequencePlayer (&processor.sequencePlayer);
@@ -80,6 +84,7 @@ MainComponent::MainComponent()
     logCurrentSessionMeta();
     updateTooltipVisibility();
     chatPanel.setVisualizerMode (aiService.settings.showVisualizer, aiService.settings.visualizerType);
+    refreshVisualizerColours();
 
     // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
     ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
@@ -101,6 +106,12 @@ void MainComponent::linkAssistant()
     patchManager.setStateManager (&paramStateManager);
     patchManager.setSequencePlayer (&processor.sequencePlayer);
     chatConversation.setAIService (&aiService);
+}
+
+void MainComponent::refreshVisualizerColours()
+{
+    chatPanel.getVisualizers().setAttribution (
+        OwnershipAttribution::buildSnapshot (processor.apvts, &paramStateManager));
 }
 
 void MainComponent::connectMidi()
@@ -431,6 +442,7 @@ void MainComponent::resized()
 void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     processor.prepareToPlay (sampleRate, samplesPerBlockExpected);
+    visualizerFeed.setSampleRate (sampleRate);
 }
 
 void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -442,6 +454,8 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     // The device hands over a buffer that starts at sample 0 and covers the whole block.
     jassert (info.startSample == 0 && info.numSamples == info.buffer->getNumSamples());
     processor.processBlock (*info.buffer, blockMidi);
+    // After master volume: the displays show exactly what the device plays.
+    visualizerFeed.pushAudioBlock (*info.buffer, info.startSample, info.numSamples, processor.modFrame);
 }
 
 void MainComponent::releaseResources()

@@ -108,6 +108,7 @@ private:
     void updateTooltipVisibility();
     void logCurrentSessionMeta();
     void connectMidi();
+    void refreshVisualizerColours();
     void refreshMidiIndicators();
     bool cancelPendingMidiLearn();
     void linkUploader();
@@ -132,6 +133,8 @@ private:
     SynthPanel synthPanel;
     ChatPanel chatPanel;
     ChatPanelConversation chatConversation{ chatPanel };
+    // The audio callback's way to the sound displays.
+    VisualizerFeed& visualizerFeed{ chatPanel.getVisualizerFeed() };
     PatchManager patchManager{ processor.apvts };
     AIService aiService{ processor.apvts };
     BottomBar bottomBar;

@@ -44,19 +44,6 @@ int nonNegative (int value)
     return juce::jmax (0, value);
 }
 
-int displayIndexForKey (const juce::String& key)
-{
-    if (key == "spectrum")
-        return 1;
-    if (key == "scope")
-        return 2;
-    if (key == "spectrogram")
-        return 3;
-    if (key == "stereo")
-        return 4;
-    return 0;
-}
-
 juce::String displayNameOf (const juce::String& parameterId)
 {
     if (const auto* info = ParameterMetadata::getParameterInfo (parameterId); info != nullptr)
@@ -70,6 +57,7 @@ ChatPanel::ChatPanel()
 {
     setUpDisclaimer();
     logo = loadLogo();
+    setUpVisualizerStrip();
 
     chatViewport.setViewedComponent (&messageList, false);
     chatViewport.setScrollBarsShown (true, false);
@@ -85,6 +73,7 @@ ChatPanel::ChatPanel()
 
 ChatPanel::~ChatPanel()
 {
+    closeExpandedVisualizer();
     chatViewport.setViewedComponent (nullptr, false);
 }
 
@@ -371,14 +360,6 @@ void ChatPanel::updateFocusBar()
     resized();
 }
 
-void ChatPanel::setVisualizerMode (bool enabled, const juce::String& modeKey)
-{
-    stripEnabled.store (enabled);
-    activeDisplayIndex.store (displayIndexForKey (modeKey));
-    resized();
-    repaint();
-}
-
 void ChatPanel::scrollToBottom()
 {
     juce::Component::SafePointer<ChatPanel> safeThis (this);
@@ -402,6 +383,7 @@ void ChatPanel::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds();
     const auto header = juce::jmin (bounds.getHeight() - 12, headerHeight);
     paintHeader (g, { bounds.getX(), bounds.getY(), bounds.getWidth(), header });
+    paintExpandedNote (g);
 }
 
 void ChatPanel::paintHeader (juce::Graphics& g, juce::Rectangle<int> header)
@@ -452,11 +434,15 @@ void ChatPanel::resized()
     area.removeFromTop (4);
 
     stripBounds = {};
-    if (stripEnabled.load())
+    if (isStripEnabled())
     {
         const auto strip = area.removeFromTop (stripHeight);
         stripBounds = { ax + 2, strip.getY(), nonNegative (aw - 4), strip.getHeight() };
         area.removeFromTop (4);
+        if (!visualizerExpanded)
+            for (int i = 0; i < VisualizerBank::numDisplays; ++i)
+                visualizers.displayForIndex (i).setBounds (stripBounds);
+        stripClickCatcher.setBounds (stripBounds);
     }
 
     const auto disclaimerRow = area.removeFromBottom (60);

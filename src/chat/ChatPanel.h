@@ -4,7 +4,10 @@
 #include "ai/PromptClassifier.h"
 #include "chat/MessageListComponent.h"
 #include "chat/PromptInputEditor.h"
+#include "chat/StripClickCatcher.h"
 #include "core/ChatMessage.h"
+#include "visualizers/ExpandedVisualizerWindow.h"
+#include "visualizers/VisualizerBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -78,9 +81,23 @@ public:
     // Shows or hides the visualizer strip and picks its display ("waveform", "spectrum", "scope",
     // "spectrogram", "stereo"; anything else is the waveform).
     void setVisualizerMode (bool enabled, const juce::String& modeKey);
-    bool isStripEnabled() const noexcept { return stripEnabled.load(); }
-    int getActiveDisplayIndex() const noexcept { return activeDisplayIndex.load(); }
+    bool isStripEnabled() const noexcept { return visualizers.enabled.load(); }
+    int getActiveDisplayIndex() const noexcept { return visualizers.activeIndex.load(); }
     juce::Rectangle<int> getStripBounds() const noexcept { return stripBounds; }
+
+    // Where the audio callback hands each finished block: to the display that is showing, nowhere while the strip
+    // is hidden.
+    VisualizerFeed& getVisualizerFeed() noexcept { return visualizers; }
+    VisualizerBank& getVisualizers() noexcept { return visualizers; }
+
+    // The pop-out window; a click on the strip toggles it.
+    void openExpandedVisualizer();
+    void closeExpandedVisualizer();
+    bool isVisualizerExpanded() const noexcept { return visualizerExpanded; }
+    ExpandedVisualizerWindow* getExpandedWindow() noexcept { return expandedWindow.get(); }
+    StripClickCatcher& getStripClickCatcher() noexcept { return stripClickCatcher; }
+    // False builds the pop-out off screen, for tests without a display.
+    bool popOutOnDesktop = true;
 
     void scrollToBottom();
 
@@ -108,14 +125,21 @@ private:
     void timerCallback() override;
     void sendOrStop();
     static std::unique_ptr<juce::Drawable> loadLogo();
+    void setUpVisualizerStrip();
+    void applyStripVisibility();
+    void swapExpandedDisplay (VisualizerDisplay* oldDisplay, VisualizerDisplay* newDisplay);
+    void returnToStrip (VisualizerDisplay* display);
+    void paintExpandedNote (juce::Graphics&);
 
     juce::TextEditor disclaimer;
     std::unique_ptr<juce::Drawable> logo;
 
-    // The visualizer displays join the strip later; until then it keeps its place and the audio is dropped.
+    // The strip's on/off switch and mode live in the bank, where the audio thread reads them.
+    VisualizerBank visualizers;
     juce::Rectangle<int> stripBounds;
-    std::atomic<bool> stripEnabled{ true };
-    std::atomic<int> activeDisplayIndex{ 0 };
+    StripClickCatcher stripClickCatcher;
+    std::unique_ptr<ExpandedVisualizerWindow> expandedWindow;
+    bool visualizerExpanded = false;
 
     juce::Viewport chatViewport;
     MessageListComponent messageList;

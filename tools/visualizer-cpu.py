@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Measures what the sound displays cost in the running app: the app process's own CPU time (user + system, from
+/proc) over a stretch of seconds, as a share of one core, median of several runs. Scenarios: the idle app with the
+strip hidden, each display shown while idle, and the spectrum while a demo plays. Then prints the displays' paint
+times from tembra-visualizer-bench. A benchmark: it prints numbers and never fails on them.
+
+Run it alone on the machine, inside a private namespace so its display, audio and app lock are its own:
+  unshare -m -n bash -c 'ip link set lo up && mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"' \\
+      tools/visualizer-cpu.py --build build [--seconds 60] [--runs 3]
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+from app_harness import SETTLED_SETTINGS, AppSession, HarnessError  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+MODES = ["waveform", "spectrum", "scope", "spectrogram", "stereo"]
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    # Fields 14 and 15 of the whole line (utime, stime) are 12 and 13 after the command name.
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def measure(app_path, artefacts, show, mode, demo, seconds):
+    settings = dict(SETTLED_SETTINGS, show_visualizer=show, visualizer_type=mode)
+    with AppSession(app_path, artefacts, audio=True, settings=settings) as app:
+        app.focus()
+        time.sleep(1.0)
+        if demo:
+            # A fresh start has no demo chosen: pick the first one beside the keyboard and play it.
+            app.click(600, 627)
+            time.sleep(0.5)
+            app.key("Down", "Return")
+            time.sleep(0.3)
+            app.click(729, 627)
+        time.sleep(3)  # start-up work is not what is measured
+        pid = app.app_process.pid
+        start_cpu, start_wall = cpu_seconds(pid), time.monotonic()
+        time.sleep(seconds)
+        used = cpu_seconds(pid) - start_cpu
+        wall = time.monotonic() - start_wall
+        app.close_window()
+    return 100.0 * used / wall
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--only", choices=["hidden", "idle", "demo"], action="append",
+                        help="measure only these scenarios (default: all)")
+    args = parser.parse_args()
+    app_path = os.path.join(args.build, "Tembra")
+    artefacts = tempfile.mkdtemp(prefix="tembra-cpu-")
+
+    scenarios = []
+    if not args.only or "hidden" in args.only:
+        scenarios.append(("idle, strip hidden", False, "spectrum", False))
+    if not args.only or "idle" in args.only:
+        scenarios += [("idle, %s showing" % mode, True, mode, False) for mode in MODES]
+    if not args.only or "demo" in args.only:
+        scenarios.append(("demo playing, spectrum showing", True, "spectrum", True))
+
+    def measured(*scenario):
+        # On a busy machine the virtual display or its window manager now and then fails to come up; try again.
+        for attempt in range(3):
+            try:
+                return measure(app_path, artefacts, *scenario, args.seconds)
+            except HarnessError as error:
+                print("  (set-up failed, retrying: %s)" % error, flush=True)
+        raise SystemExit("the app could not be started three times in a row")
+
+    print("app CPU time as %% of one core over %.0f s, median of %d runs" % (args.seconds, args.runs))
+    for name, show, mode, demo in scenarios:
+        shares = [measured(show, mode, demo) for _ in range(args.runs)]
+        print("  %-34s %5.2f %%   (runs: %s)" % (name, statistics.median(shares),
+                                                 ", ".join("%.2f" % s for s in shares)), flush=True)
+
+    bench = os.path.join(args.build, "tembra-visualizer-bench")
+    if os.path.exists(bench):
+        subprocess.run([bench], check=False)
+
+
+if __name__ == "__main__":
+    main()
