@@ -36,7 +36,7 @@ std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, in
         return std::nullopt;
     // A server's answer is outside text: read no more of it than a model list could need.
     juce::MemoryBlock body;
-    stream->readIntoMemoryBlock (body, (juce::ssize_t) JsonSources::providerBody.maxBytes + 1);
+    stream->readIntoMemoryBlock (body, (ssize_t) JsonSources::providerBody.maxBytes + 1);
     juce::var reply;
     parseGuardedJson (body.toString(), JsonSources::providerBody, reply);
     if (!isJsonObject (reply))
