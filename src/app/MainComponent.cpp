@@ -292,7 +292,7 @@ void MainComponent::openSettings (std::function<void()> afterClose)
     deviceChoiceSaver = std::make_unique<DeviceChoiceSaver> (deviceManager);
 
     SettingsDialog::showDialog (
-        aiService.settings, &deviceManager, this, aiService.getSessionLogger(),
+        aiService.settings, &midiManager, &deviceManager, this, aiService.getSessionLogger(),
         [safeThis = juce::Component::SafePointer<MainComponent> (this), afterClose = std::move (afterClose)]
         {
             juce::MessageManager::callAsync (

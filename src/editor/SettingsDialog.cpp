@@ -3,11 +3,17 @@
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
-SettingsDialog::SettingsDialog (AiSettings& settings, juce::AudioDeviceManager* deviceManager,
+SettingsDialog::SettingsDialog (AiSettings& settings, MidiManager* midiManager, juce::AudioDeviceManager* deviceManager,
                                 ApiKeyValidator::Hosts keyTestHosts) :
     aiTab_ (settings, std::move (keyTestHosts))
 {
     addAndMakeVisible (aiTab_);
+    if (midiManager != nullptr)
+    {
+        midiTab_ = std::make_unique<SettingsMidiTab> (*midiManager);
+        addChildComponent (*midiTab_);
+        addAndMakeVisible (midiTabButton);
+    }
     if (deviceManager != nullptr)
     {
         audioTab_ = std::make_unique<SettingsAudioTab> (*deviceManager);
@@ -16,6 +22,7 @@ SettingsDialog::SettingsDialog (AiSettings& settings, juce::AudioDeviceManager* 
     }
     addAndMakeVisible (aiTabButton);
     aiTabButton.onClick = [this] { switchTab (aiTab); };
+    midiTabButton.onClick = [this] { switchTab (midiTab); };
     audioTabButton.onClick = [this] { switchTab (audioTab); };
 
     okButton.setColour (juce::TextButton::buttonColourId, Theme::accentCyan.withAlpha (0.3f));
@@ -37,10 +44,11 @@ SettingsDialog::~SettingsDialog()
         callback();
 }
 
-void SettingsDialog::showDialog (AiSettings& settings, juce::AudioDeviceManager* deviceManager,
-                                 juce::Component* centreAround, SessionLogger* logger, std::function<void()> closed)
+void SettingsDialog::showDialog (AiSettings& settings, MidiManager* midiManager,
+                                 juce::AudioDeviceManager* deviceManager, juce::Component* centreAround,
+                                 SessionLogger* logger, std::function<void()> closed)
 {
-    auto dialog = std::make_unique<SettingsDialog> (settings, deviceManager);
+    auto dialog = std::make_unique<SettingsDialog> (settings, midiManager, deviceManager);
     dialog->getAiTab().setSessionLogger (logger);
     dialog->onClosed = std::move (closed);
 
@@ -55,21 +63,39 @@ void SettingsDialog::showDialog (AiSettings& settings, juce::AudioDeviceManager*
     options.launchAsync();
 }
 
+juce::Component* SettingsDialog::tabContent (int tab) noexcept
+{
+    switch (tab)
+    {
+        case aiTab:
+            return &aiTab_;
+        case midiTab:
+            return midiTab_.get();
+        case audioTab:
+            return audioTab_.get();
+        default:
+            return nullptr;
+    }
+}
+
 void SettingsDialog::switchTab (int tab)
 {
-    currentTab = (tab == audioTab && audioTab_ != nullptr) ? audioTab : aiTab;
-    for (auto [button, index] :
-         { std::pair{ &aiTabButton, (int) aiTab }, std::pair{ &audioTabButton, (int) audioTab } })
+    // A tab this dialog was built without falls back to the AI tab.
+    currentTab = tabContent (tab) != nullptr ? tab : aiTab;
+    for (auto [button, index] : { std::pair{ &aiTabButton, (int) aiTab }, std::pair{ &midiTabButton, (int) midiTab },
+                                  std::pair{ &audioTabButton, (int) audioTab } })
     {
         const bool active = index == currentTab;
         button->setColour (juce::TextButton::buttonColourId,
                            active ? Theme::accentCyan.withAlpha (0.3f) : Theme::panelDark);
         button->setColour (juce::TextButton::textColourOffId, active ? Theme::accentCyan : Theme::textSecondary);
+        if (auto* content = tabContent (index))
+            content->setVisible (active);
     }
-    aiTab_.setVisible (currentTab == aiTab);
-    if (audioTab_ != nullptr)
-        audioTab_->setVisible (currentTab == audioTab);
     resized();
+    // Devices may have come or gone and mappings been learned since the tab was last shown.
+    if (currentTab == midiTab)
+        midiTab_->refresh();
     repaint();
 }
 
@@ -111,8 +137,13 @@ void SettingsDialog::resized()
     content.removeFromTop (35);
     auto tabs = content.removeFromTop (28);
     aiTabButton.setBounds (tabs.removeFromLeft (80));
-    tabs.removeFromLeft (4);
-    audioTabButton.setBounds (tabs.removeFromLeft (80));
+    for (auto* button : { &midiTabButton, &audioTabButton })
+    {
+        if (!button->isVisible())
+            continue;
+        tabs.removeFromLeft (4);
+        button->setBounds (tabs.removeFromLeft (80));
+    }
     content.removeFromTop (10);
 
     auto buttons = content.removeFromBottom (30);
@@ -121,7 +152,7 @@ void SettingsDialog::resized()
     okButton.setBounds (buttons.removeFromRight (80));
     content.removeFromBottom (10);
 
-    aiTab_.setBounds (content);
-    if (audioTab_ != nullptr)
-        audioTab_->setBounds (content);
+    for (int tab : { (int) aiTab, (int) midiTab, (int) audioTab })
+        if (auto* c = tabContent (tab))
+            c->setBounds (content);
 }

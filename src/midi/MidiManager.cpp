@@ -159,6 +159,19 @@ void MidiManager::clearMapping (const juce::String& paramId)
         onMappingsCleared();
 }
 
+void MidiManager::clearController (int controller)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (ccMappings.erase (controller) == 0)
+            return;
+        unsavedChanges = true;
+    }
+    save();
+    if (onMappingsCleared)
+        onMappingsCleared();
+}
+
 void MidiManager::clearAllMappings()
 {
     {

@@ -52,6 +52,8 @@ public:
     std::map<int, juce::String> getAllMappings() const;
     // Removes the lowest controller mapped to this parameter; writes the file only when one was removed.
     void clearMapping (const juce::String& paramId);
+    // Removes exactly this controller's mapping (a parameter may answer to several controllers).
+    void clearController (int controller);
     void clearAllMappings();
 
     //==================================================================================================================

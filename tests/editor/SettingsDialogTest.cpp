@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<SettingsDialog> open()
     {
         auto dialog = std::make_unique<SettingsDialog> (
-            settings, nullptr, ApiKeyValidator::Hosts{ server.getBaseUrl(), server.getBaseUrl() });
+            settings, nullptr, nullptr, ApiKeyValidator::Hosts{ server.getBaseUrl(), server.getBaseUrl() });
         // Let the model-list answer arrive, so no test races it.
         pumpMessagesUntil ([&] { return dialog->getAiTab().statusLabel.getText() != "Status: Checking..."; });
         return dialog;
