@@ -50,7 +50,9 @@ public:
         setResizable (false, false);
         if (!closable)
             setTitleBarButtonsRequired (0, false);
-        centreAroundComponent (&centreAround, getWidth(), getHeight());
+        // Without a screen (a test run) there is no monitor to centre on.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            centreAroundComponent (&centreAround, getWidth(), getHeight());
     }
 
     void closeButtonPressed() override { exitModalState (0); }

@@ -1,5 +1,7 @@
 #include "render/RenderCommandLine.h"
 
+#include "core/GuardedJson.h"
+
 #include "patches/PatchValueReader.h"
 
 #include <cmath>
@@ -94,20 +96,16 @@ juce::Result parseNotes (const juce::String& text, std::vector<int>& notes)
 }
 
 // Reads and parses a JSON file the user named; the message says which file and what is wrong with it.
-juce::Result parseJsonFile (const juce::File& file, const juce::String& kind, juce::var& parsed)
+juce::Result parseJsonFile (const juce::File& file, const juce::String& kind, const JsonLimits& limits,
+                            juce::var& parsed)
 {
     const auto name = quoted (file.getFullPathName());
     if (!file.existsAsFile())
         return juce::Result::fail ("cannot find " + kind + " " + name);
 
-    juce::FileInputStream input (file);
-    if (!input.openedOk())
-        return juce::Result::fail ("cannot read " + kind + " " + name);
-
-    const auto parse = juce::JSON::parse (input.readEntireStreamAsString(), parsed);
+    const auto parse = readGuardedJsonFile (file, limits, parsed);
     if (parse.failed())
-        return juce::Result::fail (
-            name + " is not valid JSON: " + parse.getErrorMessage().replaceCharacters ("\r\n", "  ").trim());
+        return juce::Result::fail (kind + " " + name + " " + parse.getErrorMessage());
     return juce::Result::ok();
 }
 
@@ -116,7 +114,7 @@ juce::Result parseJsonFile (const juce::File& file, const juce::String& kind, ju
 juce::Result readParameterFile (const juce::File& file, std::vector<ParameterAssignment>& results)
 {
     juce::var parsed;
-    const auto parse = parseJsonFile (file, "parameter file", parsed);
+    const auto parse = parseJsonFile (file, "parameter file", JsonSources::renderParams, parsed);
     if (parse.failed())
         return parse;
 
@@ -137,7 +135,7 @@ juce::Result readParameterFile (const juce::File& file, std::vector<ParameterAss
 juce::Result readPatchFile (const juce::File& file, Command& command, const DemoSequence*& demo)
 {
     juce::var parsed;
-    const auto parse = parseJsonFile (file, "patch file", parsed);
+    const auto parse = parseJsonFile (file, "patch file", JsonSources::patchFile, parsed);
     if (parse.failed())
         return parse;
 
