@@ -10,9 +10,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from app_harness import SETTLED_SETTINGS, AppSession, main_arguments, reported_failure  # noqa: E402
 
 PANEL = 0x3A3F45
-# The strip in a 1250 x 700 window: the chat panel takes the right quarter (x 937, 313 wide); the strip sits 146 px
+# The strip in a 1250 x 700 window: the chat panel takes the right quarter (x 937, 313 wide); the strip sits 44 px
 # down, 8 px in, 297 x 44.
-STRIP = (937 + 8, 146, 297, 44)
+STRIP = (937 + 8, 44, 297, 44)
 DEMO_BOX = (600, 627)
 PLAY_BUTTON = (729, 627)
 
