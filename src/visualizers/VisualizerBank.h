@@ -1,9 +1,9 @@
 #pragma once
 
+#include "visualizers/FrequencyDisplay.h"
 #include "visualizers/MetaWaveformDisplay.h"
 #include "visualizers/ScopeDisplay.h"
-#include "visualizers/SpectrogramDisplay.h"
-#include "visualizers/SpectrumDisplay.h"
+#include "visualizers/SonogramDisplay.h"
 #include "visualizers/StereoScopeDisplay.h"
 #include "visualizers/VisualizerFeed.h"
 
@@ -33,9 +33,9 @@ public:
     void setSampleRate (double sampleRate) noexcept override;
 
     MetaWaveformDisplay waveform;
-    SpectrumDisplay spectrum;
+    FrequencyDisplay spectrum;
     ScopeDisplay scope;
-    SpectrogramDisplay spectrogram;
+    SonogramDisplay spectrogram;
     StereoScopeDisplay stereo;
 
     std::atomic<bool> enabled{ true };

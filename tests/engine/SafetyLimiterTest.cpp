@@ -37,7 +37,7 @@ float sineAt (int i, double hz, float amplitude)
 }
 } // namespace
 
-TEST (SafetyLimiter, LeavesEverySampleBelowTheThresholdBitForBit)
+TEST (SafetyLimiter, LeavesEverySampleBelowTheThresholdExactlyAsItWas)
 {
     juce::Random random (7);
     const auto input =

@@ -1,6 +1,6 @@
+#include "visualizers/FrequencyEngine.h"
 #include "visualizers/MetaWaveformEngine.h"
 #include "visualizers/ScopeEngine.h"
-#include "visualizers/SpectrumEngine.h"
 #include "visualizers/StereoScopeEngine.h"
 
 #include <gtest/gtest.h>
@@ -91,11 +91,11 @@ class SpectrumHandOver : public ::testing::TestWithParam<HandOverCase>
 TEST_P (SpectrumHandOver, FramesAppearAtTheFullBufferAndAreComputedOnce)
 {
     const auto& c = GetParam();
-    SpectrumEngine engine;
+    FrequencyEngine engine;
     const auto samples = sine (c.pushed, 1000.0, 48000.0);
     pushInBlocks (samples, c.block, [&] (const float* s, int n) { engine.pushSamples (s, n); });
 
-    std::vector<float> magnitudes (SpectrumEngine::numBins, -1.0f);
+    std::vector<float> magnitudes (FrequencyEngine::numBins, -1.0f);
     EXPECT_EQ (engine.computeFrame (magnitudes.data()), c.expectFrame);
     EXPECT_FALSE (engine.computeFrame (magnitudes.data()));
     if (!c.expectFrame)
@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, SpectrumHandOver,
                                              HandOverCase{ "negative_count_ignored", 0, 1, false }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
-TEST (SpectrumEngine, DroppedSecondFrameLeavesTheFirstAndTheNextFullBufferIsFresh)
+TEST (FrequencyEngine, DroppedSecondFrameLeavesTheFirstAndTheNextFullBufferIsFresh)
 {
-    SpectrumEngine engine;
+    FrequencyEngine engine;
     // First block a 1 kHz tone, second block 5 kHz: with the second dropped, the frame shows 1 kHz.
     auto first = sine (2048, 1000.0, 48000.0);
     const auto second = sine (2048, 5000.0, 48000.0);
@@ -121,7 +121,7 @@ TEST (SpectrumEngine, DroppedSecondFrameLeavesTheFirstAndTheNextFullBufferIsFres
     engine.pushSamples (second.data(), 2048);
     engine.pushSamples (first.data(), -5);
 
-    std::vector<float> magnitudes (SpectrumEngine::numBins);
+    std::vector<float> magnitudes (FrequencyEngine::numBins);
     ASSERT_TRUE (engine.computeFrame (magnitudes.data()));
     const auto peak = std::max_element (magnitudes.begin(), magnitudes.end()) - magnitudes.begin();
     EXPECT_NEAR ((double) peak, 1000.0 * 2048.0 / 48000.0, 1.0);

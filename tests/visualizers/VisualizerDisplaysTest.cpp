@@ -1,8 +1,8 @@
 #include "visualizers/ExpandedVisualizerWindow.h"
+#include "visualizers/FrequencyDisplay.h"
 #include "visualizers/MetaWaveformDisplay.h"
 #include "visualizers/ScopeDisplay.h"
-#include "visualizers/SpectrogramDisplay.h"
-#include "visualizers/SpectrumDisplay.h"
+#include "visualizers/SonogramDisplay.h"
 #include "visualizers/StereoScopeDisplay.h"
 
 #include "support/PaintedImage.h"
@@ -72,7 +72,7 @@ class SpectrumAtDeviceRate : public ::testing::TestWithParam<double>
 TEST_P (SpectrumAtDeviceRate, OneKilohertzPeaksAtTheOneKilohertzPosition)
 {
     const auto rate = GetParam();
-    SpectrumDisplay display;
+    FrequencyDisplay display;
     display.setBounds (0, 0, 802, 202);
     display.sampleRate.store (rate);
     const auto tone = sine (2048, 1000.0, rate);
@@ -86,10 +86,10 @@ TEST_P (SpectrumAtDeviceRate, OneKilohertzPeaksAtTheOneKilohertzPosition)
 
 INSTANTIATE_TEST_SUITE_P (Rates, SpectrumAtDeviceRate, ::testing::Values (44100.0, 48000.0));
 
-TEST (SpectrumDisplay, DecibelsMapMinusHundredToBottomAndZeroToTop)
+TEST (FrequencyDisplay, DecibelsMapMinusHundredToBottomAndZeroToTop)
 {
     // A tone centred on bin 64 with amplitude 0.01 reads exactly -40 dB: 60 % of the way up.
-    SpectrumDisplay display;
+    FrequencyDisplay display;
     display.setBounds (0, 0, 402, 102);
     const auto tone = sine (2048, 64.0 * 48000.0 / 2048.0, 48000.0, 0.01f);
     display.engine.pushSamples (tone.data(), 2048);
@@ -100,9 +100,9 @@ TEST (SpectrumDisplay, DecibelsMapMinusHundredToBottomAndZeroToTop)
     EXPECT_NEAR (peak.y, 1.0f + 100.0f * 0.4f, 2.0f);
 }
 
-TEST (SpectrumDisplay, LevelsFallThreeDecibelsPerIdleTickAndFifteenPercentPerSilentFrame)
+TEST (FrequencyDisplay, LevelsFallThreeDecibelsPerIdleTickAndFifteenPercentPerSilentFrame)
 {
-    SpectrumDisplay display;
+    FrequencyDisplay display;
     const auto bin = 64;
     const auto tone = sine (2048, bin * 48000.0 / 2048.0, 48000.0);
     display.engine.pushSamples (tone.data(), 2048);
@@ -118,7 +118,7 @@ TEST (SpectrumDisplay, LevelsFallThreeDecibelsPerIdleTickAndFifteenPercentPerSil
     EXPECT_EQ (display.getLevels()[bin], -100.0f);
 
     // Fed silence instead: each frame closes 15 % of the distance to the floor.
-    SpectrumDisplay fed;
+    FrequencyDisplay fed;
     fed.engine.pushSamples (tone.data(), 2048);
     fed.timerCallback();
     const std::vector<float> silence (2048, 0.0f);
@@ -127,9 +127,9 @@ TEST (SpectrumDisplay, LevelsFallThreeDecibelsPerIdleTickAndFifteenPercentPerSil
     EXPECT_NEAR (fed.getLevels()[bin], start * 0.85f - 100.0f * 0.15f, 0.2f);
 }
 
-TEST (SpectrumDisplay, TraceTakesTheFilterOwnersColourAboveALowPassCutoff)
+TEST (FrequencyDisplay, TraceTakesTheFilterOwnersColourAboveALowPassCutoff)
 {
-    SpectrumDisplay display;
+    FrequencyDisplay display;
     display.setBounds (0, 0, 602, 122);
     display.snapshot.cutoffHz = 1000.0f;
     display.snapshot.filterColour = Theme::accentViolet;
@@ -153,9 +153,9 @@ TEST (SpectrumDisplay, TraceTakesTheFilterOwnersColourAboveALowPassCutoff)
     EXPECT_EQ (PaintedImage::countHue (image, Theme::accentGreen, above), 0);
 }
 
-TEST (SpectrogramDisplay, NewColumnsEnterAtTheRightAndScrollLeft)
+TEST (SonogramDisplay, NewColumnsEnterAtTheRightAndScrollLeft)
 {
-    SpectrogramDisplay display;
+    SonogramDisplay display;
     display.setBackgroundColour (Theme::panel);
     display.setBounds (0, 0, 40, 120);
     ASSERT_TRUE (display.getImage().isValid());
@@ -163,7 +163,7 @@ TEST (SpectrogramDisplay, NewColumnsEnterAtTheRightAndScrollLeft)
     const FrequencyAxis axis{ 48000.0 };
     int rowOf1k = 0;
     for (int row = 0; row < 120; ++row)
-        if (SpectrogramDisplay::frequencyForRow (row, 120, axis) >= 1000.0)
+        if (SonogramDisplay::frequencyForRow (row, 120, axis) >= 1000.0)
             rowOf1k = row;
 
     const auto tone = sine (2048, 1000.0, 48000.0);
@@ -184,16 +184,16 @@ TEST (SpectrogramDisplay, NewColumnsEnterAtTheRightAndScrollLeft)
     EXPECT_GT (display.getImage().getPixelAt (38, rowOf1k).getBrightness(), 0.9f);
 }
 
-TEST (SpectrogramDisplay, RowsSpanTheAxisEvenWhenTwoPixelsHigh)
+TEST (SonogramDisplay, RowsSpanTheAxisEvenWhenTwoPixelsHigh)
 {
     const FrequencyAxis at48{ 48000.0 }, at32{ 32000.0 };
-    EXPECT_NEAR (SpectrogramDisplay::frequencyForRow (0, 2, at48), 20000.0, 0.01);
-    EXPECT_NEAR (SpectrogramDisplay::frequencyForRow (1, 2, at48), 20.0, 0.01);
-    EXPECT_NEAR (SpectrogramDisplay::frequencyForRow (0, 100, at32), 16000.0, 0.01) << "Nyquist below 20 kHz";
-    EXPECT_NEAR (SpectrogramDisplay::frequencyForRow (99, 100, at32), 20.0, 0.01);
-    EXPECT_EQ (SpectrogramDisplay::magnitudeToColour (0.0f), juce::Colour (0xFF131820));
-    EXPECT_EQ (SpectrogramDisplay::magnitudeToColour (0.7f), Theme::accentCyan);
-    EXPECT_EQ (SpectrogramDisplay::magnitudeToColour (1.0f), juce::Colours::white);
+    EXPECT_NEAR (SonogramDisplay::frequencyForRow (0, 2, at48), 20000.0, 0.01);
+    EXPECT_NEAR (SonogramDisplay::frequencyForRow (1, 2, at48), 20.0, 0.01);
+    EXPECT_NEAR (SonogramDisplay::frequencyForRow (0, 100, at32), 16000.0, 0.01) << "Nyquist below 20 kHz";
+    EXPECT_NEAR (SonogramDisplay::frequencyForRow (99, 100, at32), 20.0, 0.01);
+    EXPECT_EQ (SonogramDisplay::magnitudeToColour (0.0f), juce::Colour (0xFF131820));
+    EXPECT_EQ (SonogramDisplay::magnitudeToColour (0.7f), Theme::accentCyan);
+    EXPECT_EQ (SonogramDisplay::magnitudeToColour (1.0f), juce::Colours::white);
 }
 
 TEST (ScopeDisplay, StartsAtTheRisingZeroCrossingInTheEnvelopeStagesColour)

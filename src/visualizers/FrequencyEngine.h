@@ -8,14 +8,14 @@
 
 // Collects 2048-sample blocks on the audio thread and turns the latest one into 1024 linear magnitudes on the
 // message thread (Hann window, no overlap: a block the display has not taken yet is dropped).
-class SpectrumEngine
+class FrequencyEngine
 {
 public:
     static constexpr int fftOrder = 11;
     static constexpr int fftSize = 1 << fftOrder;
     static constexpr int numBins = fftSize / 2;
 
-    SpectrumEngine();
+    FrequencyEngine();
 
     void pushSamples (const float* samples, int count) noexcept;
 

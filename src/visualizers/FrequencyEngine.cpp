@@ -1,14 +1,14 @@
-#include "visualizers/SpectrumEngine.h"
+#include "visualizers/FrequencyEngine.h"
 
-SpectrumEngine::SpectrumEngine() = default;
+FrequencyEngine::FrequencyEngine() = default;
 
-void SpectrumEngine::pushSamples (const float* samples, int count) noexcept
+void FrequencyEngine::pushSamples (const float* samples, int count) noexcept
 {
     const float* channels[] = { samples };
     handOver.push (channels, count);
 }
 
-bool SpectrumEngine::computeFrame (float* magnitudes) noexcept
+bool FrequencyEngine::computeFrame (float* magnitudes) noexcept
 {
     float* lowerHalf[] = { work.data() };
     if (!handOver.take (lowerHalf))

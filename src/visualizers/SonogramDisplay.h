@@ -1,18 +1,18 @@
 #pragma once
 
 #include "visualizers/FrequencyAxis.h"
+#include "visualizers/FrequencyEngine.h"
 #include "visualizers/LiveModulation.h"
-#include "visualizers/SpectrumEngine.h"
 #include "visualizers/VisualizerDisplay.h"
 
 #include <array>
 
 // Frequency history as heat: every analysed block adds one column at the right, top row 20 kHz, bottom 20 Hz,
 // tinted by who shaped each frequency.
-class SpectrogramDisplay : public VisualizerDisplay
+class SonogramDisplay : public VisualizerDisplay
 {
 public:
-    SpectrumEngine engine;
+    FrequencyEngine engine;
     LiveModulation live;
     std::atomic<double> sampleRate{ 48000.0 };
 
@@ -34,6 +34,6 @@ public:
 
 private:
     juce::Image image;
-    std::array<float, SpectrumEngine::numBins> magnitudes{};
+    std::array<float, FrequencyEngine::numBins> magnitudes{};
     juce::Colour backgroundColour = Theme::panel;
 };

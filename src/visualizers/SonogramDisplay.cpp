@@ -1,8 +1,8 @@
-#include "visualizers/SpectrogramDisplay.h"
+#include "visualizers/SonogramDisplay.h"
 
 #include "visualizers/OwnershipAttribution.h"
 
-void SpectrogramDisplay::setBackgroundColour (juce::Colour background)
+void SonogramDisplay::setBackgroundColour (juce::Colour background)
 {
     backgroundColour = background;
     image = {};
@@ -10,20 +10,20 @@ void SpectrogramDisplay::setBackgroundColour (juce::Colour background)
     repaint();
 }
 
-double SpectrogramDisplay::frequencyForRow (int row, int height, const FrequencyAxis& axis)
+double SonogramDisplay::frequencyForRow (int row, int height, const FrequencyAxis& axis)
 {
     const auto lastRow = height < 3 ? 1 : height - 1;
     return axis.frequencyAt (1.0 - (double) row / lastRow);
 }
 
-juce::Colour SpectrogramDisplay::magnitudeToColourTinted (float intensity, juce::Colour tint)
+juce::Colour SonogramDisplay::magnitudeToColourTinted (float intensity, juce::Colour tint)
 {
     if (intensity < 0.7f)
         return juce::Colour (0xFF131820).interpolatedWith (tint, intensity / 0.7f);
     return tint.interpolatedWith (juce::Colours::white, (intensity - 0.7f) / 0.3f);
 }
 
-void SpectrogramDisplay::resized()
+void SonogramDisplay::resized()
 {
     const auto width = std::max (getWidth(), 1);
     const auto height = std::max (getHeight(), 1);
@@ -33,7 +33,7 @@ void SpectrogramDisplay::resized()
     juce::Graphics (image).fillAll (backgroundColour);
 }
 
-void SpectrogramDisplay::timerCallback()
+void SonogramDisplay::timerCallback()
 {
     if (!image.isValid() || !engine.computeFrame (magnitudes.data()))
         return;
@@ -47,7 +47,7 @@ void SpectrogramDisplay::timerCallback()
     for (int row = 0; row < height; ++row)
     {
         const auto hz = frequencyForRow (row, height, axis);
-        const auto bin = juce::jlimit (1, SpectrumEngine::numBins - 1, (int) std::round (hz / axis.binWidthHz()));
+        const auto bin = juce::jlimit (1, FrequencyEngine::numBins - 1, (int) std::round (hz / axis.binWidthHz()));
         const auto level = magnitudeToDecibels (magnitudes[(size_t) bin]);
         const auto intensity = juce::jlimit (0.0f, 1.0f, (std::min (level, 0.0f) + 100.0f) / 100.0f);
         image.setPixelAt (
@@ -57,7 +57,7 @@ void SpectrogramDisplay::timerCallback()
     repaint();
 }
 
-void SpectrogramDisplay::paint (juce::Graphics& g)
+void SonogramDisplay::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
     if (image.isValid())

@@ -1,20 +1,20 @@
-#include "visualizers/SpectrumDisplay.h"
+#include "visualizers/FrequencyDisplay.h"
 
 #include "visualizers/OwnershipAttribution.h"
 
-SpectrumDisplay::SpectrumDisplay()
+FrequencyDisplay::FrequencyDisplay()
 {
     levels.fill (-100.0f);
 }
 
-void SpectrumDisplay::setColours (juce::Colour background, juce::Colour trace)
+void FrequencyDisplay::setColours (juce::Colour background, juce::Colour trace)
 {
     backgroundColour = background;
     traceColour = trace;
     repaint();
 }
 
-void SpectrumDisplay::timerCallback()
+void FrequencyDisplay::timerCallback()
 {
     if (engine.computeFrame (magnitudes.data()))
     {
@@ -33,7 +33,7 @@ void SpectrumDisplay::timerCallback()
     repaint();
 }
 
-void SpectrumDisplay::paint (juce::Graphics& g)
+void FrequencyDisplay::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
     const auto plot = plotArea();
@@ -52,7 +52,7 @@ void SpectrumDisplay::paint (juce::Graphics& g)
 
     juce::Path trace;
     bool started = false;
-    for (int bin = 1; bin < SpectrumEngine::numBins; ++bin)
+    for (int bin = 1; bin < FrequencyEngine::numBins; ++bin)
     {
         if (!onAxis (bin))
             continue;
@@ -82,10 +82,10 @@ void SpectrumDisplay::paint (juce::Graphics& g)
     if (note <= 0.0f)
         return;
     const auto fallback = OwnershipAttribution::colourForFrequency (attribution, note);
-    for (int bin = 2; bin <= SpectrumEngine::numBins - 3; ++bin)
+    for (int bin = 2; bin <= FrequencyEngine::numBins - 3; ++bin)
     {
         if (!onAxis (bin) || levels[(size_t) bin] < -70.0f ||
-            !OwnershipAttribution::isSpectralPeak (levels.data(), SpectrumEngine::numBins, bin))
+            !OwnershipAttribution::isSpectralPeak (levels.data(), FrequencyEngine::numBins, bin))
             continue;
         g.setColour (OwnershipAttribution::combColour (bin * axis.binWidthHz(), note, attribution.osc1PitchSemitones,
                                                        attribution.osc2PitchSemitones, attribution.osc1Colour,
