@@ -79,6 +79,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--only", choices=["hidden", "idle", "demo"], action="append",
                         help="measure only these scenarios (default: all)")
+    parser.add_argument("--modes", default=",".join(MODES),
+                        help="the displays the idle scenario shows, comma-separated (default: all five)")
     args = parser.parse_args()
     app_path = os.path.join(args.build, "Tembra")
     artefacts = tempfile.mkdtemp(prefix="tembra-cpu-")
@@ -87,7 +89,7 @@ def main():
     if not args.only or "hidden" in args.only:
         scenarios.append(("idle, strip hidden", False, "spectrum", False))
     if not args.only or "idle" in args.only:
-        scenarios += [("idle, %s showing" % mode, True, mode, False) for mode in MODES]
+        scenarios += [("idle, %s showing" % mode, True, mode, False) for mode in args.modes.split(",")]
     if not args.only or "demo" in args.only:
         scenarios.append(("demo playing, spectrum showing", True, "spectrum", True))
 
