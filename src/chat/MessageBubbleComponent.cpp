@@ -4,6 +4,7 @@
 #include "ui/Theme.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -138,9 +139,9 @@ int MessageBubbleComponent::getRequiredHeight (int listWidth) const
     const auto bubbleWidth = geometryFor (listWidth).bubbleWidth;
     const auto body = bodyHeight (bubbleWidth);
 
-    if (message.changes.empty())
+    if (!hasButtonRow())
         return body + chromeHeight;
-    if (!expanded)
+    if (!expanded || message.changes.empty())
         return body + chromeHeight + collapsedChangesExtra;
 
     auto height = body + changeListTop;
@@ -186,11 +187,42 @@ void MessageBubbleComponent::paint (juce::Graphics& g)
 
 void MessageBubbleComponent::resized()
 {
-    if (changesButton == nullptr)
+    if (!hasButtonRow())
         return;
 
     const auto [bubbleX, bubbleWidth] = geometryFor (getWidth());
-    changesButton->setBounds (bubbleX + 10, bodyHeight (bubbleWidth) + 32, 150, 22);
+    const auto rowTop = bodyHeight (bubbleWidth) + 32;
+    auto x = bubbleX + 10;
+    if (changesButton != nullptr)
+    {
+        changesButton->setBounds (x, rowTop, 150, 22);
+        x += 158;
+    }
+    if (actionButton != nullptr)
+        actionButton->setBounds (x, rowTop, juce::jmin (160, bubbleX + bubbleWidth - 10 - x), 22);
+}
+
+void MessageBubbleComponent::setAction (const juce::String& buttonText, std::function<void()> onClick)
+{
+    action = std::move (onClick);
+    actionButton = std::make_unique<juce::TextButton> (buttonText);
+    actionButton->setColour (juce::TextButton::buttonColourId, Theme::panelDark);
+    actionButton->setColour (juce::TextButton::textColourOffId, Theme::lockGold);
+    actionButton->onClick = [this] { runAction(); };
+    addAndMakeVisible (*actionButton);
+    if (auto* list = getParentComponent())
+        list->resized();
+    resized();
+}
+
+void MessageBubbleComponent::runAction()
+{
+    // One click: the button goes before the action runs, so a second click cannot repeat it.
+    auto toRun = std::exchange (action, nullptr);
+    actionButton->setEnabled (false);
+    actionButton->setVisible (false);
+    if (toRun)
+        toRun();
 }
 
 void MessageBubbleComponent::toggleChanges()
