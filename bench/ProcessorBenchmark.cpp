@@ -1,6 +1,7 @@
 // Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
+#include "PreviewBenchmark.h"
 #include "engine/TembraAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -163,5 +164,6 @@ int main()
         benchmarkWorstCase (sampleRate, blockSize);
     }
     benchmarkFeatures (44100.0, 64);
+    benchmarkChangePreviews();
     return 0;
 }
