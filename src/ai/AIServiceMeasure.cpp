@@ -6,6 +6,8 @@
 #include "engine/TembraAudioProcessor.h"
 #include "state/ParameterStateManager.h"
 
+#include <cmath>
+
 namespace
 {
 // The level is lowered a little further than the limiter had to, so it no longer acts at all.
@@ -121,6 +123,8 @@ void AIService::lowerMasterLevel (double byDb)
     if (stateManager != nullptr)
         stateManager->pushUndoSnapshot();
     const auto current = volume->convertFrom0to1 (volume->getValue());
-    const auto lowered = current * juce::Decibels::decibelsToGain ((float) -byDb);
+    // Down to the knob's own steps, rounding down: the drop must be at least what the limiter needs.
+    const auto step = ParameterMetadata::findSpec ("master_volume")->interval;
+    const auto lowered = std::floor (current * juce::Decibels::decibelsToGain ((float) -byDb) / step) * step;
     volume->setValueNotifyingHost (volume->convertTo0to1 (lowered));
 }

@@ -168,7 +168,8 @@ TEST (AIServiceMeasure, ASilencedSoundOffersUndoAndALimitedOneOffersALowerLevel)
     rig.stateManager.redo();
 
     const auto hot = rig.send (server, "make it louder", R"({"explanation": "Pushed it.", "parameters":
-        {"master_volume": 1, "osc2_level": 1, "dist_enabled": true, "dist_amount": 1, "unison_voices": 8}})");
+        {"master_volume": 1, "osc2_level": 1, "dist_enabled": true, "dist_amount": 1, "unison_voices": 8,
+        "reverb_enabled": true, "reverb_mix": 1, "reverb_size": 1}})");
     const auto text = rig.measuredText (hot);
     ASSERT_TRUE (text.contains ("safety limiter")) << text;
     auto* lowerButton = rig.panel.getMessageList().getBubble (hot)->getActionButton();
@@ -176,5 +177,7 @@ TEST (AIServiceMeasure, ASilencedSoundOffersUndoAndALimitedOneOffersALowerLevel)
     EXPECT_EQ (lowerButton->getButtonText(), "Lower the level");
     lowerButton->onClick();
     const auto reduction = (double) rig.logEventsOfType ("reply_measured").back()["after"]["limiter_reduction_db"];
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (rig.value ("master_volume")), -(reduction + 1.0), 0.1);
+    const auto loweredDb = juce::Decibels::gainToDecibels (rig.value ("master_volume"));
+    EXPECT_LE (loweredDb, -(reduction + 1.0));
+    EXPECT_GT (loweredDb, -(reduction + 2.0)) << "no more than the knob's step below";
 }

@@ -102,7 +102,8 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
     EXPECT_FALSE (text.containsChar ('\n')) << "one line";
     EXPECT_TRUE (text.startsWith ("{\"ai_provider\": \"cloud\", \"local_model\""));
     EXPECT_TRUE (text.contains ("\"auto_play_mode\": 2, \"share_sessions_for_bug_reports\": false"));
-    EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true, \"ollama_base_url\": \"http://192.168.1.20:11434\"}"));
+    EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true, \"ollama_base_url\": \"http://192.168.1.20:11434\", "
+                                "\"measure_changes\": false}"));
 }
 
 TEST (AiSettings, MissingFileLeavesTheDefaultsAndIsNotCreated)

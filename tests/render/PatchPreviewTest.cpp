@@ -100,9 +100,10 @@ TEST (PatchPreview, ReportsSilenceAndTheLimitersWork)
     const auto silent = measured ({ value ("osc1_level", 0.0), value ("osc2_level", 0.0) });
     EXPECT_TRUE (silent.isSilent());
 
-    const auto hot = PatchPreview::renderAndMeasure ({ value ("master_volume", 1.0), value ("osc1_level", 1.0),
-                                                       value ("osc2_level", 1.0), value ("dist_enabled", true),
-                                                       value ("dist_amount", 1.0), value ("unison_voices", 8) },
+    const auto hot = PatchPreview::renderAndMeasure ({ value ("master_volume", 1.0), value ("osc2_level", 1.0),
+                                                       value ("dist_enabled", true), value ("dist_amount", 1.0),
+                                                       value ("unison_voices", 8), value ("reverb_enabled", true),
+                                                       value ("reverb_mix", 1.0), value ("reverb_size", 1.0) },
                                                      middleC, rate);
     EXPECT_GT (hot.limiterReductionDb, 1.0);
     EXPECT_LE (hot.figures.peakDb, 0.0) << "the limiter keeps the preview below full scale";
