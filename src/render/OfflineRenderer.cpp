@@ -102,7 +102,8 @@ Statistics render (TembraAudioProcessor& processor, const RenderRequest& request
     }
 
     statistics.samples = total;
-    statistics.limiterReductionDb = -juce::Decibels::gainToDecibels (lowestLimiterGain, -240.0f);
+    // An untouched signal reads 0 dB, not minus zero.
+    statistics.limiterReductionDb = juce::jmax (0.0f, -juce::Decibels::gainToDecibels (lowestLimiterGain, -240.0f));
     statistics.audioSeconds = (double) total / request.sampleRate;
     return statistics;
 }
