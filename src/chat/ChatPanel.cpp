@@ -190,6 +190,9 @@ void ChatPanel::appendToMessage (const ChatMessage& message, const juce::String&
         if (action.buttonText.isNotEmpty())
             if (auto* bubble = messageList.getBubble (index))
                 bubble->setAction (action.buttonText, action.run);
+        // The newest reply grew at the bottom: keep its new line in view.
+        if (index == (int) history.size() - 1)
+            scrollToBottom();
         return;
     }
 }

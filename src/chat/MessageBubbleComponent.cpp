@@ -14,6 +14,8 @@ constexpr int bodyTop = 30;
 constexpr int chromeHeight = 44;          // label row, margins and the space under the body
 constexpr int collapsedChangesExtra = 28; // the button row below the body
 constexpr int changeListTop = 62;         // first change line, measured from the body's top edge
+constexpr int buttonRowHeight = 26;       // a second button row, when a bubble has both buttons
+constexpr int buttonWidth = 150;
 constexpr int changeLineGap = 2;
 constexpr int changeListBottom = 16;
 
@@ -142,9 +144,9 @@ int MessageBubbleComponent::getRequiredHeight (int listWidth) const
     if (!hasButtonRow())
         return body + chromeHeight;
     if (!expanded || message.changes.empty())
-        return body + chromeHeight + collapsedChangesExtra;
+        return body + chromeHeight + collapsedChangesExtra + secondButtonRow();
 
-    auto height = body + changeListTop;
+    auto height = body + changeListTop + secondButtonRow();
     for (const auto& change : message.changes)
         height += getTextHeight (describeChange (change), bubbleWidth - 30, changeFontHeight) + changeLineGap;
     return height + changeListBottom;
@@ -175,7 +177,7 @@ void MessageBubbleComponent::paint (juce::Graphics& g)
     if (!expanded || message.changes.empty())
         return;
 
-    auto y = (float) (roundedUp (body.getHeight()) + changeListTop);
+    auto y = (float) (roundedUp (body.getHeight()) + changeListTop + secondButtonRow());
     for (const auto& change : message.changes)
     {
         const auto line =
@@ -191,15 +193,20 @@ void MessageBubbleComponent::resized()
         return;
 
     const auto [bubbleX, bubbleWidth] = geometryFor (getWidth());
-    const auto rowTop = bodyHeight (bubbleWidth) + 32;
-    auto x = bubbleX + 10;
+    auto rowTop = bodyHeight (bubbleWidth) + 32;
+    const auto width = juce::jmin (buttonWidth, bubbleWidth - 20);
     if (changesButton != nullptr)
     {
-        changesButton->setBounds (x, rowTop, 150, 22);
-        x += 158;
+        changesButton->setBounds (bubbleX + 10, rowTop, width, 22);
+        rowTop += secondButtonRow();
     }
     if (actionButton != nullptr)
-        actionButton->setBounds (x, rowTop, juce::jmin (160, bubbleX + bubbleWidth - 10 - x), 22);
+        actionButton->setBounds (bubbleX + 10, rowTop, width, 22);
+}
+
+int MessageBubbleComponent::secondButtonRow() const noexcept
+{
+    return changesButton != nullptr && actionButton != nullptr ? buttonRowHeight : 0;
 }
 
 void MessageBubbleComponent::setAction (const juce::String& buttonText, std::function<void()> onClick)

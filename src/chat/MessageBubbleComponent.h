@@ -52,6 +52,8 @@ private:
     void toggleChanges();
     void runAction();
     bool hasButtonRow() const noexcept { return changesButton != nullptr || actionButton != nullptr; }
+    // The fix button sits under the changes button, so neither is squeezed in a narrow chat.
+    int secondButtonRow() const noexcept;
     juce::String collapsedButtonText() const;
 
     const ChatMessage message;

@@ -460,8 +460,6 @@ void SettingsAiTab::resized()
     area.removeFromTop (8);
     tooltipsSwitch.setBounds (area.removeFromTop (26));
     area.removeFromTop (4);
-    measureSwitch.setBounds (area.removeFromTop (26));
-    area.removeFromTop (4);
     auto visualizerRow = area.removeFromTop (26);
     visualizerSwitch.setBounds (visualizerRow.removeFromLeft (190));
     visualizerLabel.setBounds (visualizerRow.removeFromLeft (70));
@@ -503,6 +501,8 @@ void SettingsAiTab::resized()
     auto autoPlayRow = area.removeFromTop (28);
     autoPlayLabel.setBounds (autoPlayRow.removeFromLeft (120));
     autoPlayBox.setBounds (autoPlayRow.removeFromLeft (juce::jmin (210, autoPlayRow.getWidth())));
+    area.removeFromTop (4);
+    measureSwitch.setBounds (area.removeFromTop (26));
 
     if (local)
     {
