@@ -1,6 +1,7 @@
 // Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
+#include "PreviewBenchmark.h"
 #include "engine/AntiAliasedTanh.h"
 #include "engine/FastTanh.h"
 #include "engine/TembraAudioProcessor.h"
@@ -208,5 +209,6 @@ int main()
     }
     benchmarkFeatures (44100.0, 64);
     benchmarkSaturator (44100.0);
+    benchmarkChangePreviews();
     return 0;
 }

@@ -6,14 +6,18 @@
 #include "ai/AnthropicProvider.h"
 #include "ai/ConversationView.h"
 #include "ai/GeminiProvider.h"
+#include "ai/MeasuredReply.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
 #include "ai/PromptClassifier.h"
+#include "ai/ReplyPreviewer.h"
+#include "state/ParameterSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -161,6 +165,21 @@ private:
     juce::String handleBugFlag (const juce::String& userText, const AIResponse& parsed);
     void reportBug (const juce::String& userText);
     void recordExchange (const juce::String& userText, const juce::String& assistantText);
+
+    // The sound as it stands: every parameter of the tree with its raw value.
+    std::vector<ParameterAssignment> currentSound() const;
+    // Previews the sound before and after a reply on the previewer's thread; the measured difference is added
+    // under the reply's bubble when it arrives (while the service and the panel still exist).
+    void measureChange (const juce::String& userText, const ChatMessage& shown,
+                        std::vector<ParameterAssignment> soundBefore, std::optional<ParameterSnapshot> stateBefore,
+                        ConversationView& panel);
+    ConversationView::Action fixFor (const MeasuredReply::Report& report,
+                                     const std::vector<ParameterAssignment>& soundBefore,
+                                     const std::optional<ParameterSnapshot>& stateBefore);
+    // The fixes offered under a measured reply: back to the sound before it, or the level lowered until the
+    // safety limiter no longer has to act. Both are one undo step.
+    void restoreSound (const std::vector<ParameterAssignment>& sound, const std::optional<ParameterSnapshot>& state);
+    void lowerMasterLevel (double byDb);
     void finishRequest();
 
     void sendSummaryRequest (std::function<void()> onComplete);
@@ -196,6 +215,8 @@ private:
     int requestNumber = 0;
     bool requestPending = false;
     CancelFlag requestCancel;
+
+    std::unique_ptr<ReplyPreviewer> previewer; // made with the first change to measure
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AIService)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AIService)

@@ -11,6 +11,7 @@
 #include "engine/SequencePlayer.h"
 #include "state/ParameterStateManager.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,13 @@ bool differs (const ParameterSnapshot& before, const ParameterSnapshot& after)
             return true;
     }
     return false;
+}
+
+bool sameSound (const std::vector<ParameterAssignment>& a, const std::vector<ParameterAssignment>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const ParameterAssignment& x, const ParameterAssignment& y)
+                       { return x.spec == y.spec && x.rawValue == y.rawValue; });
 }
 
 juce::StringArray memberNames (const juce::var& object)
@@ -122,6 +130,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     }
 
     filterReplyParameters (parsed.parameters);
+    auto soundBefore = currentSound();
 
     // The undo step is pushed only when the reply changed something: questions, thanks and replies that repeat
     // the current values must not fill the undo history with steps that do nothing.
@@ -141,7 +150,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     {
         stateManager->endAIChanges();
         if (differs (*before, stateManager->takeSnapshot()))
-            stateManager->pushUndoSnapshot (std::move (*before));
+            stateManager->pushUndoSnapshot (*before);
     }
 
     if (type == PromptType::Creation && changes.empty())
@@ -154,7 +163,10 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
 
     assistantSoundExists = true;
     recordExchange (userText, response.content);
-    panel.addMessage (ChatMessage::ai (shownExplanation (explanation), changes));
+    const auto shown = ChatMessage::ai (shownExplanation (explanation), changes);
+    panel.addMessage (shown);
+    if (settings.measureChanges && !sameSound (currentSound(), soundBefore))
+        measureChange (userText, shown, std::move (soundBefore), std::move (before), panel);
     finishRequest();
 }
 

@@ -38,6 +38,7 @@ void forEachSetting (Settings& s, Visitor&& visit)
     visit ("install_id", s.installId);
     visit ("legacy_backfill_done", s.legacyBackfillDone);
     visit ("ollama_base_url", s.ollamaBaseUrl);
+    visit ("measure_changes", s.measureChanges);
 }
 
 // Values of the wrong JSON type are converted rather than rejected, so a hand-edited file still loads.

@@ -72,6 +72,8 @@ public:
     bool firstLaunchOnboardingComplete = false;
     bool showTooltips = true;
     bool showVisualizer = true;
+    // After a reply changes the sound, preview it before and after and add the measured difference to the lesson.
+    bool measureChanges = true;
     juce::String visualizerType = "waveform";
     juce::String installId;
     bool legacyBackfillDone = false;

@@ -178,6 +178,25 @@ void ChatPanel::addMessage (const ChatMessage& message)
     scrollToBottom();
 }
 
+void ChatPanel::appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action)
+{
+    for (auto index = (int) history.size() - 1; index >= 0; --index)
+    {
+        auto& shown = history[(size_t) index];
+        if (shown != message)
+            continue;
+        shown.text = shown.text.trimEnd() + "\n\n" + line;
+        messageList.replaceMessage (index, shown);
+        if (action.buttonText.isNotEmpty())
+            if (auto* bubble = messageList.getBubble (index))
+                bubble->setAction (action.buttonText, action.run);
+        // The newest reply grew at the bottom: keep its new line in view.
+        if (index == (int) history.size() - 1)
+            scrollToBottom();
+        return;
+    }
+}
+
 void ChatPanel::clear()
 {
     history.clear();

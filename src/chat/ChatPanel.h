@@ -46,6 +46,7 @@ public:
 
     // The conversation. Everything shown in the list is also in the message list a patch stores.
     void addMessage (const ChatMessage& message) override;
+    void appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action) override;
     void clear();
     void setMessages (const std::vector<ChatMessage>& messages);
     const std::vector<ChatMessage>& getMessages() const noexcept { return history; }

@@ -4,6 +4,7 @@
 #include "ui/Theme.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -13,6 +14,8 @@ constexpr int bodyTop = 30;
 constexpr int chromeHeight = 44;          // label row, margins and the space under the body
 constexpr int collapsedChangesExtra = 28; // the button row below the body
 constexpr int changeListTop = 62;         // first change line, measured from the body's top edge
+constexpr int buttonRowHeight = 26;       // a second button row, when a bubble has both buttons
+constexpr int buttonWidth = 150;
 constexpr int changeLineGap = 2;
 constexpr int changeListBottom = 16;
 
@@ -138,12 +141,12 @@ int MessageBubbleComponent::getRequiredHeight (int listWidth) const
     const auto bubbleWidth = geometryFor (listWidth).bubbleWidth;
     const auto body = bodyHeight (bubbleWidth);
 
-    if (message.changes.empty())
+    if (!hasButtonRow())
         return body + chromeHeight;
-    if (!expanded)
-        return body + chromeHeight + collapsedChangesExtra;
+    if (!expanded || message.changes.empty())
+        return body + chromeHeight + collapsedChangesExtra + secondButtonRow();
 
-    auto height = body + changeListTop;
+    auto height = body + changeListTop + secondButtonRow();
     for (const auto& change : message.changes)
         height += getTextHeight (describeChange (change), bubbleWidth - 30, changeFontHeight) + changeLineGap;
     return height + changeListBottom;
@@ -174,7 +177,7 @@ void MessageBubbleComponent::paint (juce::Graphics& g)
     if (!expanded || message.changes.empty())
         return;
 
-    auto y = (float) (roundedUp (body.getHeight()) + changeListTop);
+    auto y = (float) (roundedUp (body.getHeight()) + changeListTop + secondButtonRow());
     for (const auto& change : message.changes)
     {
         const auto line =
@@ -186,11 +189,47 @@ void MessageBubbleComponent::paint (juce::Graphics& g)
 
 void MessageBubbleComponent::resized()
 {
-    if (changesButton == nullptr)
+    if (!hasButtonRow())
         return;
 
     const auto [bubbleX, bubbleWidth] = geometryFor (getWidth());
-    changesButton->setBounds (bubbleX + 10, bodyHeight (bubbleWidth) + 32, 150, 22);
+    auto rowTop = bodyHeight (bubbleWidth) + 32;
+    const auto width = juce::jmin (buttonWidth, bubbleWidth - 20);
+    if (changesButton != nullptr)
+    {
+        changesButton->setBounds (bubbleX + 10, rowTop, width, 22);
+        rowTop += secondButtonRow();
+    }
+    if (actionButton != nullptr)
+        actionButton->setBounds (bubbleX + 10, rowTop, width, 22);
+}
+
+int MessageBubbleComponent::secondButtonRow() const noexcept
+{
+    return changesButton != nullptr && actionButton != nullptr ? buttonRowHeight : 0;
+}
+
+void MessageBubbleComponent::setAction (const juce::String& buttonText, std::function<void()> onClick)
+{
+    action = std::move (onClick);
+    actionButton = std::make_unique<juce::TextButton> (buttonText);
+    actionButton->setColour (juce::TextButton::buttonColourId, Theme::panelDark);
+    actionButton->setColour (juce::TextButton::textColourOffId, Theme::lockGold);
+    actionButton->onClick = [this] { runAction(); };
+    addAndMakeVisible (*actionButton);
+    if (auto* list = getParentComponent())
+        list->resized();
+    resized();
+}
+
+void MessageBubbleComponent::runAction()
+{
+    // One click: the button goes before the action runs, so a second click cannot repeat it.
+    auto toRun = std::exchange (action, nullptr);
+    actionButton->setEnabled (false);
+    actionButton->setVisible (false);
+    if (toRun)
+        toRun();
 }
 
 void MessageBubbleComponent::toggleChanges()

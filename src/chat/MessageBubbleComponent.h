@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 // One message of the chat: a rounded bubble with a coloured stripe, the sender, the time and the text. The
@@ -22,6 +23,10 @@ public:
 
     // "paramName: old -> new", one line per change in the unfolded list.
     static juce::String describeChange (const ParameterChange&);
+
+    // A one-click button beside the list of changes (a fix the measures suggest); it runs `onClick` once and goes.
+    void setAction (const juce::String& buttonText, std::function<void()> onClick);
+    juce::TextButton* getActionButton() const noexcept { return actionButton.get(); }
 
     const ChatMessage& getMessage() const noexcept { return message; }
     bool isExpanded() const noexcept { return expanded; }
@@ -45,11 +50,17 @@ private:
     // and both layout passes and every paint need it.
     const juce::TextLayout& bodyLayout (int textWidth) const;
     void toggleChanges();
+    void runAction();
+    bool hasButtonRow() const noexcept { return changesButton != nullptr || actionButton != nullptr; }
+    // The fix button sits under the changes button, so neither is squeezed in a narrow chat.
+    int secondButtonRow() const noexcept;
     juce::String collapsedButtonText() const;
 
     const ChatMessage message;
     bool expanded = false;
     std::unique_ptr<juce::TextButton> changesButton;
+    std::unique_ptr<juce::TextButton> actionButton;
+    std::function<void()> action;
 
     mutable juce::TextLayout cachedBody;
     mutable int cachedBodyWidth = -1;

@@ -12,6 +12,14 @@ void MessageListComponent::addMessage (const ChatMessage& message)
     layoutMessages();
 }
 
+void MessageListComponent::replaceMessage (int index, const ChatMessage& message)
+{
+    if (!juce::isPositiveAndBelow (index, bubbles.size()))
+        return;
+    addAndMakeVisible (bubbles.set (index, new MessageBubbleComponent (message), true));
+    layoutMessages();
+}
+
 void MessageListComponent::showLoadingIndicator (bool shouldShow)
 {
     if (shouldShow == (loadingBubble != nullptr))

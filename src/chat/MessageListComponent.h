@@ -14,6 +14,8 @@ public:
     MessageListComponent() = default;
 
     void addMessage (const ChatMessage& message);
+    // Shows `message` in place of the bubble at `index`.
+    void replaceMessage (int index, const ChatMessage& message);
     void showLoadingIndicator (bool shouldShow);
     // Replaces what the waiting bubble says (the seconds waited); nothing when none is shown.
     void setLoadingText (const juce::String& text);

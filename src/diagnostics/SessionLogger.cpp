@@ -216,6 +216,16 @@ void SessionLogger::logBugFlag (const juce::String& prompt)
     writeLine (event.get());
 }
 
+void SessionLogger::logReplyMeasured (const juce::String& prompt, const juce::var& measures)
+{
+    auto event = makeEvent ("reply_measured");
+    event->setProperty ("prompt", prompt);
+    if (auto* object = measures.getDynamicObject())
+        for (auto& member : object->getProperties())
+            event->setProperty (member.name, member.value);
+    writeLine (event.get());
+}
+
 void SessionLogger::logSessionMeta (const juce::String& provider, const juce::String& preset, const juce::String& model)
 {
     auto event = makeEvent ("session_meta");

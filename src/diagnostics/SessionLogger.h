@@ -47,6 +47,8 @@ public:
     void logEffectSilentOutput (const juce::String& stageName, const juce::var& settingsObject);
     void logBenchmarkResult (const juce::String& model, double tokensPerSecond, const juce::String& details);
     void logBugFlag (const juce::String& prompt);
+    // What the previews before and after a reply measured; the members of the object `measures` join the event.
+    void logReplyMeasured (const juce::String& prompt, const juce::var& measures);
     void logSessionMeta (const juce::String& provider, const juce::String& preset, const juce::String& model);
     void logAIError (const juce::String& cause, const juce::String& provider, const juce::String& model,
                      const juce::String& detail);

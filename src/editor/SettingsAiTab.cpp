@@ -193,6 +193,17 @@ void SettingsAiTab::buildGeneralGroup()
         saveImmediately();
     };
 
+    styleSwitch (measureSwitch);
+    measureSwitch.setTooltip ("After a reply changes the sound, Tembra plays it before and after in the background "
+                              "and adds what it measured under the lesson: brighter or darker, louder or quieter, "
+                              "attack, release and stereo width.");
+    measureSwitch.setToggleState (settings.measureChanges, juce::dontSendNotification);
+    measureSwitch.onClick = [this]
+    {
+        settings.measureChanges = measureSwitch.getToggleState();
+        saveImmediately();
+    };
+
     styleSwitch (visualizerSwitch);
     visualizerSwitch.setTooltip ("Show the live sound display under the logo.");
     visualizerSwitch.setToggleState (settings.showVisualizer, juce::dontSendNotification);
@@ -221,9 +232,9 @@ void SettingsAiTab::buildGeneralGroup()
         saveImmediately();
     };
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{ &autoPlayLabel, &autoPlayBox, &sharingSwitch,
-                                                                       &sharingNote, &tooltipsSwitch, &visualizerSwitch,
-                                                                       &visualizerLabel, &visualizerBox })
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &autoPlayLabel, &autoPlayBox, &sharingSwitch, &sharingNote, &tooltipsSwitch, &visualizerSwitch,
+             &visualizerLabel, &visualizerBox, &measureSwitch })
         addAndMakeVisible (c);
 }
 
@@ -490,6 +501,8 @@ void SettingsAiTab::resized()
     auto autoPlayRow = area.removeFromTop (28);
     autoPlayLabel.setBounds (autoPlayRow.removeFromLeft (120));
     autoPlayBox.setBounds (autoPlayRow.removeFromLeft (juce::jmin (210, autoPlayRow.getWidth())));
+    area.removeFromTop (4);
+    measureSwitch.setBounds (area.removeFromTop (26));
 
     if (local)
     {

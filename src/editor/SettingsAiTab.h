@@ -55,6 +55,7 @@ public:
     juce::TextEditor sharingNote;
     juce::ToggleButton tooltipsSwitch{ "Show parameter tooltips on hover" };
     juce::ToggleButton visualizerSwitch{ "Show sound visualizer" };
+    juce::ToggleButton measureSwitch{ "Measure each change the assistant makes" };
     juce::Label visualizerLabel{ {}, "Visualizer:" };
     juce::ComboBox visualizerBox;
 

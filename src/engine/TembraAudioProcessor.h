@@ -61,6 +61,8 @@ public:
     // The safety limiter on the master is always on in the app. The offline renderer can switch it off to measure
     // the engine's own headroom.
     void setSafetyLimiterEnabled (bool shouldLimit) noexcept { safetyLimiterEnabled = shouldLimit; }
+    // The limiter's gain after the last block (1 when it is out of the signal). Read on the thread that renders.
+    float getSafetyLimiterGain() const noexcept { return safetyLimiter.getCurrentGain(); }
 
     juce::AudioProcessorValueTreeState apvts;
     CappedSynthesiser synth;

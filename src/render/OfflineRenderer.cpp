@@ -41,8 +41,14 @@ juce::int64 lengthInSamples (const RenderRequest& request)
 
 Statistics render (const RenderRequest& request, const std::function<void (const juce::AudioBuffer<float>&)>& sink)
 {
-    const int blockSize = juce::jmax (1, request.blockSize);
     TembraAudioProcessor processor;
+    return render (processor, request, sink);
+}
+
+Statistics render (TembraAudioProcessor& processor, const RenderRequest& request,
+                   const std::function<void (const juce::AudioBuffer<float>&)>& sink)
+{
+    const int blockSize = juce::jmax (1, request.blockSize);
     ParameterAssignments::apply (processor.apvts, request.parameters);
     processor.setPlayConfigDetails (0, 2, request.sampleRate, blockSize);
     processor.prepareToPlay (request.sampleRate, blockSize);
@@ -64,6 +70,7 @@ Statistics render (const RenderRequest& request, const std::function<void (const
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     Statistics statistics;
+    float lowestLimiterGain = 1.0f;
     for (juce::int64 position = 0; position < total;)
     {
         auto size = (int) std::min<juce::int64> (blockSize, total - position);
@@ -89,11 +96,14 @@ Statistics render (const RenderRequest& request, const std::function<void (const
         const auto cpuBefore = threadCpuSeconds();
         processor.processBlock (block, midi);
         statistics.cpuSeconds += threadCpuSeconds() - cpuBefore;
+        lowestLimiterGain = std::min (lowestLimiterGain, processor.getSafetyLimiterGain());
         sink (block);
         position += size;
     }
 
     statistics.samples = total;
+    // An untouched signal reads 0 dB, not minus zero.
+    statistics.limiterReductionDb = juce::jmax (0.0f, -juce::Decibels::gainToDecibels (lowestLimiterGain, -240.0f));
     statistics.audioSeconds = (double) total / request.sampleRate;
     return statistics;
 }

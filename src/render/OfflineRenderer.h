@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class TembraAudioProcessor;
+
 // What to render: a sound (parameter values over the defaults) playing either a demo pattern or a held chord.
 struct RenderRequest
 {
@@ -36,6 +38,10 @@ struct Statistics
     double audioSeconds = 0.0;
     double cpuSeconds = 0.0; // CPU time spent inside the processor
     double realTimeFactor() const noexcept { return audioSeconds > 0.0 ? cpuSeconds / audioSeconds : 0.0; }
+    // The most the safety limiter turned the sound down, read at the end of every block. The limiter holds a
+    // reduction for 10 ms and then recovers slowly, so with blocks of up to 512 samples a reading misses less than
+    // a tenth of a dB.
+    double limiterReductionDb = 0.0;
 };
 
 // Samples of the played part: whole loops of the pattern, or the hold.
@@ -46,6 +52,11 @@ juce::int64 lengthInSamples (const RenderRequest& request);
 
 // Hands every rendered block (stereo) to `sink` in order.
 Statistics render (const RenderRequest& request, const std::function<void (const juce::AudioBuffer<float>&)>& sink);
+
+// The same through a processor the caller made, for callers that must choose the thread it is made and ended on.
+// It should be fresh: the request's parameters are applied over whatever values it holds.
+Statistics render (TembraAudioProcessor& processor, const RenderRequest& request,
+                   const std::function<void (const juce::AudioBuffer<float>&)>& sink);
 
 juce::AudioBuffer<float> renderToBuffer (const RenderRequest& request);
 

@@ -17,6 +17,7 @@ struct RecordingView : ConversationView
 {
     void addMessage (const ChatMessage& message) override { messages.push_back (message); }
     void setLoading (bool isLoading) override { loading = isLoading; }
+    void appendToMessage (const ChatMessage&, const juce::String&, const Action&) override {}
 
     std::vector<ChatMessage> messages;
     bool loading = false;

@@ -42,6 +42,7 @@ void expectDefaults (const AiSettings& s)
     EXPECT_EQ (s.bugReportEndpoint, "") << "no built-in diagnostics endpoint";
     EXPECT_EQ (s.bugReportAuthToken, "") << "no built-in token";
     EXPECT_TRUE (s.showTooltips);
+    EXPECT_TRUE (s.measureChanges);
     EXPECT_EQ (s.visualizerType, "waveform");
     EXPECT_EQ (s.installId, "");
     EXPECT_FALSE (s.legacyBackfillDone);
@@ -70,6 +71,7 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
         s.installId = "0f8fad5b-d9cb-469f-a165-70867728950e";
         s.legacyBackfillDone = true;
         s.ollamaBaseUrl = "http://192.168.1.20:11434";
+        s.measureChanges = false;
         ASSERT_TRUE (s.save());
     }
 
@@ -94,12 +96,14 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
     EXPECT_EQ (loaded.installId, "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_TRUE (loaded.legacyBackfillDone);
     EXPECT_EQ (loaded.ollamaBaseUrl, "http://192.168.1.20:11434");
+    EXPECT_FALSE (loaded.measureChanges);
 
     const auto text = AiSettings::getConfigFile().loadFileAsString();
     EXPECT_FALSE (text.containsChar ('\n')) << "one line";
     EXPECT_TRUE (text.startsWith ("{\"ai_provider\": \"cloud\", \"local_model\""));
     EXPECT_TRUE (text.contains ("\"auto_play_mode\": 2, \"share_sessions_for_bug_reports\": false"));
-    EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true, \"ollama_base_url\": \"http://192.168.1.20:11434\"}"));
+    EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true, \"ollama_base_url\": \"http://192.168.1.20:11434\", "
+                                "\"measure_changes\": false}"));
 }
 
 TEST (AiSettings, MissingFileLeavesTheDefaultsAndIsNotCreated)

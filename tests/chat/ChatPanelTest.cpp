@@ -333,3 +333,36 @@ TEST_F (ChatPanelTest, PaintsHeaderConversationAndControls)
     EXPECT_GT (PaintedImage::countHue (image, Theme::accentViolet, panel.getChatViewport().getBounds()), 20);
     EXPECT_GT (PaintedImage::countHue (image, Theme::accentGreen, panel.getChatViewport().getBounds()), 20);
 }
+
+TEST_F (ChatPanelTest, ALineAppendedLaterLandsUnderItsOwnBubbleWithItsOneClickButton)
+{
+    const auto lesson = ChatMessage::ai ("Opened the filter.", { { "filter_cutoff", "1000.00", "4000.00" } });
+    panel.addMessage (lesson);
+    panel.addMessage (ChatMessage::user ("and now a pad"));
+    const auto lessonIndex = (int) panel.getMessages().size() - 2;
+    const auto heightBefore = panel.getMessageList().getBubble (lessonIndex)->getHeight();
+
+    int clicks = 0;
+    panel.appendToMessage (lesson, "Measured: 35 % brighter.", { "Lower the level", [&clicks] { ++clicks; } });
+
+    EXPECT_EQ (panel.getMessages()[(size_t) lessonIndex].text, "Opened the filter.\n\nMeasured: 35 % brighter.");
+    EXPECT_EQ (panel.getMessages().back().text, "and now a pad");
+    auto* bubble = panel.getMessageList().getBubble (lessonIndex);
+    EXPECT_EQ (bubble->getMessage(), panel.getMessages()[(size_t) lessonIndex]) << "list and history agree";
+    EXPECT_GT (bubble->getHeight(), heightBefore) << "the bubble grows with its new line";
+
+    auto* button = bubble->getActionButton();
+    ASSERT_NE (button, nullptr);
+    EXPECT_TRUE (button->isVisible());
+    EXPECT_TRUE (bubble->getLocalBounds().contains (button->getBounds()));
+    EXPECT_FALSE (button->getBounds().intersects (bubble->getChangesButton()->getBounds()));
+    button->onClick();
+    button->onClick();
+    EXPECT_EQ (clicks, 1);
+    EXPECT_FALSE (button->isVisible());
+
+    // A bubble that is no longer shown (the chat was cleared for a new patch) takes nothing.
+    const auto shownBefore = panel.getMessages();
+    panel.appendToMessage (ChatMessage::ai ("Gone.", {}), "Measured: louder.", {});
+    EXPECT_EQ (panel.getMessages(), shownBefore);
+}

@@ -133,6 +133,8 @@ TEST_F (SettingsDialogTest, CancelChangesNoProviderSettingButImmediateOnesStay)
         tab.tooltipsSwitch.setToggleState (false, juce::sendNotificationSync);
         tab.visualizerBox.setSelectedId (4, juce::sendNotificationSync);
         tab.visualizerSwitch.setToggleState (false, juce::sendNotificationSync);
+        EXPECT_TRUE (tab.measureSwitch.getToggleState()) << "measuring changes is on by default";
+        tab.measureSwitch.setToggleState (false, juce::sendNotificationSync);
         EXPECT_FALSE (tab.visualizerBox.isEnabled());
         // Saved before the dialog closes, and kept by Cancel.
         const AiSettings stored;
@@ -140,6 +142,7 @@ TEST_F (SettingsDialogTest, CancelChangesNoProviderSettingButImmediateOnesStay)
         EXPECT_FALSE (stored.showTooltips);
         EXPECT_EQ (stored.visualizerType, "spectrogram");
         EXPECT_FALSE (stored.showVisualizer);
+        EXPECT_FALSE (stored.measureChanges);
         dialog->cancel();
     }
     const AiSettings stored;

@@ -1,0 +1,244 @@
+#include "ai/MeasuredReply.h"
+
+#include <cmath>
+#include <utility>
+
+namespace MeasuredReply
+{
+namespace
+{
+// Smallest changes that count as heard, per measure.
+constexpr double loudnessStepDb = 0.5;
+constexpr double brightnessRatio = 1.05;
+constexpr double attackStepSeconds = 0.005, attackRatio = 1.2;
+constexpr double releaseStepSeconds = 0.02, releaseRatio = 1.15;
+constexpr double widthStep = 0.02, widthRatio = 1.25;
+
+const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
+const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+juce::StringArray wordsOf (const juce::String& text)
+{
+    juce::StringArray words;
+    juce::String word;
+    for (auto p = text.toLowerCase().getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (juce::CharacterFunctions::isLetter (c))
+            word << juce::String::charToString (c);
+        else if (word.isNotEmpty())
+            words.add (std::exchange (word, {}));
+    }
+    if (word.isNotEmpty())
+        words.add (word);
+    return words;
+}
+
+bool containsPhrase (const juce::StringArray& words, const juce::StringArray& phrase)
+{
+    for (int start = 0; start + phrase.size() <= words.size(); ++start)
+    {
+        int matched = 0;
+        while (matched < phrase.size() && words[start + matched] == phrase[matched])
+            ++matched;
+        if (matched == phrase.size())
+            return true;
+    }
+    return false;
+}
+
+// Moved by more than `step` and by more than `ratio` times: both, so neither tiny values nor tiny steps count.
+int timeMovement (double before, double after, double step, double ratio)
+{
+    if (after - before > step && after > before * ratio)
+        return 1;
+    if (before - after > step && before > after * ratio)
+        return -1;
+    return 0;
+}
+
+juce::String trimmedNumber (double value)
+{
+    const auto rounded = std::round (value * 10.0) / 10.0;
+    return std::abs (rounded - std::round (rounded)) < 1.0e-9 || std::abs (rounded) >= 10.0
+               ? juce::String (juce::roundToInt (rounded))
+               : juce::String (rounded, 1);
+}
+
+juce::String timeText (double seconds)
+{
+    return seconds < 0.1 ? juce::String (juce::roundToInt (seconds * 1000.0)) + " ms"
+                         : juce::String (seconds, 1) + " s";
+}
+
+juce::String releaseText (const SoundFigures& figures)
+{
+    return (figures.releaseEnded ? juce::String() : juce::String ("over ")) + timeText (figures.releaseSeconds);
+}
+
+juce::StringArray changedParts (const SoundFigures& before, const SoundFigures& after)
+{
+    juce::StringArray parts;
+    const double ratio = after.centroidHz / before.centroidHz;
+    if (const int moved = movement (SoundMeasure::brightness, before, after); moved != 0)
+        parts.add (juce::String (juce::roundToInt (std::abs (ratio - 1.0) * 100.0)) + " % " +
+                   (moved > 0 ? "brighter" : "darker"));
+
+    if (const int moved = movement (SoundMeasure::loudness, before, after); moved != 0)
+        parts.add (trimmedNumber (std::abs (after.loudnessDb - before.loudnessDb)) + " dB " +
+                   (moved > 0 ? "louder" : "quieter"));
+
+    if (movement (SoundMeasure::attack, before, after) != 0)
+        parts.add ("attack " + timeText (before.attackSeconds) + arrow + timeText (after.attackSeconds));
+
+    if (movement (SoundMeasure::release, before, after) != 0)
+        parts.add ("release " + releaseText (before) + arrow + releaseText (after));
+
+    if (const int moved = movement (SoundMeasure::width, before, after); moved != 0)
+        parts.add (moved > 0 ? "wider stereo" : "narrower stereo");
+    return parts;
+}
+
+juce::String figuresSentence (const SoundFigures& figures)
+{
+    return "it holds at " + trimmedNumber (figures.loudnessDb) + " dB with its centre at " +
+           juce::String (juce::roundToInt (figures.centroidHz)) + " Hz";
+}
+
+juce::String joinedWithOr (const juce::StringArray& items)
+{
+    return items.joinIntoString (" or ");
+}
+} // namespace
+
+const std::vector<SoundDirection>& directionTable()
+{
+    static const std::vector<SoundDirection> table{
+        { "brighter", SoundMeasure::brightness, +1, "brighter" },
+        { "darker", SoundMeasure::brightness, -1, "darker" },
+        { "duller", SoundMeasure::brightness, -1, "duller" },
+        { "louder", SoundMeasure::loudness, +1, "louder" },
+        { "quieter", SoundMeasure::loudness, -1, "quieter" },
+        { "softer", SoundMeasure::loudness, -1, "softer" },
+        { "wider", SoundMeasure::width, +1, "wider" },
+        { "narrower", SoundMeasure::width, -1, "narrower" },
+        { "punchier", SoundMeasure::attack, -1, "punchier" },
+        { "snappier", SoundMeasure::attack, -1, "snappier" },
+        { "faster attack", SoundMeasure::attack, -1, "a faster attack" },
+        { "slower attack", SoundMeasure::attack, +1, "a slower attack" },
+        { "longer release", SoundMeasure::release, +1, "a longer release" },
+        { "shorter release", SoundMeasure::release, -1, "a shorter release" },
+        { "longer tail", SoundMeasure::release, +1, "a longer tail" },
+        { "shorter tail", SoundMeasure::release, -1, "a shorter tail" },
+    };
+    return table;
+}
+
+std::vector<SoundDirection> askedDirections (const juce::String& userText)
+{
+    const auto words = wordsOf (userText);
+    std::vector<SoundDirection> asked;
+    for (const auto& direction : directionTable())
+        if (containsPhrase (words, juce::StringArray::fromTokens (direction.words, " ", {})))
+            asked.push_back (direction);
+    return asked;
+}
+
+int movement (SoundMeasure measure, const SoundFigures& before, const SoundFigures& after)
+{
+    switch (measure)
+    {
+        case SoundMeasure::loudness:
+        {
+            const double step = after.loudnessDb - before.loudnessDb;
+            return step > loudnessStepDb ? 1 : step < -loudnessStepDb ? -1 : 0;
+        }
+        case SoundMeasure::brightness:
+        {
+            if (before.centroidHz <= 0.0 || after.centroidHz <= 0.0)
+                return 0;
+            const double ratio = after.centroidHz / before.centroidHz;
+            return ratio > brightnessRatio ? 1 : ratio < 1.0 / brightnessRatio ? -1 : 0;
+        }
+        case SoundMeasure::attack:
+            return timeMovement (before.attackSeconds, after.attackSeconds, attackStepSeconds, attackRatio);
+        case SoundMeasure::release:
+        {
+            // A release that outlasted its preview is only known to be at least that long: it grew for sure only
+            // from a known length, and shrank for sure only to one.
+            const int moved =
+                timeMovement (before.releaseSeconds, after.releaseSeconds, releaseStepSeconds, releaseRatio);
+            if ((moved > 0 && !before.releaseEnded) || (moved < 0 && !after.releaseEnded))
+                return 0;
+            return moved;
+        }
+        case SoundMeasure::width:
+            return timeMovement (before.width, after.width, widthStep, widthRatio);
+    }
+    return 0;
+}
+
+Report describe (const PatchPreview::Result& before, const PatchPreview::Result& after, const juce::String& userText)
+{
+    Report report;
+    report.limiterReductionDb = after.limiterReductionDb;
+    for (const auto& direction : askedDirections (userText))
+        report.asked.add (direction.words);
+
+    if (after.figures.isSilent())
+    {
+        report.fix = before.figures.isSilent() ? Fix::none : Fix::undo;
+        report.line = "Measured: the new sound is silent" +
+                      (report.fix == Fix::undo ? dash + "undo to get the sound back." : juce::String ("."));
+        return report;
+    }
+
+    if (before.figures.isSilent())
+    {
+        report.line = "Measured: the sound was silent before; now " + figuresSentence (after.figures) + ".";
+    }
+    else
+    {
+        const auto parts = changedParts (before.figures, after.figures);
+        report.line = "Measured: " +
+                      (parts.isEmpty() ? juce::String ("no clear change in level, brightness, envelope or width")
+                                       : parts.joinIntoString (", ")) +
+                      ".";
+
+        juce::StringArray missedOutcomes;
+        for (const auto& direction : askedDirections (userText))
+            if (movement (direction.measure, before.figures, after.figures) != direction.expectedSign)
+            {
+                report.missed.add (direction.words);
+                missedOutcomes.add (direction.outcome);
+            }
+        if (!missedOutcomes.isEmpty())
+            report.line << " This did not get " << joinedWithOr (missedOutcomes) << dash << "ask again or undo.";
+    }
+
+    if (after.limiterReductionDb > limiterReductionToReportDb)
+    {
+        report.fix = Fix::lowerLevel;
+        report.line << " The safety limiter had to turn it down by " << trimmedNumber (after.limiterReductionDb)
+                    << " dB" << dash << "lower the level or undo.";
+    }
+    return report;
+}
+
+juce::var figuresToVar (const PatchPreview::Result& preview)
+{
+    const auto& figures = preview.figures;
+    const auto rounded = [] (double value, double step) { return std::round (value / step) * step; };
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty ("loudness_db", rounded (figures.loudnessDb, 0.01));
+    object->setProperty ("centroid_hz", rounded (figures.centroidHz, 0.1));
+    object->setProperty ("attack_s", rounded (figures.attackSeconds, 0.001));
+    object->setProperty ("release_s", rounded (figures.releaseSeconds, 0.001));
+    object->setProperty ("release_ended", figures.releaseEnded);
+    object->setProperty ("width", rounded (figures.width, 0.0001));
+    object->setProperty ("peak_db", rounded (figures.peakDb, 0.01));
+    object->setProperty ("limiter_reduction_db", rounded (preview.limiterReductionDb, 0.01));
+    object->setProperty ("silent", figures.isSilent());
+    return object.get();
+}
+} // namespace MeasuredReply

@@ -1,0 +1,143 @@
+#include "render/PatchPreview.h"
+
+#include "engine/TembraAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+namespace PatchPreview
+{
+namespace
+{
+// The held part lasts through attack and decay plus a moment of sustain, but never so long that no room is left
+// to hear the release.
+constexpr double sustainMoment = 0.2;
+constexpr double shortestHold = 0.3;
+constexpr double longestHold = 5.0;
+constexpr double releaseMargin = 0.2;
+constexpr double reverbTailPerSize = 4.0; // the reverb rings about this many seconds at full size
+constexpr double longestDelayTail = 4.0;
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+float valueOf (const std::vector<ParameterAssignment>& sound, const char* id)
+{
+    for (auto it = sound.rbegin(); it != sound.rend(); ++it)
+        if (it->spec != nullptr && juce::String (it->spec->id) == id)
+            return it->rawValue;
+    const auto* spec = ParameterMetadata::findSpec (id);
+    jassert (spec != nullptr);
+    return spec != nullptr ? spec->defaultValue : 0.0f;
+}
+
+bool isOn (const std::vector<ParameterAssignment>& sound, const char* id)
+{
+    return valueOf (sound, id) > 0.5f;
+}
+
+double effectsTailSeconds (const std::vector<ParameterAssignment>& sound)
+{
+    double tail = 0.0;
+    if (isOn (sound, "reverb_enabled"))
+        tail = juce::jmax (tail, 0.5 + reverbTailPerSize * valueOf (sound, "reverb_size"));
+    if (isOn (sound, "delay_enabled"))
+    {
+        // Repeats until the echoes are 60 dB down.
+        const double feedback = juce::jlimit (0.01, 0.95, (double) valueOf (sound, "delay_feedback"));
+        const double repeats = 1.0 + 3.0 / -std::log10 (feedback);
+        tail = juce::jmax (tail, juce::jmin (longestDelayTail, repeats * valueOf (sound, "delay_time")));
+    }
+    return tail;
+}
+
+// The processor's parameter tree and its silence report run timers on the message thread; a processor made or
+// ended on another thread at the same moment would race them. A worker therefore makes and ends its processor
+// while it holds the message thread's lock (about a millisecond). When the thread is being stopped the lock is not
+// granted: the message thread is then waiting for this thread and runs no timer.
+class LockedForMessageThread
+{
+public:
+    LockedForMessageThread()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+            lock = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
+    }
+
+    bool stopRequested() const { return lock != nullptr && !lock->lockWasGained(); }
+
+private:
+    std::unique_ptr<juce::MessageManagerLock> lock;
+};
+
+std::unique_ptr<TembraAudioProcessor> makeProcessor()
+{
+    const LockedForMessageThread locked;
+    if (locked.stopRequested())
+        return nullptr;
+    return std::make_unique<TembraAudioProcessor>();
+}
+
+void endProcessor (std::unique_ptr<TembraAudioProcessor> processor)
+{
+    const LockedForMessageThread locked;
+    processor.reset();
+}
+} // namespace
+
+int noteForOctave (int keyboardOctave)
+{
+    return juce::jlimit (0, 127, 12 * (keyboardOctave + 1));
+}
+
+RenderRequest requestFor (const std::vector<ParameterAssignment>& sound, int note, double sampleRate)
+{
+    RenderRequest request;
+    request.parameters = sound;
+    request.notes = { note };
+    request.velocity = noteVelocity;
+    request.sampleRate = sampleRate;
+
+    const double envelope = valueOf (sound, "env_attack") + valueOf (sound, "env_decay");
+    request.holdSeconds = juce::jlimit (shortestHold, longestHold, envelope + sustainMoment);
+    const double release = valueOf (sound, "env_release") + releaseMargin + effectsTailSeconds (sound);
+    request.tailSeconds = juce::jmin (release, longestSeconds - request.holdSeconds);
+    return request;
+}
+
+Result renderAndMeasure (const std::vector<ParameterAssignment>& sound, int note, double sampleRate)
+{
+    const auto cpuBefore = threadCpuSeconds();
+    auto processor = makeProcessor();
+    if (processor == nullptr)
+        return {};
+
+    const auto request = requestFor (sound, note, sampleRate);
+    juce::AudioBuffer<float> audio (2, (int) OfflineRenderer::lengthInSamples (request));
+    int written = 0;
+    const auto statistics =
+        OfflineRenderer::render (*processor, request,
+                                 [&] (const juce::AudioBuffer<float>& block)
+                                 {
+                                     for (int channel = 0; channel < 2; ++channel)
+                                         audio.copyFrom (channel, written, block, channel, 0, block.getNumSamples());
+                                     written += block.getNumSamples();
+                                 });
+    endProcessor (std::move (processor));
+
+    Result result;
+    result.rendered = true;
+    result.limiterReductionDb = statistics.limiterReductionDb;
+    result.figures = SoundMeasurement::measure (audio, sampleRate, (int) OfflineRenderer::playedSamples (request));
+    result.cpuSeconds = threadCpuSeconds() - cpuBefore;
+    return result;
+}
+} // namespace PatchPreview
