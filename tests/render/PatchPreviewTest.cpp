@@ -2,6 +2,8 @@
 // of what it renders follow the knobs that should move them.
 
 #include "render/PatchPreview.h"
+#include "engine/ParameterMetadata.h"
+#include "patches/PatchValueReader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,13 @@ constexpr int middleC = 60;
 ParameterAssignment value (const char* id, juce::var raw)
 {
     ParameterAssignment assignment;
-    const auto read = ParameterAssignments::fromValue (id, raw, assignment);
+    const auto* spec = ParameterMetadata::findSpec (id);
+    if (spec == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << id;
+        return assignment;
+    }
+    const auto read = PatchValueReader::readValue (*spec, raw, assignment);
     EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
     return assignment;
 }
