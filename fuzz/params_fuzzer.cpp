@@ -1,9 +1,10 @@
-// A parameter file for tembra-render --params: read, checked against the catalogue and applied to a real tree.
+// A parameter file for tembra-render --params: read through the renderer's own command line, checked against the
+// catalogue and applied to a real tree.
 
 #include "FuzzSupport.h"
 
-#include "engine/ParameterAssignments.h"
 #include "engine/TembraAudioProcessor.h"
+#include "render/RenderCommandLine.h"
 
 namespace
 {
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("params.json");
 
     file.replaceWithData (data, size);
-    std::vector<ParameterAssignment> assignments;
-    if (ParameterAssignments::fromFile (file, assignments).wasOk())
-        ParameterAssignments::apply (processor.apvts, assignments);
+    RenderCommandLine::Command command;
+    const juce::StringArray arguments{ "--params", file.getFullPathName(), "--notes", "60", "--hold", "1", "-o",
+                                       "out.wav" };
+    if (RenderCommandLine::parse (arguments, command).wasOk())
+        ParameterAssignments::apply (processor.apvts, command.request.parameters);
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    xvfb xauth x11-utils xdotool imagemagick openbox sox jackd2 libasound2-plugins
+    xvfb xauth x11-utils xdotool imagemagick openbox sox jackd2 libasound2-plugins tesseract-ocr tesseract-ocr-eng
 )
 
 # The checked builds (tools/sanitize.sh, tools/fuzz.sh) need clang and its sanitizer runtimes: --checks adds them.

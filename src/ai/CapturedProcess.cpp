@@ -1,5 +1,7 @@
 #include "ai/CapturedProcess.h"
 
+#include "core/ValidUtf8.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -145,6 +147,6 @@ CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, co
     if (!result.killed && !result.overflowed && !result.cancelled)
         result.exitCode = exitCodeOf (status);
 
-    result.output = collected.toUTF8();
+    result.output = stringFromOutsideBytes (collected.getData(), collected.getDataSize());
     return result;
 }

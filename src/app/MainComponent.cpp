@@ -33,7 +33,7 @@ MainComponent::MainComponent()
 
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
-    setSize (1250, 700);
+    setSize (defaultWidth, defaultHeight);
     openAudioDevice();
 
     resumeHandler = std::make_unique<AudioDeviceResumeHandler> (deviceManager);

@@ -36,6 +36,10 @@ public:
     MainComponent();
     ~MainComponent() override;
 
+    // The smallest window in which every knob, value and header still reads whole, and the size it opens at.
+    static constexpr int minimumWidth = 1000, minimumHeight = 600;
+    static constexpr int defaultWidth = 1250, defaultHeight = 700;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -39,7 +39,7 @@ TembraApplication::MainWindow::MainWindow (const juce::String& name) :
     setWantsKeyboardFocus (false);
     setContentOwned (new MainComponent(), true);
     setResizable (true, true);
-    setResizeLimits (900, 600, 2560, 1440);
+    setResizeLimits (MainComponent::minimumWidth, MainComponent::minimumHeight, 2560, 1440);
     centreWithSize (getWidth(), getHeight());
     addToDesktop (getDesktopWindowStyleFlags());
     setVisible (true);

@@ -126,13 +126,15 @@ juce::Result readGuardedJsonFile (const juce::File& file, const JsonLimits& limi
     if (!file.existsAsFile())
         return juce::Result::fail ("does not exist");
 
-    const auto bytes = file.getSize();
-    if (bytes > limits.maxBytes)
-        return tooLarge (bytes, limits);
+    const auto size = file.getSize();
+    if (size > limits.maxBytes)
+        return tooLarge (size, limits);
 
     juce::FileInputStream stream (file);
     if (stream.failedToOpen())
         return juce::Result::fail ("could not be read (" + stream.getStatus().getErrorMessage() + ")");
 
-    return parseGuardedJson (stream.readEntireStreamAsString(), limits, result);
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes);
+    return parseGuardedJson (stringFromFileBytes (bytes.getData(), bytes.getSize()), limits, result);
 }

@@ -1,5 +1,6 @@
 #include "core/ValidUtf8.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -11,10 +12,12 @@ bool isContinuation (unsigned char byte)
 }
 
 // The length of the well-formed sequence starting at `bytes[0]` (of `available` bytes), or 0 when it is broken:
-// a stray continuation byte, a truncated sequence, an overlong form, a surrogate or a value past U+10FFFF.
+// a NUL, a stray continuation byte, a truncated sequence, an overlong form, a surrogate or a value past U+10FFFF.
 size_t sequenceLength (const unsigned char* bytes, size_t available)
 {
     const auto lead = bytes[0];
+    if (lead == 0)
+        return 0; // not text: inside a string it would end the text early, without a trace
     if (lead < 0x80)
         return 1;
 
@@ -48,14 +51,10 @@ size_t sequenceLength (const unsigned char* bytes, size_t available)
             return 0;
     return length;
 }
-} // namespace
 
-juce::String withValidUtf8 (const juce::String& text)
+// The bytes with every broken sequence replaced; `repaired` is left empty when there was nothing to replace.
+bool repairUtf8 (const unsigned char* bytes, size_t size, std::string& repaired)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto size = std::strlen (text.toRawUTF8());
-
-    std::string repaired;
     bool changed = false;
     for (size_t i = 0; i < size;)
     {
@@ -73,5 +72,40 @@ juce::String withValidUtf8 (const juce::String& text)
             repaired.append (reinterpret_cast<const char*> (bytes + i), length);
         i += length;
     }
-    return changed ? juce::String::fromUTF8 (repaired.data(), (int) repaired.size()) : text;
+    return changed;
+}
+} // namespace
+
+juce::String withValidUtf8 (const juce::String& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    std::string repaired;
+    if (!repairUtf8 (bytes, std::strlen (text.toRawUTF8()), repaired))
+        return text;
+    return juce::String::fromUTF8 (repaired.data(), (int) repaired.size());
+}
+
+juce::String stringFromOutsideBytes (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    std::string repaired;
+    if (!repairUtf8 (bytes, size, repaired))
+        repaired.assign (reinterpret_cast<const char*> (bytes), size);
+    return juce::String::fromUTF8 (repaired.data(), (int) juce::jmin (repaired.size(), (size_t) INT_MAX));
+}
+
+juce::String stringFromFileBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (bytes == nullptr || size == 0)
+        return {};
+
+    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    if (utf16)
+        return withValidUtf8 (juce::String::createStringFromData (data, (int) juce::jmin (size, (size_t) INT_MAX)));
+
+    const bool utf8Mark = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
+    return utf8Mark ? stringFromOutsideBytes (bytes + 3, size - 3) : stringFromOutsideBytes (bytes, size);
 }

@@ -1,5 +1,6 @@
 #include "diagnostics/DiagnosticsHttp.h"
 
+#include "core/ValidUtf8.h"
 #include "diagnostics/DiagnosticsEndpoint.h"
 
 namespace
@@ -14,7 +15,9 @@ DiagnosticsHttpResult exchange (const juce::URL& url, juce::URL::InputStreamOpti
 
     result.responded = true;
     result.status = status;
-    result.body = stream->readEntireStreamAsString();
+    juce::MemoryBlock body;
+    stream->readIntoMemoryBlock (body);
+    result.body = stringFromOutsideBytes (body.getData(), body.getSize());
     return result;
 }
 } // namespace

@@ -32,9 +32,12 @@ EffectsSection::EffectsSection() : SynthSection ({})
 
 void EffectsSection::resized()
 {
+    // Distortion has one knob but the longest title, which must read whole.
+    constexpr int narrowestDistortionColumn = 124;
     const int usableWidth = juce::jmax (0, getWidth() - 12);
-    const int distortionWidth = (int) (0.6 * usableWidth / 3.6);
-    const int modulationWidth = (int) (usableWidth / 3.6);
+    const int distortionWidth =
+        juce::jmin (usableWidth, juce::jmax (narrowestDistortionColumn, (int) (0.6 * usableWidth / 3.6)));
+    const int modulationWidth = (usableWidth - distortionWidth) / 3;
 
     auto area = getLocalBounds();
     columns[0] = area.removeFromLeft (distortionWidth);
@@ -57,8 +60,15 @@ void EffectsSection::resized()
             knobs[0]->setBounds (column);
             continue;
         }
-        // Chorus, delay and reverb: the column's mix knob on top, its two other knobs side by side below.
+        // Chorus, delay and reverb: the column's mix knob on top, its two other knobs side by side below; all three
+        // in one row when two rows would not read whole.
         const int firstKnob = 1 + 3 * ((int) i - 1);
+        if (column.getHeight() < 2 * LabeledKnob::minimumHeight)
+        {
+            PanelLayout::layoutRow (
+                column, std::vector<LabeledKnob*>{ knobs[firstKnob], knobs[firstKnob + 1], knobs[firstKnob + 2] });
+            continue;
+        }
         knobs[firstKnob + 2]->setBounds (column.removeFromTop ((int) (0.55 * column.getHeight())));
         PanelLayout::layoutRow (column, std::vector<LabeledKnob*>{ knobs[firstKnob], knobs[firstKnob + 1] });
     }

@@ -81,6 +81,19 @@ void KeyboardControlPanel::resized()
 {
     auto area = getLocalBounds().reduced (4);
 
+    // Narrow: the octave buttons and the play button on the first row, the pattern list under them.
+    if (getWidth() < 260 && area.getHeight() >= 56)
+    {
+        auto top = area.removeFromTop (area.getHeight() / 2);
+        octaveDownButton.setBounds (top.removeFromLeft (24));
+        octaveLabel.setBounds (top.removeFromLeft (32));
+        octaveUpButton.setBounds (top.removeFromLeft (24));
+        const int playSize = juce::jmin (top.getHeight(), 28);
+        playButton.setBounds (top.removeFromRight (playSize).withSizeKeepingCentre (playSize, playSize));
+        sequenceSelector.setBounds (area.reduced (0, 2));
+        return;
+    }
+
     auto octaveGroup = area.removeFromLeft (80);
     octaveDownButton.setBounds (octaveGroup.removeFromLeft (24));
     octaveUpButton.setBounds (octaveGroup.removeFromRight (24));

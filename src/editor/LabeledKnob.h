@@ -23,6 +23,9 @@ public:
 class LabeledKnob : public juce::Component, private juce::Slider::Listener
 {
 public:
+    // The smallest cell in which the caption, a dial 28 px across and its value all read whole.
+    static constexpr int minimumWidth = 42, minimumHeight = 68;
+
     explicit LabeledKnob (const juce::String& caption);
     ~LabeledKnob() override;
 

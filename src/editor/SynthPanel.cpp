@@ -231,40 +231,52 @@ void SynthPanel::refreshEnvelopeDisplays()
 
 void SynthPanel::resized()
 {
+    // Every row has a height below which its knobs, values or titles would no longer read whole; what the window
+    // gives beyond those is shared out, so the panel grows evenly from its smallest size.
+    constexpr int stripHeight = 88, gap = 4;
+    constexpr int oscillatorRowMinimum = 136, middleRowMinimum = 150, effectsRowMinimum = 176;
+
     auto area = getLocalBounds().reduced (4);
     const int panelWidth = area.getWidth();
 
-    auto strip = area.removeFromBottom (80);
-    master.setBounds (strip.removeFromRight (180));
-    strip.removeFromRight (4);
+    auto strip = area.removeFromBottom (juce::jmin (stripHeight, area.getHeight()));
+    master.setBounds (strip.removeFromRight (juce::jmin (strip.getWidth(), 184)));
+    strip.removeFromRight (gap);
     if (keyboardControlPanel != nullptr)
     {
-        keyboardControlPanel->setBounds (strip.removeFromRight (360));
-        strip.removeFromRight (4);
+        // Compact (two rows) in a narrow panel, so the keyboard keeps keys wide enough to hit.
+        keyboardControlPanel->setBounds (
+            strip.removeFromRight (juce::jmin (strip.getWidth(), juce::jlimit (180, 360, (int) (panelWidth * 0.3)))));
+        strip.removeFromRight (gap);
     }
     if (keyboard != nullptr)
         keyboard->setBounds (strip);
+    area.removeFromBottom (gap);
 
-    area.removeFromBottom (4);
+    const int minimums = oscillatorRowMinimum + middleRowMinimum + effectsRowMinimum;
+    const int extra = juce::jmax (0, area.getHeight() - 2 * gap - minimums);
+    const auto takeRow = [&area] (int height)
+    {
+        auto row = area.removeFromTop (juce::jmin (area.getHeight(), height));
+        area.removeFromTop (juce::jmin (area.getHeight(), gap));
+        return row;
+    };
+    oscillators.setBounds (takeRow (oscillatorRowMinimum + extra * 3 / 10));
+    auto middle = takeRow (middleRowMinimum + extra * 35 / 100);
 
-    const int oscillatorHeight = juce::jmin (area.getHeight(), juce::jmax (140, (int) (area.getHeight() * 0.28)));
-    oscillators.setBounds (area.removeFromTop (oscillatorHeight));
-    area.removeFromTop (4);
-
-    const int middleHeight = juce::jmin (area.getHeight(), juce::jmax (140, (int) (area.getHeight() * 0.4)));
-    auto middle = area.removeFromTop (middleHeight);
-    const int unit = juce::jmax (0, (int) ((panelWidth - 12) / 4.15));
-    filter.setBounds (middle.removeFromLeft (unit));
-    middle.removeFromLeft (4);
-    modEnvelope.setBounds (middle.removeFromLeft ((int) (unit * 1.15)));
-    middle.removeFromLeft (4);
-    ampEnvelope.setBounds (middle.removeFromLeft (unit));
-    middle.removeFromLeft (4);
+    // Widths follow what each section holds: three knobs, five, four, and the LFO's four wave buttons.
+    const int middleWidth = juce::jmax (0, middle.getWidth() - 3 * gap);
+    const auto share = [middleWidth] (int parts) { return middleWidth * parts / 32; };
+    filter.setBounds (middle.removeFromLeft (share (7)));
+    middle.removeFromLeft (gap);
+    modEnvelope.setBounds (middle.removeFromLeft (share (10)));
+    middle.removeFromLeft (gap);
+    ampEnvelope.setBounds (middle.removeFromLeft (share (8)));
+    middle.removeFromLeft (gap);
     lfo.setBounds (middle);
 
-    area.removeFromTop (4);
     voice.setBounds (area.removeFromRight (juce::jmin (panelWidth, 160)));
-    area.removeFromRight (4);
+    area.removeFromRight (gap);
     effects.setBounds (area);
 }
 

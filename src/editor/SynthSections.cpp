@@ -37,6 +37,15 @@ void EnvelopeSectionBase::followStageKnobs (std::vector<LabeledKnob*> attackDeca
     addAndMakeVisible (display);
 }
 
+void EnvelopeSectionBase::layOutKnobsAndDisplay (juce::Rectangle<int> area)
+{
+    // The knobs keep their readable height; the drawing takes what is left, or half when there is plenty.
+    const int knobHeight = juce::jmin (area.getHeight(), juce::jmax (LabeledKnob::minimumHeight, area.getHeight() / 2));
+    PanelLayout::layoutRow (area.removeFromTop (knobHeight), getKnobs());
+    area.removeFromTop (2);
+    display.setBounds (area);
+}
+
 void EnvelopeSectionBase::updateDisplay()
 {
     jassert (stageKnobs.size() == 4);
@@ -54,9 +63,7 @@ void EnvelopeSection::resized()
 {
     auto area = getLocalBounds().reduced (6);
     header.setBounds (area.removeFromTop (20));
-    PanelLayout::layoutRow (area.removeFromTop (area.getHeight() / 2), getKnobs());
-    area.removeFromTop (2);
-    display.setBounds (area);
+    layOutKnobsAndDisplay (area);
 }
 
 FilterEnvelopeSection::FilterEnvelopeSection() : EnvelopeSectionBase ("MOD ENV")
@@ -80,9 +87,7 @@ void FilterEnvelopeSection::resized()
     header.setBounds (area.removeFromTop (20));
     target.setBounds (area.removeFromTop (20).reduced (2, 0));
     area.removeFromTop (2);
-    PanelLayout::layoutRow (area.removeFromTop (area.getHeight() / 2), getKnobs());
-    area.removeFromTop (2);
-    display.setBounds (area);
+    layOutKnobsAndDisplay (area);
 }
 
 LFOSection::LFOSection() : SynthSection ("LFO")
@@ -108,9 +113,11 @@ void LFOSection::resized()
     header.setBounds (area.removeFromTop (20));
     waveform.setBounds (area.removeFromTop (22));
     area.removeFromTop (2);
-    target.setBounds (area.removeFromBottom (22).reduced (2, 0));
+    // "Target" sits beside its box, so the knobs keep the height.
+    auto targetRow = area.removeFromBottom (22);
+    targetLabel.setBounds (targetRow.removeFromLeft (48));
+    target.setBounds (targetRow.reduced (2, 0));
     area.removeFromBottom (2);
-    targetLabel.setBounds (area.removeFromBottom (14));
     PanelLayout::layoutRow (area, getKnobs());
 }
 
@@ -144,6 +151,12 @@ void VoiceSection::resized()
     header.setBounds (area.removeFromTop (20));
     area.removeFromTop (4);
     const auto all = getKnobs();
+    // Two rows when they both read whole, one row otherwise.
+    if (area.getHeight() < 2 * LabeledKnob::minimumHeight)
+    {
+        PanelLayout::layoutRow (area, all);
+        return;
+    }
     PanelLayout::layoutRow (area.removeFromTop (area.getHeight() / 2), slice (all, 0, 2));
     PanelLayout::layoutRow (area, slice (all, 2, 3));
 }

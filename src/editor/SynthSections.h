@@ -30,6 +30,7 @@ public:
 
 protected:
     void followStageKnobs (std::vector<LabeledKnob*> attackDecaySustainRelease);
+    void layOutKnobsAndDisplay (juce::Rectangle<int> area);
 
 private:
     std::vector<LabeledKnob*> stageKnobs;

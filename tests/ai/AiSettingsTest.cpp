@@ -156,6 +156,23 @@ TEST (AiSettings, UnreadableFileIsMovedAsideIntactAndTheRunUsesDefaults)
     }
 }
 
+// A file saved by another tool in another encoding: the broken bytes are replaced and every other setting kept.
+TEST (AiSettings, BrokenUtf8InTheFileIsReplacedAndTheRestIsRead)
+{
+    TemporaryHome home;
+    auto file = AiSettings::getConfigFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const char bytes[] =
+        "{\"local_model\": \"caf\xe9\x80\", \"cloud_api_key\": \"sk-kept\", \"cloud_model\": \"m\xc3\"}";
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    AiSettings s;
+    EXPECT_TRUE (s.getUnreadableFile().reason.isEmpty()) << s.getUnreadableFile().reason;
+    EXPECT_EQ (s.localModel, juce::String::fromUTF8 ("caf\xef\xbf\xbd\xef\xbf\xbd"));
+    EXPECT_EQ (s.cloudModel, juce::String::fromUTF8 ("m\xef\xbf\xbd"));
+    EXPECT_EQ (s.cloudApiKey, "sk-kept");
+}
+
 TEST (AiSettings, TwoUnreadableFilesInOneSecondAreBothKept)
 {
     TemporaryHome home;

@@ -9,6 +9,7 @@
 #include "ai/ProviderTestSupport.h"
 #include "support/ModelServer.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -125,4 +126,39 @@ TEST (HostileReply, DeepReplyInsideAGoodBodyReachesTheHandlerAsText)
     ASSERT_TRUE (response.success) << response.errorMessage;
     EXPECT_EQ (response.content.length(), deep.length());
     EXPECT_EQ (AIResponseHandler::parseResponse (response.content).errorType, "parse_fail");
+}
+
+// Bytes that are not UTF-8 in a reply (a proxy that re-encodes, a model that emits a broken sequence) are replaced
+// on the way out of curl: the reply still arrives, as valid text.
+TEST (HostileReply, BrokenUtf8InABodyIsReplacedAndTheReplyArrives)
+{
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    const auto bodyBytes = [] (const char* bytes) { return juce::MemoryBlock (bytes, std::strlen (bytes)); };
+    const struct
+    {
+        const char* name;
+        const char* path;
+        juce::MemoryBlock body;
+        std::function<std::unique_ptr<IAIProvider>()> create;
+    } cases[] = {
+        { "OpenAI-compatible", "/chat/completions",
+          bodyBytes ("{\"choices\": [{\"message\": {\"content\": \"warm\xff\xc3 pad\"}}]}"),
+          [&] { return std::make_unique<OpenAIProvider> ("sk-test", "m", server.getBaseUrl(), 10000); } },
+        { "Ollama", "/api/chat", bodyBytes ("{\"message\": {\"content\": \"warm\xff\xc3 pad\"}, \"done\": true}"),
+          [&] { return std::make_unique<OllamaProvider> ("m", server.getBaseUrl(), 10000); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ModelServer::Reply reply;
+        reply.rawBody = c.body;
+        server.setReply ("POST", c.path, reply);
+        auto provider = c.create();
+        const auto response = sendAndWait (*provider);
+        ASSERT_TRUE (response.success) << response.errorMessage;
+        EXPECT_EQ (response.content, juce::String::fromUTF8 ("warm\xef\xbf\xbd\xef\xbf\xbd pad"));
+    }
 }

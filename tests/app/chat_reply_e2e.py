@@ -14,10 +14,10 @@ import os
 import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import AppSession, HarnessError, main_arguments, reported_failure  # noqa: E402
+from model_server_process import ModelServerProcess  # noqa: E402
+from app_harness import AppSession, main_arguments, reported_failure  # noqa: E402
 
 OLLAMA_PORT = 11434
 PROMPT_BOX = (1050, 572)  # inside the chat panel's prompt box at the window's starting size
@@ -56,46 +56,6 @@ class Screenshot:
         return count
 
 
-class ModelServer:
-    """The providers' scriptable stand-in, on Ollama's port."""
-
-    def __init__(self, artefacts):
-        self.artefacts = artefacts
-        self.process = None
-
-    def __enter__(self):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "model_server.py")
-        ready = os.path.join(self.artefacts, "model-server.port")
-        if os.path.exists(ready):
-            os.remove(ready)
-        log = open(os.path.join(self.artefacts, "model-server.log"), "wb")
-        self.process = subprocess.Popen([sys.executable, script, "--port", str(OLLAMA_PORT), "--ready-file", ready],
-                                        stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        log.close()
-        deadline = time.monotonic() + 10
-        while not os.path.exists(ready):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise HarnessError("the model server did not start on port %d; see model-server.log" % OLLAMA_PORT)
-            time.sleep(0.05)
-        return self
-
-    def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(5)
-        return False
-
-    def control(self, path, payload=None):
-        data = json.dumps(payload).encode() if payload is not None else None
-        request = urllib.request.Request("http://127.0.0.1:%d%s" % (OLLAMA_PORT, path), data=data,
-                                         method="POST" if data is not None else "GET")
-        with urllib.request.urlopen(request, timeout=5) as response:
-            return json.loads(response.read() or b"null")
-
-    def script(self, method, path, body):
-        self.control("/__control/reply", {"method": method, "path": path, "status": 200, "body": json.dumps(body)})
-
-
 def session_events(app):
     events = []
     for path in glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl")):
@@ -118,7 +78,7 @@ args = main_arguments(__doc__)
 artefacts = os.path.join(args.artefacts, "chat_reply")
 os.makedirs(artefacts, exist_ok=True)
 with reported_failure("a chat message answered by the local model", artefacts):
-    with ModelServer(artefacts) as server:
+    with ModelServerProcess(artefacts, port=OLLAMA_PORT) as server:
         server.script("GET", "/api/tags", {"models": [{"name": "gemma3:4b"}]})
         server.script("POST", "/api/chat", {"model": "gemma3:4b", "done": True,
                                             "message": {"role": "assistant", "content": json.dumps(REPLY)}})
@@ -138,7 +98,7 @@ with reported_failure("a chat message answered by the local model", artefacts):
             assert {"filter_cutoff", "filter_resonance", "osc1_waveform"} <= changed, \
                 "the reply's changes: %s" % replied[-1].get("changes")
 
-            chats = [r for r in server.control("/__control/requests") if r["path"] == "/api/chat"]
+            chats = server.requests(path="/api/chat")
             assert chats and "make a warm bass" in chats[-1]["body"], "the model never saw the message"
 
             def bubble_shown():

@@ -58,12 +58,12 @@ with reported_failure("closing with unsaved changes asks first", artefacts):
 
         question = ask_to_close(app)
         assert question, "the question did not come back on the second close"
-        # The buttons sit in a row along the question's bottom edge, "Save", "Don't Save", "Cancel": the middle
-        # one is the middle of the box.
-        geometry = dict(line.strip().split(": ", 1) for line in
-                        app._run(["xwininfo", "-id", question]).stdout.splitlines() if ": " in line)
-        width, height = int(geometry["Width"]), int(geometry["Height"])
-        app.xdotool("mousemove", "--window", question, width // 2, height - 24)
+        # The framework decides where the alert's buttons go: read the button's words off the screen.
+        dont_save = app.find_words("Don't Save", question)
+        if dont_save is None:
+            app.screenshot("question-unread.png", whole_screen=True)
+            raise AssertionError("could not find the \"Don't Save\" button on the question (see ocr-prepared.png)")
+        app.xdotool("mousemove", "--window", question, *dont_save)
         app.xdotool("click", 1)
         try:
             code = app.app_process.wait(10)

@@ -14,9 +14,9 @@ import os
 import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from model_server_process import ModelServerProcess  # noqa: E402
 from app_harness import AppSession, HarnessError, main_arguments, reported_failure  # noqa: E402
 
 OLLAMA_PORT = 11434
@@ -26,49 +26,6 @@ PICKER_LOCAL = (250, 176)        # "Local AI (Ollama)" inside the 500 x 340 pick
 SETTINGS_MODEL_BOX = (225, 331)  # the local model box inside the 450 x 640 settings dialog
 SETTINGS_OK_FROM_BOTTOM_RIGHT = (150, 35)  # OK sits left of Cancel in the dialog's bottom row
 REPLY = {"parameters": {"filter_cutoff": 900}, "explanation": "Darker: the filter closes."}
-
-
-class ModelServer:
-    """The providers' scriptable stand-in, on Ollama's port."""
-
-    def __init__(self, artefacts):
-        self.artefacts = artefacts
-        self.process = None
-
-    def __enter__(self):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "model_server.py")
-        ready = os.path.join(self.artefacts, "model-server.port")
-        if os.path.exists(ready):
-            os.remove(ready)
-        log = open(os.path.join(self.artefacts, "model-server.log"), "wb")
-        self.process = subprocess.Popen([sys.executable, script, "--port", str(OLLAMA_PORT), "--ready-file", ready],
-                                        stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        log.close()
-        deadline = time.monotonic() + 10
-        while not os.path.exists(ready):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise HarnessError("the model server did not start on port %d; see model-server.log" % OLLAMA_PORT)
-            time.sleep(0.05)
-        return self
-
-    def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(5)
-        return False
-
-    def control(self, path, payload=None):
-        data = json.dumps(payload).encode() if payload is not None else None
-        request = urllib.request.Request("http://127.0.0.1:%d%s" % (OLLAMA_PORT, path), data=data,
-                                         method="POST" if data is not None else "GET")
-        with urllib.request.urlopen(request, timeout=5) as response:
-            return json.loads(response.read() or b"null")
-
-    def script(self, method, path, body):
-        self.control("/__control/reply", {"method": method, "path": path, "status": 200, "body": json.dumps(body)})
-
-    def chats(self):
-        return [r for r in self.control("/__control/requests") if r["path"] == "/api/chat"]
 
 
 def wait_for(condition, timeout, what):
@@ -141,7 +98,7 @@ args = main_arguments(__doc__)
 artefacts = os.path.join(args.artefacts, "onboarding_settings")
 os.makedirs(artefacts, exist_ok=True)
 with reported_failure("first-run onboarding and the settings dialog", artefacts):
-    with ModelServer(artefacts) as server:
+    with ModelServerProcess(artefacts, port=OLLAMA_PORT) as server:
         server.script("GET", "/api/tags", {"models": [{"name": "gemma3:4b"}, {"name": "llama3.2:3b"}]})
         server.script("POST", "/api/chat", {"model": "any", "done": True,
                                             "message": {"role": "assistant", "content": json.dumps(REPLY)}})
@@ -166,12 +123,13 @@ with reported_failure("first-run onboarding and the settings dialog", artefacts)
             saved = settings_file(app)
             assert saved.get("ai_provider") == "local", saved
             assert saved.get("benchmark_run") is True, saved
-            benchmark_chats = server.chats()
+            benchmark_chats = server.requests(path="/api/chat")
             assert benchmark_chats and json.loads(benchmark_chats[-1]["body"])["model"] == "gemma3:4b", \
                 "the benchmark measured another model"
 
             send_chat(app, "darker please")
-            wait_for(lambda: len(server.chats()) > len(benchmark_chats), 20, "the chat to reach the model (ready)")
+            wait_for(lambda: len(server.requests(path="/api/chat")) > len(benchmark_chats), 20,
+                     "the chat to reach the model (ready)")
             wait_for(lambda: [e for e in session_events(app) if e.get("type") == "ai_response"], 20,
                      "the first reply in the session log")
 
@@ -195,9 +153,9 @@ with reported_failure("first-run onboarding and the settings dialog", artefacts)
                      "the chosen model in the settings file")
             time.sleep(1.0)  # the closed dialog's settings reach the assistant on the next message-loop turn
 
-            before = len(server.chats())
+            before = len(server.requests(path="/api/chat"))
             send_chat(app, "brighter please")
-            chats = wait_for(lambda: server.chats()[before:], 20, "the message to reach the model")
+            chats = wait_for(lambda: server.requests(path="/api/chat")[before:], 20, "the message to reach the model")
             body = json.loads(chats[-1]["body"])
             assert body["model"] == "llama3.2:3b", "answered by %s" % body["model"]
             assert "brighter please" in chats[-1]["body"]

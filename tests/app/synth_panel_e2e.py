@@ -16,9 +16,9 @@ PANEL, PANEL_DARK = 0x3A3F45, 0x2A2E33
 
 # Places in the 1250 x 700 window, from the panel's layout: the synth panel fills the left 937 x 670.
 SYNTH_PANEL = (0, 0, 937, 670)
-OCTAVE_LABEL = (417, 590, 32, 72)  # keyboard strip at (389, 586), label 28 px in
-CUTOFF_KNOB = (10, 223, 69, 90)  # filter section at (4, 169): knob row 54 px down, first of three cells
-CUTOFF_DIAL = (44, 270)  # a point on the knob's dial
+OCTAVE_LABEL = (495, 582, 32, 80)  # keyboard strip at (467, 578), label 28 px in
+CUTOFF_KNOB = (10, 228, 62, 90)  # filter section at (4, 174): knob row 54 px down, first of three cells
+CUTOFF_DIAL = (41, 270)  # a point on the knob's dial
 RESTING_POINTER = (600, 690)  # the bottom bar between the patch name and its buttons: nothing there has a tooltip
 
 

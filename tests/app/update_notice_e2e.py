@@ -11,68 +11,18 @@ neither in the app's output nor in its session log.
 import base64
 import glob
 import gzip
-import json
 import os
 import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import SETTLED_SETTINGS, AppSession, HarnessError, main_arguments, reported_failure  # noqa: E402
+from model_server_process import ModelServerProcess  # noqa: E402
+from app_harness import SETTLED_SETTINGS, AppSession, main_arguments, reported_failure  # noqa: E402
 
 TOKEN = "5f0c1d2e-e2e0-4b7a-9c3d-0123456789ab"
 BANNER_BACKGROUND = (0x1E, 0x2A, 0x2E)
 BANNER_ACCENT = (0x00, 0xE5, 0xFF)
-
-
-class DiagnosticsServer:
-    """The project's scriptable HTTP stand-in, on a free loopback port."""
-
-    def __init__(self, artefacts):
-        self.artefacts = artefacts
-        self.process = None
-        self.port = None
-
-    def __enter__(self):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "model_server.py")
-        ready = os.path.join(self.artefacts, "diagnostics-server.port")
-        if os.path.exists(ready):
-            os.remove(ready)
-        log = open(os.path.join(self.artefacts, "diagnostics-server.log"), "wb")
-        self.process = subprocess.Popen([sys.executable, script, "--port", "0", "--ready-file", ready],
-                                        stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        log.close()
-        deadline = time.monotonic() + 10
-        while not os.path.exists(ready):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise HarnessError("the diagnostics server did not start; see diagnostics-server.log")
-            time.sleep(0.05)
-        with open(ready) as handle:
-            self.port = int(handle.read())
-        return self
-
-    def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(5)
-        return False
-
-    @property
-    def base_url(self):
-        return "http://127.0.0.1:%d" % self.port
-
-    def control(self, path, payload=None):
-        data = json.dumps(payload).encode() if payload is not None else None
-        request = urllib.request.Request(self.base_url + path, data=data, method="POST" if data is not None else "GET")
-        with urllib.request.urlopen(request, timeout=5) as response:
-            return json.loads(response.read() or b"null")
-
-    def script(self, method, path, body, status=200):
-        self.control("/__control/reply", {"method": method, "path": path, "status": status, "body": json.dumps(body)})
-
-    def requests(self, method, path):
-        return [r for r in self.control("/__control/requests") if r["method"] == method and r["path"] == path]
 
 
 def pixel(path, x, y):
@@ -99,7 +49,7 @@ args = main_arguments(__doc__)
 artefacts = os.path.join(args.artefacts, "update_notice")
 os.makedirs(artefacts, exist_ok=True)
 with reported_failure("the update notice and the final session upload", artefacts):
-    with DiagnosticsServer(artefacts) as server:
+    with ModelServerProcess(artefacts, name="diagnostics-server") as server:
         server.script("GET", "/version", {"latest": "1.0.3", "download_url": "https://tembra.example.com/download"})
         server.script("POST", "/", {})
         settings = dict(SETTLED_SETTINGS, legacy_backfill_done=True, share_sessions_for_bug_reports=True,

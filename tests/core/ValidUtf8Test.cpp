@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+using namespace std::string_literals;
+
 TEST (ValidUtf8, BrokenSequencesBecomeReplacementCharactersAndGoodTextIsKept)
 {
     const struct
     {
         const char* name;
-        const char* input;
+        std::string input;
         const char* expected;
     } cases[] = {
         { "ASCII", "plain", "plain" },
@@ -24,8 +28,33 @@ TEST (ValidUtf8, BrokenSequencesBecomeReplacementCharactersAndGoodTextIsKept)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto repaired = withValidUtf8 (juce::String (juce::CharPointer_UTF8 (c.input)));
-        EXPECT_STREQ (repaired.toRawUTF8(), c.expected);
-        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (repaired.toRawUTF8(), -1));
+        for (const auto& repaired : { withValidUtf8 (juce::String (juce::CharPointer_UTF8 (c.input.c_str()))),
+                                      stringFromOutsideBytes (c.input.data(), c.input.size()) })
+        {
+            EXPECT_STREQ (repaired.toRawUTF8(), c.expected);
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (repaired.toRawUTF8(), -1));
+        }
+    }
+}
+
+TEST (ValidUtf8, OutsideBytesKeepWhatFollowsANulAndFilesLoseTheirByteOrderMark)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    } cases[] = {
+        { "NUL in the middle keeps what follows", "{\"a\":\x00 1}"s, "{\"a\":\xef\xbf\xbd 1}" },
+        { "UTF-8 byte-order mark", "\xef\xbb\xbf{}", "{}" },
+        { "UTF-16 little-endian with its mark", "\xff\xfe{\x00}\x00"s, "{}" },
+        { "broken after a mark", "\xef\xbb\xbf{\xff}", "{\xef\xbf\xbd}" },
+        { "nothing", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_STREQ (stringFromFileBytes (c.bytes.data(), c.bytes.size()).toRawUTF8(), c.expected);
     }
 }

@@ -184,4 +184,12 @@ TEST_F (KeyboardControlPanelTest, StripIsLaidOutLeftToRight)
     EXPECT_EQ (strip.getOctaveUpButton().getBounds(), juce::Rectangle<int> (60, 4, 24, 72));
     EXPECT_EQ (strip.getPlayButton().getBounds(), juce::Rectangle<int> (328, 26, 28, 28));
     EXPECT_EQ (strip.getSequenceSelector().getBounds(), juce::Rectangle<int> (88, 6, 236, 68));
+
+    // Narrow, as beside the keyboard of a small window: the buttons on one row, the pattern list under them.
+    strip.setSize (180, 88);
+    EXPECT_EQ (strip.getOctaveDownButton().getBounds(), juce::Rectangle<int> (4, 4, 24, 40));
+    EXPECT_EQ (strip.getOctaveLabel().getBounds(), juce::Rectangle<int> (28, 4, 32, 40));
+    EXPECT_EQ (strip.getOctaveUpButton().getBounds(), juce::Rectangle<int> (60, 4, 24, 40));
+    EXPECT_EQ (strip.getPlayButton().getBounds(), juce::Rectangle<int> (148, 10, 28, 28));
+    EXPECT_EQ (strip.getSequenceSelector().getBounds(), juce::Rectangle<int> (4, 46, 172, 36));
 }

@@ -46,19 +46,19 @@ TEST_F (SynthPanelTest, SectionsFillThePanelAsInTheMainWindow)
         R expected;
     };
     const Case cases[] = {
-        { "oscillators", &panel.oscillators, { 4, 4, 929, 161 } },
-        { "filter", &panel.filter, { 4, 169, 220, 165 } },
-        { "mod envelope", &panel.modEnvelope, { 228, 169, 252, 165 } },
-        { "amp envelope", &panel.ampEnvelope, { 484, 169, 220, 165 } },
-        { "lfo", &panel.lfo, { 708, 169, 225, 165 } },
-        { "effects", &panel.effects, { 4, 338, 765, 244 } },
-        { "voice", &panel.voice, { 773, 338, 160, 244 } },
-        { "master", &panel.master, { 753, 586, 180, 80 } },
-        { "keyboard strip", panel.getKeyboardControlPanel(), { 389, 586, 360, 80 } },
-        { "keyboard", panel.getKeyboard(), { 4, 586, 381, 80 } },
+        { "oscillators", &panel.oscillators, { 4, 4, 929, 166 } },
+        { "filter", &panel.filter, { 4, 174, 200, 185 } },
+        { "mod envelope", &panel.modEnvelope, { 208, 174, 286, 185 } },
+        { "amp envelope", &panel.ampEnvelope, { 498, 174, 229, 185 } },
+        { "lfo", &panel.lfo, { 731, 174, 202, 185 } },
+        { "effects", &panel.effects, { 4, 363, 765, 211 } },
+        { "voice", &panel.voice, { 773, 363, 160, 211 } },
+        { "master", &panel.master, { 749, 578, 184, 88 } },
+        { "keyboard strip", panel.getKeyboardControlPanel(), { 467, 578, 278, 88 } },
+        { "keyboard", panel.getKeyboard(), { 4, 578, 459, 88 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (c.component->getBounds(), c.expected) << c.name;
+        EXPECT_EQ (c.component->getBounds(), c.expected) << c.name << ": " << c.component->getBounds().toString();
 }
 
 TEST_F (SynthPanelTest, SectionsLayOutTheirControlsInRowsAndColumns)
@@ -77,32 +77,32 @@ TEST_F (SynthPanelTest, SectionsLayOutTheirControlsInRowsAndColumns)
     };
     const Case cases[] = {
         { "osc 1 waveform", &osc.osc1Waveform, { 8, 40, 378, 20 } },
-        { "osc 1 pitch", oscKnobs[0], { 8, 62, 126, 93 } },
-        { "osc 2 level takes the remainder", oscKnobs[5], { 642, 62, 127, 93 } },
-        { "mix slider", &osc.mixSlider, { 773, 51, 28, 93 } },
-        { "noise", oscKnobs[6], { 803, 26, 60, 129 } },
-        { "pulse width", oscKnobs[7], { 863, 26, 60, 129 } },
+        { "osc 1 pitch", oscKnobs[0], { 8, 62, 126, 98 } },
+        { "osc 2 level takes the remainder", oscKnobs[5], { 642, 62, 127, 98 } },
+        { "mix slider", &osc.mixSlider, { 773, 51, 28, 98 } },
+        { "noise", oscKnobs[6], { 803, 26, 60, 134 } },
+        { "pulse width", oscKnobs[7], { 863, 26, 60, 134 } },
         { "silence warning", &osc.silenceWarning, { 563, 6, 360, 20 } },
         { "reverb switch", &effects.enableToggles[3], { 561, 26, 198, 20 } },
-        { "reverb mix", effectKnobs[9], { 561, 50, 198, 103 } },
-        { "reverb size", effectKnobs[7], { 561, 153, 99, 85 } },
-        { "distortion amount", effectKnobs[0], { 6, 50, 113, 188 } },
-        { "amp display", &panel.ampEnvelope.display, { 6, 94, 208, 65 } },
-        { "lfo target", &panel.lfo.target, { 8, 137, 209, 22 } },
+        { "reverb mix", effectKnobs[9], { 561, 50, 198, 85 } },
+        { "reverb size", effectKnobs[7], { 561, 135, 99, 70 } },
+        { "distortion amount", effectKnobs[0], { 6, 50, 113, 155 } },
+        { "amp display", &panel.ampEnvelope.display, { 6, 104, 217, 75 } },
+        { "lfo target", &panel.lfo.target, { 56, 157, 138, 22 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (c.component->getBounds(), c.expected) << c.name;
+        EXPECT_EQ (c.component->getBounds(), c.expected) << c.name << ": " << c.component->getBounds().toString();
 
-    EXPECT_EQ (effects.getColumns()[0], R (0, 0, 125, 244));
-    EXPECT_EQ (effects.getColumns()[3], R (555, 0, 210, 244));
+    EXPECT_EQ (effects.getColumns()[0], R (0, 0, 125, 211)) << effects.getColumns()[0].toString();
+    EXPECT_EQ (effects.getColumns()[3], R (555, 0, 210, 211)) << effects.getColumns()[3].toString();
 }
 
 TEST_F (SynthPanelTest, ShortOrNarrowPanelsNeverGetNegativeSizes)
 {
     panel.setSize (500, 300);
-    EXPECT_EQ (panel.getKeyboard()->getWidth(), 0);
-    EXPECT_EQ (panel.oscillators.getHeight(), 140);
-    EXPECT_EQ (panel.filter.getHeight(), 64) << "the middle row takes what is left";
+    EXPECT_EQ (panel.getKeyboard()->getWidth(), 120);
+    EXPECT_EQ (panel.oscillators.getHeight(), 136);
+    EXPECT_EQ (panel.filter.getHeight(), 60) << "the middle row takes what is left";
     EXPECT_EQ (panel.effects.getHeight(), 0);
 
     for (auto* child : panel.getChildren())

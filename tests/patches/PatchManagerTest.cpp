@@ -163,6 +163,25 @@ TEST (PatchManager, HandWrittenFilesLoadWithSensibleDefaults)
     EXPECT_EQ (rig.conversation.assistantHistory[0].content, "kept");
 }
 
+// A patch from another machine whose texts were saved in a legacy encoding: the bytes that are not UTF-8 are
+// replaced, so the name and the conversation load and show instead of breaking the strings that hold them.
+TEST (PatchManager, BrokenUtf8InAPatchFileIsReplaced)
+{
+    TemporaryHome home;
+    PatchRig rig;
+    const auto file = patchFolder().getChildFile ("legacy.json");
+    const char bytes[] = "{\"name\": \"Pad \xe9t\xe9\", \"parameters\": {\"filter_cutoff\": 700},"
+                         " \"chat_history\": [{\"role\": \"ai\", \"text\": \"warm\xff\xfe pad\"}]}";
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    ASSERT_TRUE (rig.patches.loadFromFile (file, rig.conversation).wasOk());
+    EXPECT_EQ (rig.patches.getName(), juce::String::fromUTF8 ("Pad \xef\xbf\xbdt\xef\xbf\xbd"));
+    EXPECT_NEAR (rig.real ("filter_cutoff"), 700.0f, 0.05f);
+    ASSERT_EQ (rig.conversation.messages.size(), 1u);
+    EXPECT_EQ (rig.conversation.messages[0].text, juce::String::fromUTF8 ("warm\xef\xbf\xbd\xef\xbf\xbd pad"));
+}
+
 // Hand-edited values are read the way tembra-render reads them; what cannot be read keeps its value, and one
 // notice names every such value.
 TEST (PatchManager, HandEditedValuesAreReadLikeTheRendererReadsThem)

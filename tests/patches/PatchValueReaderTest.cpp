@@ -28,6 +28,7 @@ TEST (PatchValueReader, EachKindTakesItsOwnFormsAndNothingElse)
         { "osc1_waveform", true, std::nullopt },
         { "osc1_waveform", juce::var(), std::nullopt },
         { "lfo_target", "Pulse_Width", 3.0f },
+        { "lfo_target", "pitch", 2.0f },
         // switches: true/false, also as text in any case, or 0/1
         { "reverb_enabled", true, 1.0f },
         { "reverb_enabled", "FALSE", 0.0f },
@@ -40,11 +41,14 @@ TEST (PatchValueReader, EachKindTakesItsOwnFormsAndNothingElse)
         { "filter_cutoff", 1200.0, 1200.0f },
         { "filter_cutoff", "900", 900.0f },
         { "filter_cutoff", 1.0e9, 20000.0f },
+        { "filter_cutoff", -5, 20.0f },
         { "filter_cutoff", std::numeric_limits<double>::infinity(), 20000.0f },
         { "filter_cutoff", std::numeric_limits<double>::quiet_NaN(), std::nullopt },
         { "filter_cutoff", "bright", std::nullopt },
         { "filter_cutoff", true, std::nullopt },
         { "osc1_pitch", 3.6, 4.0f },
+        { "osc1_pitch", 100, 24.0f },
+        { "keyboard_octave", 9, 7.0f },
         { "polyphony", 0, 1.0f },
     };
     for (const auto& c : cases)
@@ -102,6 +106,7 @@ TEST (PatchValueReader, CommandLineTextsAndTheNotice)
         { "osc1_waveform=sawtooth", std::nullopt, "osc1_waveform: \"sawtooth\" is not one of sine, triangle, saw" },
         { "reverb_enabled=maybe", std::nullopt, "reverb_enabled: expected true or false, got \"maybe\"" },
         { "filter_cutoff=1200abc", std::nullopt, "filter_cutoff: expected a number, got \"1200abc\"" },
+        { "filter_cutoff=nan", std::nullopt, "filter_cutoff: expected a number" },
         { "filter_cutoff=", std::nullopt, "filter_cutoff: expected a number, got \"\"" },
         { "filter_cutoff", std::nullopt, "expected id=value, got \"filter_cutoff\"" },
     };

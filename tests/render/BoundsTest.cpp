@@ -1,9 +1,9 @@
 // Whatever sound a patch, a reply or a turned knob asks for, the engine puts out finite numbers: a single NaN or
 // infinity would silence the output (or worse, reach the speakers as a full-scale burst).
 
-#include "engine/ParameterAssignments.h"
 #include "engine/ParameterMetadata.h"
 #include "patches/FactoryPresets.h"
+#include "patches/PatchValueReader.h"
 #include "render/OfflineRenderer.h"
 #include "support/ProcessorHarness.h"
 
@@ -52,7 +52,9 @@ TEST (Bounds, EveryFactoryPatchRendersFiniteAudio)
     {
         SCOPED_TRACE (preset.fileName);
         RenderRequest request;
-        ASSERT_TRUE (ParameterAssignments::fromObject (preset.patch["parameters"], request.parameters).wasOk());
+        const auto reading = PatchValueReader::readObject (preset.patch["parameters"]);
+        ASSERT_TRUE (reading.problems.isEmpty()) << reading.problems.joinIntoString ("; ");
+        request.parameters = reading.values;
         request.notes = { 36, 60, 64, 67, 96 };
         request.holdSeconds = 0.6;
         request.tailSeconds = 0.4;

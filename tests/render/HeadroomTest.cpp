@@ -1,4 +1,5 @@
 #include "patches/FactoryPresets.h"
+#include "patches/PatchValueReader.h"
 #include "render/OfflineRenderer.h"
 #include "support/SignalAnalysis.h"
 #include "support/SoundMeasures.h"
@@ -15,8 +16,9 @@ const std::vector<int> eightNoteChord{ 48, 52, 55, 60, 64, 67, 72, 76 };
 RenderRequest unlimited (const juce::var& patch)
 {
     RenderRequest request;
-    const auto read = ParameterAssignments::fromObject (patch["parameters"], request.parameters);
-    EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
+    const auto reading = PatchValueReader::readObject (patch["parameters"]);
+    EXPECT_TRUE (reading.problems.isEmpty()) << reading.problems.joinIntoString ("; ");
+    request.parameters = reading.values;
     request.safetyLimiter = false; // the engine's own peaks, before the master's safety net
     request.blockSize = 256;
     request.tailSeconds = 0.5;

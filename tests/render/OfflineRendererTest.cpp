@@ -1,4 +1,5 @@
 #include "render/OfflineRenderer.h"
+#include "patches/PatchValueReader.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ namespace
 ParameterAssignment value (const char* id, juce::var raw)
 {
     ParameterAssignment assignment;
-    const auto read = ParameterAssignments::fromValue (id, raw, assignment);
+    const auto read = PatchValueReader::readValue (*ParameterMetadata::findSpec (id), raw, assignment);
     EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
     return assignment;
 }

@@ -77,6 +77,8 @@ void ModelServer::setReply (const juce::String& method, const juce::String& path
         script->setProperty ("truncateAfter", reply.truncateAfter);
     if (reply.closeWithoutReply)
         script->setProperty ("closeWithoutReply", true);
+    if (!reply.rawBody.isEmpty())
+        script->setProperty ("bodyBase64", juce::Base64::toBase64 (reply.rawBody.getData(), reply.rawBody.getSize()));
     control ("/__control/reply", juce::JSON::toString (juce::var (script), true));
 }
 

@@ -24,6 +24,7 @@ public:
         juce::String bodyWhenFormatForced;
         int truncateAfter = -1;         // >= 0: announce the whole body, send only this many bytes, then close
         bool closeWithoutReply = false; // close the connection without sending a byte
+        juce::MemoryBlock rawBody;      // when not empty: sent instead of `body`, byte for byte
     };
 
     struct Request

@@ -409,6 +409,34 @@ class AppSession:
         self._run(["import", "-window", target, path])
         return path
 
+    def find_words(self, words, window, timeout=5.0):
+        """Where the words (e.g. "Don't Save") read in a row inside a window, found by OCR (tesseract): the centre
+        of the first word, in that window's coordinates, or None. For buttons whose place the framework decides,
+        such as the row of an alert box. The dark theme is inverted and enlarged first, which tesseract needs."""
+        def plain(word):  # OCR reads an apostrophe straight, curly or not at all
+            return "".join(c for c in word.lower() if c.isalnum())
+
+        wanted = [plain(w) for w in words.split()]
+        shot = os.path.join(self.artefact_dir, "ocr-source.png")
+        prepared = os.path.join(self.artefact_dir, "ocr-prepared.png")
+
+        def attempt():
+            self._run(["import", "-window", str(window), shot])
+            self._run(["convert", shot, "-colorspace", "Gray", "-negate", "-resize", "200%", "-threshold", "55%",
+                       prepared])
+            table = self._run(["tesseract", prepared, "stdout", "--psm", "11", "tsv"]).stdout.splitlines()
+            rows = [line.split("\t") for line in table[1:]]
+            found = [(plain(r[11]), int(r[6]), int(r[7]), int(r[8]), int(r[9]))
+                     for r in rows if len(r) == 12 and plain(r[11])]
+            for i in range(len(found) - len(wanted) + 1):
+                run = found[i:i + len(wanted)]
+                if [text for text, *_ in run] == wanted and all(abs(b[2] - run[0][2]) < 20 for b in run):
+                    _, left, top, width, height = run[0]
+                    return ((left + width // 2) // 2, (top + height // 2) // 2)
+            return None
+
+        return _wait_until(attempt, timeout, interval=0.3)
+
     def app_log(self):
         with open(os.path.join(self.artefact_dir, "app.log"), "rb") as log:
             return log.read().decode("utf-8", "replace")

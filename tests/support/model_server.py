@@ -7,14 +7,15 @@ It answers the paths of Ollama (GET /api/tags, POST /api/chat), OpenAI-compatibl
 
 Control paths (never recorded):
   POST /__control/reply     {"method", "path", "status", "body", "contentType", "delayMs",
-                             "bodyWhenFormatForced", "truncateAfter", "closeWithoutReply"}
+                             "bodyWhenFormatForced", "truncateAfter", "closeWithoutReply", "bodyBase64"}
                             sets the reply for one method and path (the path without its query); it stays until
                             replaced or reset. Like a real engine, which constrains its output with a grammar when
                             the request forces a format ("format" for Ollama, "response_format" for OpenAI-compatible
                             services, "generationConfig.responseMimeType" for Gemini), a request that forces one gets
                             "bodyWhenFormatForced" when the script has it. "truncateAfter": N announces the whole
                             body but sends only its first N bytes, then closes; "closeWithoutReply" closes the
-                            connection without a byte.
+                            connection without a byte; "bodyBase64" sends these exact bytes instead of "body" (for
+                            bodies that are not valid UTF-8).
   GET  /__control/requests  every request received so far: [{"method", "path", "headers": [[name, value]...],
                             "body", "bodyBase64"}] ("body" as UTF-8 text, "bodyBase64" the exact bytes, for
                             binary bodies such as gzip uploads)
@@ -74,7 +75,7 @@ class Handler(BaseHTTPRequestHandler):
         return self.rfile.read(length) if length > 0 else b""
 
     def send(self, status, body, content_type="application/json"):
-        data = body.encode("utf-8")
+        data = body if isinstance(body, bytes) else body.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
@@ -136,7 +137,7 @@ class Handler(BaseHTTPRequestHandler):
         if script.get("closeWithoutReply"):
             self.close_connection = True
             return
-        reply_body = script.get("body", "")
+        reply_body = base64.b64decode(script["bodyBase64"]) if "bodyBase64" in script else script.get("body", "")
         if "bodyWhenFormatForced" in script and forces_format(body):
             reply_body = script["bodyWhenFormatForced"]
         if "truncateAfter" in script:
@@ -146,7 +147,7 @@ class Handler(BaseHTTPRequestHandler):
         self.send(script.get("status", 200), reply_body, script.get("contentType", "application/json"))
 
     def send_truncated(self, status, body, keep, content_type):
-        data = body.encode("utf-8")
+        data = body if isinstance(body, bytes) else body.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
