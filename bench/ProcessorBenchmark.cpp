@@ -1,10 +1,13 @@
 // Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
+#include "engine/AntiAliasedTanh.h"
+#include "engine/FastTanh.h"
 #include "engine/TembraAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <initializer_list>
@@ -145,9 +148,50 @@ void benchmarkFeatures (double sampleRate, int blockSize)
     benchmarkFeature (sampleRate, blockSize, "static cutoff", {});
     benchmarkFeature (sampleRate, blockSize, "LFO on cutoff", { { "lfo_depth", 0.5f }, { "lfo_rate", 5.0f } });
     benchmarkFeature (sampleRate, blockSize, "filter drive 0.5", { { "filter_drive", 0.5f } });
+    benchmarkFeature (sampleRate, blockSize, "filter drive 1", { { "filter_drive", 1.0f } });
+    benchmarkFeature (sampleRate, blockSize, "distortion 1", { { "dist_enabled", 1.0f }, { "dist_amount", 1.0f } });
     benchmarkFeature (sampleRate, blockSize, "unison 8, spread",
                       { { "unison_voices", 8.0f }, { "unison_detune", 20.0f } });
     benchmarkFeature (sampleRate, blockSize, "limiter acting", { { "master_volume", 1.0f }, { "dist_enabled", 1.0f } });
+}
+// The saturator alone, one channel of a full-scale saw at the drive's highest gain: the plain curve against the
+// anti-aliased one (twice the rate, antiderivative), so the price of the anti-aliasing is visible by itself.
+void benchmarkSaturator (double sampleRate)
+{
+    constexpr int length = 32;
+    const int stretches = (int) (10.0 * sampleRate / length);
+    std::vector<float> saw (length), gains ((size_t) length, 6.0f), work (length);
+    for (int i = 0; i < length; ++i)
+        saw[(size_t) i] = 1.0f - 2.0f * (float) i / length;
+
+    auto report = [sampleRate, stretches] (const char* name, double cpuSeconds, float checksum)
+    {
+        const double audioSeconds = (double) stretches * length / sampleRate;
+        std::printf ("  %-22s %6.0f Hz   one channel   %5.1f ns per sample   %6.3f %% of one core   (%g)\n", name,
+                     sampleRate, 1.0e9 * cpuSeconds / (audioSeconds * sampleRate), 100.0 * cpuSeconds / audioSeconds,
+                     (double) checksum);
+    };
+
+    float checksum = 0.0f;
+    double start = threadCpuSeconds();
+    for (int s = 0; s < stretches; ++s)
+    {
+        for (int i = 0; i < length; ++i)
+            work[(size_t) i] = FastTanh::tanh (saw[(size_t) i] * gains[(size_t) i]);
+        checksum += work[0];
+    }
+    report ("tanh, plain", threadCpuSeconds() - start, checksum);
+
+    AntiAliasedTanh shaper;
+    checksum = 0.0f;
+    start = threadCpuSeconds();
+    for (int s = 0; s < stretches; ++s)
+    {
+        std::copy (saw.begin(), saw.end(), work.begin());
+        shaper.process (work.data(), gains.data(), length);
+        checksum += work[0];
+    }
+    report ("tanh, anti-aliased", threadCpuSeconds() - start, checksum);
 }
 } // namespace
 
@@ -163,5 +207,6 @@ int main()
         benchmarkWorstCase (sampleRate, blockSize);
     }
     benchmarkFeatures (44100.0, 64);
+    benchmarkSaturator (44100.0);
     return 0;
 }

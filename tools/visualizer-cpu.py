@@ -32,6 +32,23 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
+def audio_thread_seconds(pid):
+    """CPU time of the app's audio device threads. Under the virtual display the ALSA-to-JACK plug-in polls in
+    that thread far more than a real sound card's driver would, so the figures are also given without it."""
+    total = 0.0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+                if "ALSA" not in comm.read():
+                    continue
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) / TICKS
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
 def measure(app_path, artefacts, show, mode, demo, seconds):
     settings = dict(SETTLED_SETTINGS, show_visualizer=show, visualizer_type=mode)
     with AppSession(app_path, artefacts, audio=True, settings=settings) as app:
@@ -46,12 +63,13 @@ def measure(app_path, artefacts, show, mode, demo, seconds):
             app.click(729, 627)
         time.sleep(3)  # start-up work is not what is measured
         pid = app.app_process.pid
-        start_cpu, start_wall = cpu_seconds(pid), time.monotonic()
+        start_cpu, start_audio, start_wall = cpu_seconds(pid), audio_thread_seconds(pid), time.monotonic()
         time.sleep(seconds)
         used = cpu_seconds(pid) - start_cpu
+        audio = audio_thread_seconds(pid) - start_audio
         wall = time.monotonic() - start_wall
         app.close_window()
-    return 100.0 * used / wall
+    return 100.0 * used / wall, 100.0 * (used - audio) / wall
 
 
 def main():
@@ -61,6 +79,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--only", choices=["hidden", "idle", "demo"], action="append",
                         help="measure only these scenarios (default: all)")
+    parser.add_argument("--modes", default=",".join(MODES),
+                        help="the displays the idle scenario shows, comma-separated (default: all five)")
     args = parser.parse_args()
     app_path = os.path.join(args.build, "Tembra")
     artefacts = tempfile.mkdtemp(prefix="tembra-cpu-")
@@ -69,7 +89,7 @@ def main():
     if not args.only or "hidden" in args.only:
         scenarios.append(("idle, strip hidden", False, "spectrum", False))
     if not args.only or "idle" in args.only:
-        scenarios += [("idle, %s showing" % mode, True, mode, False) for mode in MODES]
+        scenarios += [("idle, %s showing" % mode, True, mode, False) for mode in args.modes.split(",")]
     if not args.only or "demo" in args.only:
         scenarios.append(("demo playing, spectrum showing", True, "spectrum", True))
 
@@ -82,11 +102,15 @@ def main():
                 print("  (set-up failed, retrying: %s)" % error, flush=True)
         raise SystemExit("the app could not be started three times in a row")
 
-    print("app CPU time as %% of one core over %.0f s, median of %d runs" % (args.seconds, args.runs))
+    print("app CPU time as %% of one core over %.0f s, median of %d runs; then the same without the audio"
+          " device thread" % (args.seconds, args.runs))
     for name, show, mode, demo in scenarios:
-        shares = [measured(show, mode, demo) for _ in range(args.runs)]
-        print("  %-34s %5.2f %%   (runs: %s)" % (name, statistics.median(shares),
-                                                 ", ".join("%.2f" % s for s in shares)), flush=True)
+        runs = [measured(show, mode, demo) for _ in range(args.runs)]
+        shares = [whole for whole, _ in runs]
+        without_audio = [rest for _, rest in runs]
+        print("  %-34s %5.2f %%   (runs: %s)   without audio thread %5.2f %%"
+              % (name, statistics.median(shares), ", ".join("%.2f" % s for s in shares),
+                 statistics.median(without_audio)), flush=True)
 
     bench = os.path.join(args.build, "tembra-visualizer-bench")
     if os.path.exists(bench):

@@ -47,18 +47,26 @@ KeyboardControlPanel::KeyboardControlPanel (juce::AudioProcessorValueTreeState& 
 
     updatePlayButtonAppearance();
     updateOctaveDisplay();
-    startTimerHz (10);
+    apvts.addParameterListener ("keyboard_octave", this);
     sequencePlayer.addListener (this);
 }
 
 KeyboardControlPanel::~KeyboardControlPanel()
 {
     sequencePlayer.removeListener (this);
+    apvts.removeParameterListener ("keyboard_octave", this);
+    if (stateManager != nullptr)
+        stateManager->stateChanges().removeChangeListener (this);
+    cancelPendingUpdate();
 }
 
 void KeyboardControlPanel::setParameterStateManager (ParameterStateManager* manager)
 {
+    if (stateManager != nullptr)
+        stateManager->stateChanges().removeChangeListener (this);
     stateManager = manager;
+    if (stateManager != nullptr)
+        stateManager->stateChanges().addChangeListener (this);
     octaveLabel.setParameterInfo (manager, "keyboard_octave");
     sequenceSelector.setParameterInfo (manager, "demo_sequence");
     setTooltipFromCatalogue (octaveLabel, "keyboard_octave");
@@ -232,7 +240,30 @@ void KeyboardControlPanel::forgetChoices()
     updatePlayButtonAppearance();
 }
 
-void KeyboardControlPanel::timerCallback()
+// The octave may be set from any thread the framework allows; the refresh always runs on the message thread.
+void KeyboardControlPanel::parameterChanged (const juce::String&, float)
+{
+    triggerAsyncUpdate();
+}
+
+void KeyboardControlPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    triggerAsyncUpdate();
+}
+
+void KeyboardControlPanel::sequenceStarted()
+{
+    triggerAsyncUpdate();
+}
+
+// Later, not at once: the play button's fallback pattern is loaded just before its start, and the refresh has to
+// see both.
+void KeyboardControlPanel::sequenceLoaded()
+{
+    triggerAsyncUpdate();
+}
+
+void KeyboardControlPanel::handleAsyncUpdate()
 {
     const bool playing = sequencePlayer.isPlaying();
     if (playing != lastPlayingState)
@@ -297,6 +328,7 @@ void KeyboardControlPanel::sequenceNoteOff (int note)
 void KeyboardControlPanel::sequenceStopped()
 {
     onMessageThread ([this] { mirrorStopped(); });
+    triggerAsyncUpdate();
 }
 
 // The keys are lit by telling the keyboard state about the note directly rather than through its note-on queue:

@@ -12,7 +12,14 @@ class ParameterStateManager;
 // The strip beside the on-screen keyboard: the keyboard octave ("<", the octave, ">"), the demo pattern selector
 // and play/stop. Shows in the ownership colours whether the user or the assistant last chose the octave, the
 // pattern and the playback, and lights the keys the demo pattern plays.
-class KeyboardControlPanel : public juce::Component, public SequencePlayer::Listener, private juce::Timer
+//
+// Nothing here polls: the octave's value, any change of owner, a pattern being chosen, started or stopped each
+// schedule one refresh on the message thread.
+class KeyboardControlPanel : public juce::Component,
+                             public SequencePlayer::Listener,
+                             private juce::AudioProcessorValueTreeState::Listener,
+                             private juce::ChangeListener,
+                             private juce::AsyncUpdater
 {
 public:
     KeyboardControlPanel (juce::AudioProcessorValueTreeState&, SequencePlayer&);
@@ -43,6 +50,8 @@ public:
     void sequenceNoteOn (int note, float velocity) override;
     void sequenceNoteOff (int note) override;
     void sequenceStopped() override;
+    void sequenceStarted() override;
+    void sequenceLoaded() override;
 
     // The pattern at a position of the selector's item list (the classes' lists laid end to end).
     static const DemoSequence* sequenceAtPosition (int position);
@@ -56,7 +65,9 @@ private:
         assistant = 2
     };
 
-    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void handleAsyncUpdate() override;
 
     void populateSequenceSelector();
     void updatePlayButtonAppearance();

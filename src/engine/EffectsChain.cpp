@@ -42,6 +42,7 @@ void EffectsChain::prepare (double newSampleRate, int maximumBlockSize, int numC
     delayMixSmoother.setCurrentAndTargetValue (delayMixSmoother.getTargetValue());
     delayFeedbackSmoother.reset (sampleRate, 0.02);
     delayFeedbackSmoother.setCurrentAndTargetValue (delayFeedback->load());
+    distShapers.assign ((size_t) preparedChannels, AntiAliasedTanh{});
     distDriveSmoother.reset (sampleRate, 0.02);
     distDriveSmoother.setCurrentAndTargetValue (1.0f + 10.0f * distAmount->load());
     delaySamples = -1;
@@ -58,6 +59,8 @@ void EffectsChain::reset()
         std::fill (line.begin(), line.end(), 0.0f);
     delayWriteIndex = 0;
     reverb.reset();
+    for (auto& shaper : distShapers)
+        shaper.reset();
 }
 
 void EffectsChain::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -93,18 +96,46 @@ float EffectsChain::bufferRms (const juce::AudioBuffer<float>& buffer) noexcept
 void EffectsChain::processDistortion (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (!isOn (distEnabled))
+    {
+        distWasOn = false;
         return;
+    }
+    if (!distWasOn)
+    {
+        // The shapers' filters still hold the sound from when the stage was last on.
+        for (auto& shaper : distShapers)
+            shaper.reset();
+        distWasOn = true;
+    }
 
     // No dry/wet and no make-up gain: at amount 0 this is a plain tanh soft clip. The drive glides, so turning
-    // the amount does not click.
+    // the amount does not click. Channels beyond the prepared ones (none in practice) get the plain curve.
     distDriveSmoother.setTargetValue (1.0f + 10.0f * distAmount->load());
     float* const* data = buffer.getArrayOfWritePointers();
     const int channels = buffer.getNumChannels();
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int shaped = juce::jmin (channels, (int) distShapers.size());
+    // A stretch at a time, each channel in its own loop, so the shapers' filters of successive samples overlap
+    // in the processor instead of waiting on one another.
+    constexpr int stretch = 32;
+    float drives[stretch];
+    for (int start = 0; start < buffer.getNumSamples(); start += stretch)
     {
-        const float drive = distDriveSmoother.getNextValue();
+        const int length = juce::jmin (stretch, buffer.getNumSamples() - start);
+        for (int i = 0; i < length; ++i)
+            drives[i] = distDriveSmoother.getNextValue();
         for (int ch = 0; ch < channels; ++ch)
-            data[ch][i] = FastTanh::tanh (data[ch][i] * drive);
+        {
+            float* samples = data[ch] + start;
+            if (ch < shaped)
+            {
+                distShapers[(size_t) ch].process (samples, drives, length);
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    samples[i] = FastTanh::tanh (samples[i] * drives[i]);
+            }
+        }
     }
 }
 

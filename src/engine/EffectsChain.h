@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AntiAliasedTanh.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -54,6 +56,8 @@ private:
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother distDriveSmoother{ 1.0f };
+    std::vector<AntiAliasedTanh> distShapers; // one per prepared channel
+    bool distWasOn = false;
 
     std::vector<std::vector<float>> delayBuffers;
     int delayWriteIndex = 0;

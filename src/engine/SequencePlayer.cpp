@@ -59,6 +59,7 @@ void SequencePlayer::loadSequence (const DemoSequence* sequence)
             playing.store (keepPlaying, std::memory_order_relaxed);
             loadCount.store (loadCount.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         });
+    callListeners ([] (Listener& listener) { listener.sequenceLoaded(); });
 }
 
 void SequencePlayer::start()
@@ -74,6 +75,8 @@ void SequencePlayer::start()
             playing.store (true, std::memory_order_relaxed);
             startCount.store (startCount.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         });
+    stopDelivered = false;
+    startDeliveringIfNeeded();
     callListeners ([] (Listener& listener) { listener.sequenceStarted(); });
 }
 
@@ -93,7 +96,13 @@ void SequencePlayer::addListener (Listener* listener)
         return;
     listeners.push_back (listener);
     hasListeners.store (true);
-    if (!isTimerRunning())
+    startDeliveringIfNeeded();
+}
+
+void SequencePlayer::startDeliveringIfNeeded()
+{
+    idleTicks = 0;
+    if (!listeners.empty() && !stopDelivered && !isTimerRunning())
         startTimer (notificationIntervalMs);
 }
 
@@ -131,6 +140,8 @@ void SequencePlayer::deliverPendingNotifications()
                 callListeners ([&] (Listener& l) { l.sequenceNoteOff (notification.note); });
                 break;
             case Notification::Kind::stopped:
+                if (!isPlaying())
+                    stopDelivered = true;
                 callListeners ([] (Listener& l) { l.sequenceStopped(); });
                 break;
         }
@@ -140,6 +151,16 @@ void SequencePlayer::deliverPendingNotifications()
 void SequencePlayer::timerCallback()
 {
     deliverPendingNotifications();
+    if (isPlaying())
+    {
+        idleTicks = 0;
+        return;
+    }
+    // Stopped: the timer goes once the audio thread's last notes and its stop notice are through. Without a
+    // running audio device that notice never comes; after two seconds the next start delivers whatever is left.
+    constexpr int patienceTicks = 2000 / notificationIntervalMs;
+    if (stopDelivered || ++idleTicks > patienceTicks)
+        stopTimer();
 }
 
 int SequencePlayer::getTransposedNote (int note) const noexcept

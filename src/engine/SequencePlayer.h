@@ -26,6 +26,8 @@ public:
         virtual void sequenceNoteOff (int note) = 0;
         virtual void sequenceStarted() {}
         virtual void sequenceStopped() = 0;
+        // A pattern was chosen (by anyone); called from loadSequence, on the message thread.
+        virtual void sequenceLoaded() {}
     };
 
     explicit SequencePlayer (juce::AudioProcessorValueTreeState& parameters);
@@ -38,8 +40,9 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
-    // Calls the listeners for everything the audio thread has done so far (the player also does this on a timer
-    // while it has listeners). Message thread.
+    // Calls the listeners for everything the audio thread has done so far. Message thread. The player also does
+    // this on a timer, which runs only while a pattern plays (and until its stop has been delivered), so an idle
+    // app is not woken for nothing.
     void deliverPendingNotifications();
 
     // Any thread.
@@ -92,6 +95,7 @@ private:
     void callListeners (Call&& call);
 
     void timerCallback() override;
+    void startDeliveringIfNeeded();
 
     std::atomic<float>* keyboardOctave = nullptr; // null when the tree has no keyboard_octave: no transposition
 
@@ -114,6 +118,11 @@ private:
     std::vector<PendingNoteOff> pendingNoteOffs;
     bool stoppedNotified = false;
     std::uint32_t appliedVersion = 0, appliedStartCount = 0, appliedLoadCount = 0;
+
+    // Message thread: whether the audio thread's stop notice for the last start has been delivered, and how long
+    // the timer has been waiting for it.
+    bool stopDelivered = true;
+    int idleTicks = 0;
 
     // Audio thread -> message thread.
     static constexpr int notificationCapacity = 4096;

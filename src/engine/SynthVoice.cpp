@@ -1,6 +1,5 @@
 #include "engine/SynthVoice.h"
 
-#include "engine/FastTanh.h"
 #include "engine/SynthSound.h"
 #include "engine/WaveTables.h"
 
@@ -36,11 +35,6 @@ using P = VoiceParam;
 bool sameParameters (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
 {
     return a.attack == b.attack && a.decay == b.decay && a.sustain == b.sustain && a.release == b.release;
-}
-
-float saturate (float x, float driveGain, float wet) noexcept
-{
-    return x + wet * (FastTanh::tanh (x * driveGain) - x);
 }
 } // namespace
 
@@ -163,6 +157,7 @@ void SynthVoice::beginNote (int midiNoteNumber, float noteVelocity, int currentP
                               appliedFilterParameters.decay, appliedFilterParameters.release };
 
     filter.reset();
+    driveEngaged = false;
     cutoffCountdown = 0;
     restartSmoothers (sampleRate);
 }
@@ -294,16 +289,18 @@ void SynthVoice::applyEnvelopeParameters (const VoiceSettings& p)
     }
 }
 
-void SynthVoice::followSustainLevels() noexcept
+forcedinline void SynthVoice::followAmpSustain() noexcept
 {
-    if (!gateOn)
-        return;
-    if (ampSustainSmoother.isSmoothing())
+    if (gateOn && ampSustainSmoother.isSmoothing())
     {
         appliedAmpParameters.sustain = ampSustainSmoother.getNextValue();
         ampEnvelope.setParameters (appliedAmpParameters);
     }
-    if (filterSustainSmoother.isSmoothing())
+}
+
+forcedinline void SynthVoice::followFilterSustain() noexcept
+{
+    if (gateOn && filterSustainSmoother.isSmoothing())
     {
         appliedFilterParameters.sustain = filterSustainSmoother.getNextValue();
         filterEnvelope.setParameters (appliedFilterParameters);
@@ -329,14 +326,14 @@ void SynthVoice::applyFilterType (const VoiceSettings& p)
     }
 }
 
-void SynthVoice::advanceLfo() noexcept
+forcedinline void SynthVoice::advanceLfo() noexcept
 {
     lfoPhase += lfoRate / lfoSampleRate;
     if (lfoPhase >= 1.0)
         lfoPhase -= 1.0;
 }
 
-float SynthVoice::lfoValue() const noexcept
+forcedinline float SynthVoice::lfoValue() const noexcept
 {
     const double phase = lfoPhase;
     switch (lfoWaveform)
@@ -394,7 +391,7 @@ SynthVoice::BlockContext SynthVoice::beginBlock (const juce::AudioBuffer<float>&
     return b;
 }
 
-SynthVoice::LfoRouting SynthVoice::routeLfo (float m, const BlockContext& b) noexcept
+forcedinline SynthVoice::LfoRouting SynthVoice::routeLfo (float m, const BlockContext& b) noexcept
 {
     LfoRouting r;
     r.mix = mixSmoother.getNextValue();
@@ -420,8 +417,8 @@ SynthVoice::LfoRouting SynthVoice::routeLfo (float m, const BlockContext& b) noe
     return r;
 }
 
-SynthVoice::StereoSample SynthVoice::renderSources (const BlockContext& b, const LfoRouting& lfo,
-                                                    float envSemitones) noexcept
+forcedinline SynthVoice::StereoSample SynthVoice::renderSources (const BlockContext& b, const LfoRouting& lfo,
+                                                                 float envSemitones) noexcept
 {
     oscillators.setPulseWidth (lfo.pulseWidth, b.copies);
 
@@ -456,27 +453,51 @@ SynthVoice::StereoSample SynthVoice::renderSources (const BlockContext& b, const
     const float velAmp = velocity * toAmp + (1.0f - toAmp);
     out.left *= velAmp;
     out.right *= velAmp;
-    return applyDrive (out, b.stereo);
+    return out;
 }
 
-SynthVoice::StereoSample SynthVoice::applyDrive (StereoSample in, bool stereo) noexcept
+void SynthVoice::applyDrive (Chunk& chunk, int length, bool stereo) noexcept
 {
-    const float drive = driveSmoother.getNextValue();
-    if (drive <= 0.0f)
-        return in;
-    const float gain = 5.0f * drive + 1.0f;
-    const float wet = std::min (1.0f, drive / driveFadeIn);
-    in.left = saturate (in.left, gain, wet);
-    in.right = stereo ? saturate (in.right, gain, wet) : in.left;
-    return in;
+    if (!driveSmoother.isSmoothing() && driveSmoother.getCurrentValue() <= 0.0f)
+    {
+        driveEngaged = false;
+        return;
+    }
+    if (!driveEngaged)
+    {
+        // Whatever the shapers last saw is long gone; starting them from silence keeps it out of this note.
+        for (auto& shaper : driveShapers)
+            shaper.reset();
+        driveEngaged = true;
+    }
+
+    float gains[chunkLength], wets[chunkLength], shaped[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        const float drive = std::max (0.0f, driveSmoother.getNextValue());
+        gains[i] = 5.0f * drive + 1.0f;
+        wets[i] = std::min (1.0f, drive / driveFadeIn);
+    }
+    for (int side = 0; side < (stereo ? 2 : 1); ++side)
+    {
+        float* samples = side == 0 ? chunk.left : chunk.right;
+        std::copy (samples, samples + length, shaped);
+        driveShapers[(size_t) side].process (shaped, gains, length);
+        for (int i = 0; i < length; ++i)
+            samples[i] += wets[i] * (shaped[i] - samples[i]);
+    }
+    if (!stereo)
+        std::copy (chunk.left, chunk.left + length, chunk.right);
 }
 
-bool SynthVoice::cutoffDue() const noexcept
+bool SynthVoice::cutoffDueAt (int offset) const noexcept
 {
-    return cutoffCountdown <= 1;
+    // The countdown as it stands before the chunk's first sample; it fires when it reaches 0, then every interval.
+    const int first = std::max (cutoffCountdown - 1, 0);
+    return offset >= first && (offset - first) % cutoffUpdateInterval == 0;
 }
 
-void SynthVoice::updateCutoff (const BlockContext& b, float lfoOctaves, float envAmount) noexcept
+forcedinline void SynthVoice::updateCutoff (const BlockContext& b, float lfoOctaves, float envAmount) noexcept
 {
     const float base = cutoffSmoother.getNextValue();
     const float resonance = resonanceSmoother.getNextValue();
@@ -507,12 +528,87 @@ void SynthVoice::updateCutoff (const BlockContext& b, float lfoOctaves, float en
     }
 }
 
-SynthVoice::StereoSample SynthVoice::applyFilter (StereoSample in, bool stereo) noexcept
+forcedinline SynthVoice::StereoSample SynthVoice::applyFilter (StereoSample in, bool stereo) noexcept
 {
     const float left = filter.process (0, in.left);
     if (!stereo)
         return { left, left };
     return { left, filter.process (1, in.right) };
+}
+
+int SynthVoice::chunkLimit (int remaining) const noexcept
+{
+    // A stolen note's fade ends exactly at a chunk's end, so a note waiting behind it starts on the next sample.
+    const int length = std::min (remaining, chunkLength);
+    return isFadingOut() ? std::min (length, fadeRemaining) : length;
+}
+
+void SynthVoice::renderChunkSources (const BlockContext& b, Chunk& chunk, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        followFilterSustain();
+
+        // With no depth the LFO's value cannot matter, so its sine is not computed; its phase still runs.
+        // On the cutoff it is needed only when the cutoff is next computed.
+        const float depth = lfoDepthSmoother.getNextValue();
+        const bool lfoHeard = depth != 0.0f && (b.lfoTarget != lfoToCutoff || cutoffDueAt (i));
+        const float m = lfoHeard ? lfoValue() * depth : 0.0f;
+        advanceLfo();
+        const LfoRouting lfo = routeLfo (m, b);
+
+        const float envAmount = filterEnvelope.getNextSample() * filterEnvAmountSmoother.getNextValue();
+        const auto dry = renderSources (b, lfo, b.pitchFromEnv ? 48.0f * envAmount : 0.0f);
+        chunk.left[i] = dry.left;
+        chunk.right[i] = dry.right;
+        chunk.cutoffOctaves[i] = lfo.cutoffOctaves;
+        chunk.envAmount[i] = envAmount;
+        if (lfoHeard || depth == 0.0f)
+            display.lfoAmount = std::min (std::abs (m), 1.0f);
+    }
+}
+
+bool SynthVoice::finishChunk (const BlockContext& b, const Chunk& chunk, int length, float* const* out, int numChannels,
+                              int startIndex) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        followAmpSustain();
+        updateCutoff (b, chunk.cutoffOctaves[i], chunk.envAmount[i]);
+        const auto filtered = applyFilter ({ chunk.left[i], chunk.right[i] }, b.stereo);
+
+        float a = ampEnvelope.getNextSample() * voiceOutputGain;
+        bool fadeEndedInSilence = false;
+        if (isFadingOut())
+        {
+            // A smooth step rather than a straight line: no corner at either end for the ear to hear as a tick.
+            a *= fadeGain * fadeGain * (3.0f - 2.0f * fadeGain);
+            fadeGain = std::max (0.0f, fadeGain - fadeStep);
+            if (--fadeRemaining == 0)
+                fadeEndedInSilence = !finishFade();
+        }
+        else if (!ampEnvelope.isActive())
+        {
+            clearCurrentNote();
+            return false;
+        }
+
+        const int index = startIndex + i;
+        if (b.stereo)
+        {
+            out[0][index] += filtered.left * a;
+            out[1][index] += filtered.right * a;
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                out[ch][index] += filtered.left * a;
+        }
+
+        if (fadeEndedInSilence)
+            return false; // the fade ended with nothing waiting behind it
+    }
+    return true;
 }
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -529,57 +625,16 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     const BlockContext b = beginBlock (buffer, sampleRate);
     const int numChannels = buffer.getNumChannels();
     float* const* out = buffer.getArrayOfWritePointers();
-    bool fadeEndedInSilence = false;
 
-    for (int i = 0; i < numSamples; ++i)
+    Chunk chunk;
+    for (int done = 0; done < numSamples;)
     {
-        followSustainLevels();
-
-        // With no depth the LFO's value cannot matter, so its sine is not computed; its phase still runs.
-        // On the cutoff it is needed only when the cutoff is next computed.
-        const float depth = lfoDepthSmoother.getNextValue();
-        const bool lfoHeard = depth != 0.0f && (b.lfoTarget != lfoToCutoff || cutoffDue());
-        const float m = lfoHeard ? lfoValue() * depth : 0.0f;
-        advanceLfo();
-        const LfoRouting lfo = routeLfo (m, b);
-
-        const float envAmount = filterEnvelope.getNextSample() * filterEnvAmountSmoother.getNextValue();
-        const auto dry = renderSources (b, lfo, b.pitchFromEnv ? 48.0f * envAmount : 0.0f);
-
-        updateCutoff (b, lfo.cutoffOctaves, envAmount);
-        if (lfoHeard || depth == 0.0f)
-            display.lfoAmount = std::min (std::abs (m), 1.0f);
-        const auto filtered = applyFilter (dry, b.stereo);
-
-        float a = ampEnvelope.getNextSample() * voiceOutputGain;
-        if (isFadingOut())
-        {
-            // A smooth step rather than a straight line: no corner at either end for the ear to hear as a tick.
-            a *= fadeGain * fadeGain * (3.0f - 2.0f * fadeGain);
-            fadeGain = std::max (0.0f, fadeGain - fadeStep);
-            if (--fadeRemaining == 0)
-                fadeEndedInSilence = !finishFade();
-        }
-        else if (!ampEnvelope.isActive())
-        {
-            clearCurrentNote();
+        const int length = chunkLimit (numSamples - done);
+        renderChunkSources (b, chunk, length);
+        applyDrive (chunk, length, b.stereo);
+        if (!finishChunk (b, chunk, length, out, numChannels, startSample + done))
             break;
-        }
-
-        const int index = startSample + i;
-        if (b.stereo)
-        {
-            out[0][index] += filtered.left * a;
-            out[1][index] += filtered.right * a;
-        }
-        else
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                out[ch][index] += filtered.left * a;
-        }
-
-        if (fadeEndedInSilence)
-            break; // the fade ended with nothing waiting behind it
+        done += length;
     }
 
     display.lfoTarget = b.lfoTarget;

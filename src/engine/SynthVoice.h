@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AntiAliasedTanh.h"
 #include "engine/UnisonOscillators.h"
 #include "engine/VoiceDisplayState.h"
 #include "engine/VoiceFilter.h"
@@ -74,12 +75,26 @@ private:
     bool finishFade() noexcept; // true when a note waiting behind the fade has started
     BlockContext beginBlock (const juce::AudioBuffer<float>&, double sampleRate);
     LfoRouting routeLfo (float lfoAmount, const BlockContext&) noexcept;
+    // The samples of one stretch of a render call, between its passes: sources, then drive, then filter and
+    // amplifier. Separate passes keep each loop small enough for the processor to overlap its samples.
+    static constexpr int chunkLength = 32;
+    struct Chunk
+    {
+        float left[chunkLength], right[chunkLength];
+        float cutoffOctaves[chunkLength], envAmount[chunkLength];
+    };
+
+    int chunkLimit (int remaining) const noexcept;
+    void renderChunkSources (const BlockContext&, Chunk&, int length) noexcept;
+    void applyDrive (Chunk&, int length, bool stereo) noexcept;
+    bool finishChunk (const BlockContext&, const Chunk&, int length, float* const* out, int numChannels,
+                      int startIndex) noexcept; // false once the voice has gone silent
     StereoSample renderSources (const BlockContext&, const LfoRouting&, float envSemitones) noexcept;
-    StereoSample applyDrive (StereoSample, bool stereo) noexcept;
-    bool cutoffDue() const noexcept; // the next sample computes the cutoff
+    bool cutoffDueAt (int offset) const noexcept; // the chunk's sample at `offset` computes the cutoff
     void updateCutoff (const BlockContext&, float lfoOctaves, float envAmount) noexcept;
     StereoSample applyFilter (StereoSample, bool stereo) noexcept;
-    void followSustainLevels() noexcept;
+    void followAmpSustain() noexcept;
+    void followFilterSustain() noexcept;
 
     void prepareForSampleRate (double sampleRate);
     void restartSmoothers (double sampleRate);
@@ -102,6 +117,8 @@ private:
 
     // Two channels: a wide unison stack is filtered on each side, not only in the middle.
     VoiceFilter filter;
+    std::array<AntiAliasedTanh, 2> driveShapers;
+    bool driveEngaged = false;
     double preparedSampleRate = 0.0;
     float appliedResonance = -1.0f;
     float appliedCutoff = -1.0f;

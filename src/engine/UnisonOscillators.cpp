@@ -70,7 +70,7 @@ void UnisonOscillators::resetPhases() noexcept
             (*bank)[k].phase = startPhase ((int) k);
 }
 
-void UnisonOscillators::setPitch (double commonSemitones, int copies, float detuneCents) noexcept
+void UnisonOscillators::updatePitch (double commonSemitones, int copies, float detuneCents) noexcept
 {
     bool moved = frequenciesStale;
 
@@ -101,10 +101,8 @@ void UnisonOscillators::setPitch (double commonSemitones, int copies, float detu
     frequenciesStale = false;
 }
 
-void UnisonOscillators::setPulseWidth (double pulseWidth, int copies) noexcept
+void UnisonOscillators::updatePulseWidth (double pulseWidth, int copies) noexcept
 {
-    if (pulseWidth == cachedPulseWidth && copies <= cachedPulseWidthCopies)
-        return;
     cachedPulseWidth = pulseWidth;
     cachedPulseWidthCopies = copies;
     for (int k = 0; k < copies; ++k)
@@ -114,10 +112,8 @@ void UnisonOscillators::setPulseWidth (double pulseWidth, int copies) noexcept
     }
 }
 
-void UnisonOscillators::setSpread (int copies, float spread) noexcept
+void UnisonOscillators::updateSpread (int copies, float spread) noexcept
 {
-    if (copies == cachedPanCopies && spread == cachedSpread)
-        return;
     for (int k = 0; k < copies; ++k)
     {
         const double theta = panAngle (k, copies, spread);
@@ -126,36 +122,4 @@ void UnisonOscillators::setSpread (int copies, float spread) noexcept
     }
     cachedPanCopies = copies;
     cachedSpread = spread;
-}
-
-float UnisonOscillators::renderSingle (float level1, float level2, float mix) noexcept
-{
-    const float o1 = osc1[0].nextSample();
-    const float o2 = osc2[0].nextSample();
-    return o2 * level2 * mix + (1.0f - mix) * o1 * level1;
-}
-
-UnisonOscillators::StereoSample UnisonOscillators::renderUnison (int copies, float level1, float level2,
-                                                                 float mix) noexcept
-{
-    // Copies drift apart in phase, so they add in power: 1 / sqrt(copies) keeps the loudness of one copy, and
-    // sqrt 2 makes up for the equal-power pan, which puts each copy at -3 dB on each side.
-    if (copies != cachedGainCopies)
-    {
-        cachedGainCopies = copies;
-        stackGain = (float) std::sqrt (2.0 / copies);
-    }
-    const float gain1 = level1 * (1.0f - mix) * stackGain;
-    const float gain2 = level2 * mix * stackGain;
-
-    StereoSample out;
-    for (int k = 0; k < copies; ++k)
-    {
-        const float o1 = osc1[(size_t) k].nextSample();
-        const float o2 = osc2[(size_t) k].nextSample();
-        const float s = o2 * gain2 + o1 * gain1;
-        out.left += s * panLeft[(size_t) k];
-        out.right += s * panRight[(size_t) k];
-    }
-    return out;
 }

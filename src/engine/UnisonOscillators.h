@@ -3,6 +3,7 @@
 #include "engine/BandLimitedOscillator.h"
 
 #include <array>
+#include <cmath>
 
 // Both oscillators of a voice, each stacked up to eight times for unison. The pitch ratios and pan gains are
 // cached: exp2, sin and cos run only when their inputs move (glide, pitch modulation, detune or spread
@@ -35,14 +36,56 @@ public:
 
     // Per sample. `commonSemitones` is the offset from note 69 shared by every copy; `detuneCents` is the
     // outermost copy's offset (ignored with one copy).
-    void setPitch (double commonSemitones, int copies, float detuneCents) noexcept;
-    void setPulseWidth (double pulseWidth, int copies) noexcept;
-    void setSpread (int copies, float spread) noexcept;
+    // These run every sample; the checks are inline, the work runs only when an input moved.
+    void setPitch (double commonSemitones, int copies, float detuneCents) noexcept
+    {
+        if (frequenciesStale || copies != cachedPitchCopies || detuneCents != cachedDetune ||
+            commonSemitones != cachedCommon)
+            updatePitch (commonSemitones, copies, detuneCents);
+    }
+    void setPulseWidth (double pulseWidth, int copies) noexcept
+    {
+        if (pulseWidth != cachedPulseWidth || copies > cachedPulseWidthCopies)
+            updatePulseWidth (pulseWidth, copies);
+    }
+    void setSpread (int copies, float spread) noexcept
+    {
+        if (copies != cachedPanCopies || spread != cachedSpread)
+            updateSpread (copies, spread);
+    }
 
     // One copy of each oscillator, mixed, the same on both sides.
-    float renderSingle (float level1, float level2, float mix) noexcept;
+    forcedinline float renderSingle (float level1, float level2, float mix) noexcept
+    {
+        const float o1 = osc1[0].nextSample();
+        const float o2 = osc2[0].nextSample();
+        return o2 * level2 * mix + (1.0f - mix) * o1 * level1;
+    }
+
     // `copies` copies of each, mixed, scaled to the loudness of one copy and panned by the spread.
-    StereoSample renderUnison (int copies, float level1, float level2, float mix) noexcept;
+    forcedinline StereoSample renderUnison (int copies, float level1, float level2, float mix) noexcept
+    {
+        // Copies drift apart in phase, so they add in power: 1 / sqrt(copies) keeps the loudness of one copy, and
+        // sqrt 2 makes up for the equal-power pan, which puts each copy at -3 dB on each side.
+        if (copies != cachedGainCopies)
+        {
+            cachedGainCopies = copies;
+            stackGain = (float) std::sqrt (2.0 / copies);
+        }
+        const float gain1 = level1 * (1.0f - mix) * stackGain;
+        const float gain2 = level2 * mix * stackGain;
+
+        StereoSample out;
+        for (int k = 0; k < copies; ++k)
+        {
+            const float o1 = osc1[(size_t) k].nextSample();
+            const float o2 = osc2[(size_t) k].nextSample();
+            const float s = o2 * gain2 + o1 * gain1;
+            out.left += s * panLeft[(size_t) k];
+            out.right += s * panRight[(size_t) k];
+        }
+        return out;
+    }
 
     // The copy's offset in cents for a stack of `copies` copies spread over +-detuneCents.
     static double unisonOffsetCents (int copy, int copies, double detuneCents) noexcept;
@@ -52,6 +95,10 @@ public:
     static double startPhase (int copy) noexcept;
 
 private:
+    void updatePitch (double commonSemitones, int copies, float detuneCents) noexcept;
+    void updatePulseWidth (double pulseWidth, int copies) noexcept;
+    void updateSpread (int copies, float spread) noexcept;
+
     std::array<BandLimitedOscillator, maxCopies> osc1, osc2;
     std::array<double, maxCopies> unisonRatio{};
     std::array<float, maxCopies> panLeft{}, panRight{};

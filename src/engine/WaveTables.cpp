@@ -6,12 +6,12 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double pi = twoPi / 2.0;
-constexpr int mostHarmonics = 1024; // a full band down to about 21 Hz at 44.1 kHz
+constexpr int mostHarmonics = 1024; // a full band down to about 19 Hz at 44.1 kHz
 } // namespace
 
 int WaveTables::harmonicsAt (int level) noexcept
 {
-    return std::max (1, (int) std::floor (mostHarmonics / std::pow (2.0, level * 0.5)));
+    return std::max (1, (int) std::floor (mostHarmonics / std::pow (2.0, level / 3.0)));
 }
 
 const WaveTables& WaveTables::instance()
@@ -55,8 +55,8 @@ WaveTables::WaveTables()
 
 const float* WaveTables::sawFor (double dt) const noexcept
 {
-    // Harmonic h sits at h * dt cycles per sample and must stay below one half.
-    const double allowed = dt > 0.0 ? 0.5 / dt : (double) mostHarmonics;
+    // Harmonic h sits at h * dt cycles per sample and must stay below the highest allowed.
+    const double allowed = dt > 0.0 ? highestHarmonic / dt : (double) mostHarmonics;
     int level = 0;
     while (level < levels - 1 && harmonicCounts[(size_t) level] >= allowed)
         ++level;

@@ -4,14 +4,20 @@
 #include <vector>
 
 // Band-limited single cycles, built once and shared by every oscillator: a sine, and a falling saw at a range of
-// harmonic counts (half an octave apart). An oscillator reads the richest saw whose top harmonic still lies below
-// Nyquist at its pitch, so nothing folds back, whatever the note and the sample rate; a square is two saws, a
-// triangle the integral of that square.
+// harmonic counts (a third of an octave apart). An oscillator reads the richest saw whose top harmonic still lies
+// below 0.45 of the sample rate at its pitch, so nothing folds back, whatever the note and the sample rate; a
+// square is two saws, a triangle the integral of that square.
+//
+// The band stops short of Nyquist (19.8 kHz at 44.1 kHz) because a harmonic just under it has its mirror image
+// just above it, closer than any resampling filter can separate: the drive and the distortion would turn that
+// pair into loud inharmonic tones. Nothing up there is heard, and the third-octave steps keep the top of the band
+// at least as high as half-octave steps up to Nyquist did.
 class WaveTables
 {
 public:
     static constexpr int size = 4096; // samples per cycle; each table carries one guard sample for interpolation
-    static constexpr int levels = 21;
+    static constexpr int levels = 31;
+    static constexpr double highestHarmonic = 0.45; // cycles per sample
 
     // Builds the tables on first use; call it once off the audio thread (a voice's constructor does).
     static const WaveTables& instance();

@@ -99,6 +99,7 @@ void ParameterStateManager::recordChange (const juce::String& id, float newValue
 
 void ParameterStateManager::postStateChanged() const
 {
+    stateChangeBroadcaster.sendChangeMessage();
     if (!onStateChanged)
         return;
     juce::MessageManager::callAsync ([callback = onStateChanged] { callback(); });
@@ -217,6 +218,7 @@ void ParameterStateManager::restoreOwnership (const std::map<juce::String, Owner
         state.owner = atDefault ? Owner::Default : given != owners.end() ? given->second : Owner::User;
     }
 
+    stateChangeBroadcaster.sendChangeMessage();
     if (onStateChanged)
         onStateChanged();
 }

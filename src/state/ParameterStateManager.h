@@ -33,6 +33,9 @@ public:
 
     // Posted to the message thread after every change of ownership, lock, revert, reset, undo or redo.
     std::function<void()> onStateChanged;
+    // The same news for any number of listeners, coalesced, on the message thread: a view showing an owner colour
+    // listens here instead of polling.
+    juce::ChangeBroadcaster& stateChanges() const noexcept { return stateChangeBroadcaster; }
     // Called with every new trap (None included) once the start-up tick has run.
     std::function<void (SilenceTrap)> onSilenceTrapChanged;
 
@@ -83,6 +86,7 @@ public:
     bool isInSilenceTrap() const { return detectSilenceTrap() != SilenceTrap::None; }
 
 private:
+    mutable juce::ChangeBroadcaster stateChangeBroadcaster;
     void recordChange (const juce::String& id, float newValueInRealUnits);
     void postStateChanged() const;
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;

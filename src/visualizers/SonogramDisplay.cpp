@@ -25,8 +25,8 @@ juce::Colour SonogramDisplay::magnitudeToColourTinted (float intensity, juce::Co
 
 void SonogramDisplay::resized()
 {
-    const auto width = std::max (getWidth(), 1);
-    const auto height = std::max (getHeight(), 1);
+    const auto width = juce::jlimit (1, maxImageWidth, getWidth());
+    const auto height = juce::jlimit (1, maxImageHeight, getHeight());
     if (image.isValid() && image.getWidth() == width && image.getHeight() == height)
         return;
     image = juce::Image (juce::Image::RGB, width, height, true);
@@ -59,7 +59,13 @@ void SonogramDisplay::timerCallback()
 
 void SonogramDisplay::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
-    if (image.isValid())
-        g.drawImage (image, getLocalBounds().toFloat());
+    if (!image.isValid())
+    {
+        g.fillAll (backgroundColour);
+        return;
+    }
+    // The image is opaque and covers the whole display: no background under it. Stretched, its pixels are
+    // repeated rather than blended, which is cheaper and keeps the columns crisp.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (image, getLocalBounds().toFloat());
 }

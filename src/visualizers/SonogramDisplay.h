@@ -9,12 +9,19 @@
 
 // Frequency history as heat: every analysed block adds one column at the right, top row 20 kHz, bottom 20 Hz,
 // tinted by who shaped each frequency.
+//
+// The history image is at most maxImageWidth x maxImageHeight pixels and is stretched over a larger display: a
+// full-screen pop-out at full resolution would shift and repaint millions of pixels thirty times a second for
+// detail no eye can read in a scrolling heat map.
 class SonogramDisplay : public VisualizerDisplay
 {
 public:
     FrequencyEngine engine;
     LiveModulation live;
     std::atomic<double> sampleRate{ 48000.0 };
+
+    static constexpr int maxImageWidth = 640;
+    static constexpr int maxImageHeight = 360;
 
     void setBackgroundColour (juce::Colour background);
     const juce::Image& getImage() const noexcept { return image; }

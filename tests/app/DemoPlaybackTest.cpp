@@ -60,7 +60,7 @@ TEST (DemoPlayback, InitStopsTheDemoAndTheSelectorLosesItsOwner)
     EXPECT_EQ (player.getCurrentSequence(), pad) << "the pattern stays chosen, ready to play again";
     EXPECT_EQ (selectorColour(), Theme::textPrimary);
 
-    // The strip's timer must not hand the pattern back to the assistant.
+    // The strip must not hand the pattern back to the assistant later.
     pumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (selectorColour(), Theme::textPrimary);
     EXPECT_EQ (selector.getText(), pad->displayName);

@@ -28,7 +28,7 @@ protected:
         return strip.getPlayButton().findColour (juce::DrawableButton::backgroundColourId);
     }
 
-    // Lets the strip's 10 Hz timer run a couple of times.
+    // Lets the refreshes the strip has scheduled run.
     static void waitForTicks()
     {
         pumpMessagesUntil ([] { return false; }, 250);

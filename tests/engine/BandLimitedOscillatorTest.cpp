@@ -51,6 +51,29 @@ TEST (BandLimitedOscillator, HighNotesKeepTheirAliasingFiftyDecibelsDown)
         }
 }
 
+// The saturators, each at its maximum: the band-limited wave goes in, the curve makes new harmonics far above
+// Nyquist, and what folds back must stay 45 dB down.
+TEST (BandLimitedOscillator, HighNotesThroughFullDriveOrDistortionKeepTheirAliasingFortyFiveDecibelsDown)
+{
+    struct Stage
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, float>> settings;
+    };
+    const Stage stages[] = {
+        { "filter drive 1", { { "filter_drive", 1.0f } } },
+        { "distortion 1", { { "dist_enabled", 1.0f }, { "dist_amount", 1.0f } } },
+    };
+    for (const auto& stage : stages)
+        for (const auto& w : waveforms)
+            for (int note : { 84, 96, 103 })
+            {
+                const double aliasing = voiceAliasingDb (w.index, note, stage.settings);
+                std::printf ("  aliasing %-14s %-8s note %3d: %6.1f dB\n", stage.name, w.name, note, aliasing);
+                EXPECT_LE (aliasing, -45.0) << stage.name << ", " << w.name << ", note " << note;
+            }
+}
+
 TEST (BandLimitedOscillator, StaysBoundedAndInPhaseRangeAtAnyPitch)
 {
     for (int waveform = 0; waveform <= 3; ++waveform)

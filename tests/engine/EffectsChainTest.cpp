@@ -121,7 +121,9 @@ TEST (EffectsChain, DistortionSoftClipsWithTheChosenDrive)
 
         fixture.chain.process (buffer);
 
-        EXPECT_NEAR (SignalAnalysis::peak (buffer), c.expectedPeak, 1.0e-5f)
+        // The curve is anti-aliased (its mean between samples, at twice the rate, filtered back down), so a crest
+        // lands near the plain curve's value rather than on it; a full drive's edges ring a hair past it.
+        EXPECT_NEAR (SignalAnalysis::peak (buffer), c.expectedPeak, 0.005f)
             << "amount " << c.amount << " peak " << c.inputPeak;
     }
 }

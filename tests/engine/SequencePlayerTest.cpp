@@ -2,6 +2,7 @@
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/TembraAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalAnalysis.h"
 
@@ -314,6 +315,36 @@ TEST_F (SequencePlayerTest, StopEndsEverySoundingNoteOnceAndReportsTheStopOnce)
     player.deliverPendingNotifications();
     EXPECT_EQ (listener.takeEvents(),
                juce::StringArray ({ "off 62", "off 69", "off 72", "off 77", "off 79", "off 84", "stopped" }));
+    player.removeListener (&listener);
+}
+
+// Nobody calls deliverPendingNotifications here: the player hands the audio thread's events over by itself while it
+// plays, keeps doing so until the stop and the last note-offs are through, and starts again with the next start.
+TEST_F (SequencePlayerTest, EventsReachTheListenersOnTheirOwnUntilTheStopIsThroughAndAgainAfterARestart)
+{
+    RecordingListener listener;
+    player.addListener (&listener);
+    PlayerDriver driver (player, 44100.0);
+    auto heard = [&] (const char* event) { return listener.events.contains (event); };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        play ("fx_stab");
+        driver.advance (4096);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.events.size() > 1; }, 2000)) << "round " << round;
+        EXPECT_TRUE (listener.events[1].startsWith ("on ")) << listener.events.joinIntoString (", ");
+
+        player.stop();
+        driver.advance (512);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return heard ("stopped"); }, 2000)) << "round " << round;
+        int ons = 0, offs = 0;
+        for (const auto& event : listener.takeEvents())
+        {
+            ons += event.startsWith ("on ") ? 1 : 0;
+            offs += event.startsWith ("off ") ? 1 : 0;
+        }
+        EXPECT_EQ (ons, offs) << "every lit key is put out, round " << round;
+    }
     player.removeListener (&listener);
 }
 
