@@ -24,3 +24,11 @@ if(TEMBRA_FUZZ)
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+if(TEMBRA_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # JUCE copies an empty MemoryBlock with memcpy (nullptr, nullptr, 0) (every juce::URL copy does); no byte
+    # moves, but the call breaks memcpy's non-null contract and would stop every test that copies a URL. Only
+    # that one check, and only in the framework's core, is left out.
+    set_source_files_properties(${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
+endif()

@@ -28,7 +28,9 @@ inline void initialise (const std::function<void (const juce::File& folder)>& wr
 
     // Never shut down: the framework's shutdown at exit ran after the targets' own statics were gone and freed
     // its list of singletons twice. The process ends right after anyway.
-    new juce::ScopedJuceInitialiser_GUI();
+    // Held by a static pointer so the leak checker sees it as still in use at exit.
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    (void) framework;
     const auto home = juce::File::createTempFile ("tembra-fuzz-home");
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

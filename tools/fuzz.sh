@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of seconds:  tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
-# TARGET is one of: reply, patch, settings, params (the files fuzz/TARGET_fuzzer.cpp).
+# TARGET is one of: reply, patch, settings, params, midi (the files fuzz/TARGET_fuzzer.cpp).
 #
 # The target is built with AddressSanitizer + UndefinedBehaviorSanitizer into build-sanitize/ (shared with
 # tools/sanitize.sh). Its corpus lives in build-sanitize/fuzz/corpus/TARGET and starts from Tembra's own files
@@ -24,7 +24,11 @@ fi
 export CC="${CC:-clang-14}" CXX="${CXX:-clang++-14}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR=1
 build="${TEMBRA_SANITIZE_DIR:-$root/build-sanitize}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# TEMBRA_FUZZ_CXXFLAGS replaces the optimisation and debug flags, e.g. "-O1 -gline-tables-only" for a build that
+# only has to fuzz for a short while (use its own TEMBRA_SANITIZE_DIR then).
+flags=()
+[ -n "${TEMBRA_FUZZ_CXXFLAGS:-}" ] && flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$TEMBRA_FUZZ_CXXFLAGS -DNDEBUG")
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
     -DTEMBRA_SANITIZE=address,undefined -DTEMBRA_FUZZ=ON >/dev/null
 cmake --build "$build" -j "${TEMBRA_JOBS:-$(nproc)}" --target "fuzz-$target"
 

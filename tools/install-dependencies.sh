@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Tembra needs to build, run and test on Debian 12. Safe to run again: it only installs what is
-# missing. Needs root or sudo the first time.
+# Installs what Tembra needs to build, run and test on Debian 12 (with --checks also what the sanitizer and fuzz
+# builds need). Safe to run again: it only installs what is missing. Needs root or sudo the first time.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,11 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth x11-utils xdotool imagemagick openbox sox jackd2 libasound2-plugins tesseract-ocr tesseract-ocr-eng
 )
+
+# The checked builds (tools/sanitize.sh, tools/fuzz.sh) need clang and its sanitizer runtimes: --checks adds them.
+if [ "${1:-}" = "--checks" ]; then
+    packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

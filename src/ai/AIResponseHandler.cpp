@@ -99,8 +99,9 @@ juce::String AIResponseHandler::withoutControlCharacters (const juce::String& js
     auto isUnwanted = [] (juce::juce_wchar c)
     { return (c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7f; };
 
-    juce::String result;
-    result.preallocateBytes (jsonText.getNumBytesAsUTF8());
+    // Collected as bytes: appending character by character to a juce::String measures the whole string each
+    // time, which made a reply of a few hundred kilobytes take seconds.
+    juce::MemoryOutputStream result ((size_t) jsonText.getNumBytesAsUTF8() + 1);
     auto p = jsonText.getCharPointer();
     bool inString = false;
     while (!p.isEmpty())
@@ -130,17 +131,17 @@ juce::String AIResponseHandler::withoutControlCharacters (const juce::String& js
                     continue;
                 }
             }
-            result << juce::String::charToString (c);
+            result.appendUTF8Char (c);
             if (kind != 0)
             {
-                result << juce::String::charToString (kind);
+                result.appendUTF8Char (kind);
                 p = escape;
             }
             continue;
         }
-        result << juce::String::charToString (c);
+        result.appendUTF8Char (c);
     }
-    return result;
+    return result.toUTF8();
 }
 
 juce::var AIResponseHandler::parseReplyObject (const juce::String& replyText)

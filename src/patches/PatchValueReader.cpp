@@ -27,6 +27,9 @@ juce::String describe (const juce::var& value)
         return "a list";
     if (value.isObject())
         return "an object";
+    // The framework's number formatting converts to int on the way, which is undefined for these.
+    if (const auto number = (double) value; value.isDouble() && !std::isfinite (number))
+        return std::isnan (number) ? "nan" : (number > 0 ? "inf" : "-inf");
     return value.toString();
 }
 

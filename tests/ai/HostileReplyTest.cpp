@@ -62,6 +62,19 @@ TEST (HostileReply, ReplyTextsThatOnceCrashedAreAParseFailure)
     EXPECT_EQ (repaired.content, juce::String (juce::CharPointer_UTF8 ("warm\xef\xbf\xbd pad")));
 }
 
+TEST (HostileReply, AReplyNearItsSizeLimitIsReadAtOnce)
+{
+    // Cleaning a reply once took time growing with the square of its length: about 3 s for half a megabyte,
+    // minutes in a sanitizer build. Read in one pass it takes milliseconds; the bound leaves room for a slow run.
+    const auto explanation = juce::String::repeatedString ("a warm pad ", 40 * 1000);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto response = AIResponseHandler::parseResponse ("{\"explanation\": \"" + explanation + "\"}");
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    ASSERT_TRUE (response.success);
+    EXPECT_LT (elapsedMs, 1500.0);
+}
+
 TEST (HostileReply, ProviderBodiesThatOnceCrashedFailTheRequest)
 {
     ModelServer server;
