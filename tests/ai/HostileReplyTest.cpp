@@ -72,7 +72,7 @@ TEST (HostileReply, AReplyNearItsSizeLimitIsReadAtOnce)
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
 
     ASSERT_TRUE (response.success);
-    EXPECT_LT (elapsedMs, 1500.0);
+    EXPECT_LT (elapsedMs, 500.0);
 }
 
 TEST (HostileReply, ProviderBodiesThatOnceCrashedFailTheRequest)
