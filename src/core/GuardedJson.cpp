@@ -7,6 +7,8 @@ namespace
 // The parser gathers an integer's digits in a 64-bit integer before it looks for a fraction or an exponent, so a
 // longer run of leading digits overflows it. No value Tembra reads needs more.
 constexpr int maxIntegerDigits = 18;
+// It gathers an exponent's digits (leading zeros aside) in an int, which more than nine of them overflow.
+constexpr int maxExponentDigits = 9;
 
 juce::String describeSize (juce::int64 bytes)
 {
@@ -31,11 +33,13 @@ struct ShapeScan
 {
     int deepest = 0;
     int longestInteger = 0;
+    int longestExponent = 0;
 
     ShapeScan (const juce::String& text, int stopAbove)
     {
         int depth = 0;
         int integerDigits = 0;
+        int exponentDigits = -1; // -1: not in an exponent
         bool inInteger = false;
         char quote = 0;
 
@@ -62,10 +66,17 @@ struct ShapeScan
             // A number's fraction and exponent do not pass through the integer accumulator; anything else ends it.
             if (digit || c == '.' || c == 'e' || c == 'E' || c == '+' || (c == '-' && integerDigits > 0))
             {
+                if (c == 'e' || c == 'E')
+                    exponentDigits = 0;
+                else if (c == '.')
+                    exponentDigits = -1;
+                else if (digit && exponentDigits >= 0 && (exponentDigits > 0 || c != '0'))
+                    longestExponent = juce::jmax (longestExponent, ++exponentDigits);
                 integerDigits = juce::jmax (integerDigits, 1);
                 continue;
             }
             integerDigits = 0;
+            exponentDigits = -1;
 
             if (c == '"' || c == '\'')
             {
@@ -107,6 +118,9 @@ juce::Result parseGuardedJson (const juce::String& outsideText, const JsonLimits
         return juce::Result::fail ("is nested too deeply (more than " + juce::String (limits.maxDepth) + " levels)");
     if (shape.longestInteger > maxIntegerDigits)
         return juce::Result::fail ("holds a number with more than " + juce::String (maxIntegerDigits) + " digits");
+    if (shape.longestExponent > maxExponentDigits)
+        return juce::Result::fail ("holds a number with an exponent of more than " + juce::String (maxExponentDigits) +
+                                   " digits");
 
     juce::var parsed;
     const auto parse = juce::JSON::parse (text, parsed);
