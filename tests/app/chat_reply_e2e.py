@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from model_server_process import ModelServerProcess  # noqa: E402
-from app_harness import AppSession, main_arguments, reported_failure  # noqa: E402
+from app_harness import AppSession, main_arguments, reported_failure, wait_for  # noqa: E402
 
 OLLAMA_PORT = 11434
 PROMPT_BOX = (1050, 572)  # inside the chat panel's prompt box at the window's starting size
@@ -62,16 +62,6 @@ def session_events(app):
         with open(path, encoding="utf-8") as log:
             events += [json.loads(line) for line in log if line.strip()]
     return events
-
-
-def wait_for(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 args = main_arguments(__doc__)

@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from model_server_process import ModelServerProcess  # noqa: E402
-from app_harness import AppSession, HarnessError, main_arguments, reported_failure  # noqa: E402
+from app_harness import AppSession, HarnessError, main_arguments, reported_failure, wait_for  # noqa: E402
 
 OLLAMA_PORT = 11434
 PROMPT_BOX = (1050, 572)         # the chat's prompt box at the window's starting size
@@ -26,16 +26,6 @@ PICKER_LOCAL = (250, 176)        # "Local AI (Ollama)" inside the 500 x 340 pick
 SETTINGS_MODEL_BOX = (225, 331)  # the local model box inside the 450 x 640 settings dialog
 SETTINGS_OK_FROM_BOTTOM_RIGHT = (150, 35)  # OK sits left of Cancel in the dialog's bottom row
 REPLY = {"parameters": {"filter_cutoff": 900}, "explanation": "Darker: the filter closes."}
-
-
-def wait_for(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def find_window(app, title):

@@ -14,11 +14,10 @@ import gzip
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from model_server_process import ModelServerProcess  # noqa: E402
-from app_harness import SETTLED_SETTINGS, AppSession, main_arguments, reported_failure  # noqa: E402
+from app_harness import SETTLED_SETTINGS, AppSession, main_arguments, reported_failure, wait_for  # noqa: E402
 
 TOKEN = "5f0c1d2e-e2e0-4b7a-9c3d-0123456789ab"
 BANNER_BACKGROUND = (0x1E, 0x2A, 0x2E)
@@ -33,16 +32,6 @@ def pixel(path, x, y):
 
 def near(colour, reference, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, reference))
-
-
-def wait_for(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 args = main_arguments(__doc__)

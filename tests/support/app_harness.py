@@ -65,6 +65,14 @@ def _wait_until(condition, timeout, interval=0.1):
     return condition()
 
 
+def wait_for(condition, timeout, what):
+    """Polls `condition` until it returns something true and returns that; fails the check after `timeout` s."""
+    result = _wait_until(condition, timeout, interval=0.2)
+    if result:
+        return result
+    raise AssertionError("timed out waiting for " + what)
+
+
 def _lock_is_free(path):
     if not os.path.exists(path):
         return True
