@@ -95,6 +95,65 @@ struct ShapeScan
         }
     }
 };
+
+int hexDigitsValue (const char* p)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[i]);
+        if (digit < 0)
+            return -1;
+        value = (value << 4) | digit;
+    }
+    return value;
+}
+
+// The framework writes a character beyond U+FFFF (an emoji in a chat message, say) as a pair of \u escapes, the
+// two halves of its UTF-16 form, but reads each escape back as a character of its own, so every save and load
+// turned such a character into two broken ones. The pairs are joined into the character itself before parsing;
+// a half without its partner becomes U+FFFD. An escaped backslash is skipped whole, so "\\uD83D" stays text.
+juce::String withSurrogatePairsJoined (const juce::String& text)
+{
+    if (!text.contains ("\\u"))
+        return text;
+
+    juce::MemoryOutputStream joined ((size_t) text.getNumBytesAsUTF8() + 1);
+    for (auto* p = text.toRawUTF8(); *p != 0;)
+    {
+        if (p[0] != '\\' || p[1] == 0)
+        {
+            joined.writeByte (*p++);
+            continue;
+        }
+        if (p[1] != 'u')
+        {
+            joined.write (p, 2);
+            p += 2;
+            continue;
+        }
+
+        const auto high = hexDigitsValue (p + 2);
+        if (high < 0xd800 || high > 0xdfff)
+        {
+            joined.write (p, 2); // the parser reads the four digits (or refuses them) itself
+            p += 2;
+            continue;
+        }
+        const auto low = (high <= 0xdbff && p[6] == '\\' && p[7] == 'u') ? hexDigitsValue (p + 8) : -1;
+        if (low >= 0xdc00 && low <= 0xdfff)
+        {
+            joined.appendUTF8Char ((juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00)));
+            p += 12;
+        }
+        else
+        {
+            joined.appendUTF8Char (0xfffd);
+            p += 6;
+        }
+    }
+    return joined.toUTF8();
+}
 } // namespace
 
 int jsonNestingDepth (const juce::String& text, int stopAbove)
@@ -112,7 +171,7 @@ juce::Result parseGuardedJson (const juce::String& outsideText, const JsonLimits
 
     // The parser's whitespace skipping steps over a whole (supposed) sequence at once, so broken UTF-8 is repaired
     // first.
-    const auto text = withValidUtf8 (outsideText);
+    const auto text = withSurrogatePairsJoined (withValidUtf8 (outsideText));
     const ShapeScan shape (text, limits.maxDepth);
     if (shape.deepest > limits.maxDepth)
         return juce::Result::fail ("is nested too deeply (more than " + juce::String (limits.maxDepth) + " levels)");

@@ -62,6 +62,35 @@ TEST (GuardedJson, AcceptsWhatFitsAndRejectsWhatDoesNotWithAClearMessage)
 }
 
 // The inputs that used to kill the process: a megabyte of "[" and the same inside a model's reply text.
+TEST (GuardedJson, CharactersBeyondTheBasicPlaneSurviveASaveAndLoad)
+{
+    // The framework writes these as two \u escapes and once read them back as two broken characters.
+    const juce::String keys (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9 keys"));
+    juce::var result;
+    ASSERT_TRUE (
+        parseGuardedJson (juce::JSON::toString (juce::var (juce::Array<juce::var>{ keys })), smallLimits, result)
+            .wasOk());
+    EXPECT_EQ (result[0].toString(), keys);
+
+    const struct
+    {
+        const char* json;
+        const char* expected; // UTF-8
+    } cases[] = {
+        { R"(["\uD83C\uDFB9"])", "\xf0\x9f\x8e\xb9" },
+        { R"(["\\uD83D"])", "\\uD83D" },                 // an escaped backslash, then plain text
+        { R"(["\uD83D alone"])", "\xef\xbf\xbd alone" }, // half a pair
+        { R"(["\uDFB9\uD83C"])", "\xef\xbf\xbd\xef\xbf\xbd" },
+        { R"(["\u00e9\n"])", "\xc3\xa9\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        ASSERT_TRUE (parseGuardedJson (c.json, smallLimits, result).wasOk());
+        EXPECT_EQ (result[0].toString(), juce::String (juce::CharPointer_UTF8 (c.expected)));
+    }
+}
+
 TEST (GuardedJson, HugeNestingFailsQuicklyForEverySource)
 {
     const auto brackets = repeated ("[", 1000 * 1000);
