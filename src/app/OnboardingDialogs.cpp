@@ -43,7 +43,7 @@ class OnboardingWindow : public juce::DialogWindow
 public:
     OnboardingWindow (const juce::String& name, juce::Component* content, juce::Component& centreAround,
                       bool closable) :
-        juce::DialogWindow (name, Theme::background, false, true)
+        juce::DialogWindow (name, Theme::background, false, false)
     {
         setUsingNativeTitleBar (true);
         setContentOwned (content, true);
@@ -53,6 +53,9 @@ public:
         // Without a screen (a test run) there is no monitor to centre on.
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
             centreAroundComponent (&centreAround, getWidth(), getHeight());
+        // Only now, at its size: a window put on the desktop first could be handed back the window system's
+        // late answer about its first, default size and stay that small.
+        addToDesktop();
     }
 
     void closeButtonPressed() override { exitModalState (0); }
