@@ -9,6 +9,13 @@ list(FILTER TEMBRA_CORE_SOURCES EXCLUDE REGEX "/src/app/Main\\.cpp$")
 
 add_library(tembra_core STATIC ${TEMBRA_CORE_SOURCES})
 target_include_directories(tembra_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# The plugins link the same library into shared objects: position-independent, and exporting nothing of its own so
+# two instruments (or a host built on the same framework) never bind to each other's copy.
+set_target_properties(tembra_core PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
 
 set(TEMBRA_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
@@ -17,6 +24,9 @@ set(TEMBRA_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # The plugin test host loads the built bundles with the framework's own hosting.
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
     JUCE_APPLICATION_NAME_STRING="Tembra"
     JUCE_APPLICATION_VERSION_STRING="1.0.2-beta")
 target_compile_definitions(tembra_core PRIVATE ${TEMBRA_JUCE_DEFINITIONS})
