@@ -13,9 +13,10 @@ ROWS = [
     ["engine"],
     ["state"],
     ["diagnostics", "ai", "patches", "render", "midi"],
+    ["instrument"],
     ["ui"],
     ["editor", "chat", "visualizers"],
-    ["app"],
+    ["app", "plugin"],
 ]
 ROW_OF = {folder: index for index, row in enumerate(ROWS) for folder in row}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)

@@ -124,6 +124,7 @@ void AiSettings::load()
     }
 
     forEachSetting (*this, SettingReader{ json });
+    lastSynced = toVar();
     logLine ("Settings loaded: provider=" + aiProvider + ", cloud_preset=" + cloudPreset);
 }
 
@@ -153,18 +154,42 @@ bool AiSettings::save() const
         return false;
     }
 
-    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-    forEachSetting (*this, SettingWriter{ *object });
-
+    const auto mine = toVar();
     const auto file = getConfigFile();
+
+    // Another instance may have saved since this one last looked: its values stay unless this one changed them.
+    auto merged = mine;
+    juce::var onDisk;
+    if (file.existsAsFile() && readGuardedJsonFile (file, JsonSources::settingsFile, onDisk).wasOk() &&
+        isJsonObject (onDisk))
+    {
+        merged = onDisk;
+        for (const auto& property : mine.getDynamicObject()->getProperties())
+        {
+            const auto changedHere =
+                !isJsonObject (lastSynced) || !lastSynced.hasProperty (property.name) ||
+                juce::JSON::toString (lastSynced[property.name]) != juce::JSON::toString (property.value);
+            if (changedHere || !onDisk.hasProperty (property.name))
+                merged.getDynamicObject()->setProperty (property.name, property.value);
+        }
+    }
+
     // The file holds the cloud API key, so it is written for its owner's eyes only.
-    if (!writePrivateFileAtomically (file, juce::JSON::toString (juce::var (object.get()), true, 15)))
+    if (!writePrivateFileAtomically (file, juce::JSON::toString (merged, true, 15)))
     {
         logLine ("Could not save settings to " + file.getFullPathName());
         return false;
     }
+    lastSynced = mine;
     logLine ("Settings saved to " + file.getFullPathName());
     return true;
+}
+
+juce::var AiSettings::toVar() const
+{
+    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    forEachSetting (*this, SettingWriter{ *object });
+    return juce::var (object.get());
 }
 
 juce::String AiSettings::getInstallId()

@@ -29,8 +29,11 @@ public:
     // among them, are never lost; the current values stay and getUnreadableFile() says where the file went.
     void load();
 
-    // Rewrites the whole file, owner-only and atomically (a failed write keeps the previous file). Returns whether
-    // the file now holds these settings. Never writes over a file that could not be read and could not be moved.
+    // Writes the settings this instance changed since it last loaded or saved, owner-only and atomically (a failed
+    // write keeps the previous file). The app and every plugin instance share the one file, so it is read again
+    // first and what this instance did not change keeps whatever another instance wrote there meanwhile. Returns
+    // whether the file now holds these settings. Never writes over a file that could not be read and could not be
+    // moved.
     bool save() const;
 
     // What load() found when the settings file could not be read: why, and where the file now is (no file when
@@ -81,6 +84,10 @@ public:
 private:
     void setAsideUnreadableFile (const juce::File& file, const juce::String& reason);
 
+    juce::var toVar() const;
+
     UnreadableFile unreadableFile;
     bool keepUnreadableFile = false;
+    // The values as this instance last read or wrote them: what save() compares against to find its own changes.
+    mutable juce::var lastSynced;
 };

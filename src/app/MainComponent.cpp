@@ -2,37 +2,20 @@
 
 #include "app/AudioDeviceMemory.h"
 #include "app/OnboardingDialogs.h"
-#include "app/SessionLogLinks.h"
-#include "editor/KeyboardControlPanel.h"
-#include "editor/ParamLockUI.h"
 #include "editor/SettingsDialog.h"
-#include "ui/Theme.h"
-#include "visualizers/OwnershipAttribution.h"
-
-namespace
-{
-constexpr int bottomBarHeight = BottomBar::height;
-}
 
 MainComponent::MainComponent()
 {
-    lookAndFeel.stateManager = &paramStateManager;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-
-    linkAssistant();
-
     OnboardingDialogs::Links links;
     links.openSettings = [this] (std::function<void()> closed) { openSettings (std::move (closed)); };
-    links.addSystemMessage = [this] (const juce::String& text) { chatPanel.addMessage (ChatMessage::system (text)); };
-    links.settingsChanged = [this]
-    {
-        aiService.applySettings (aiService.settings);
-        updateChatReady();
-    };
+    links.addSystemMessage = [this] (const juce::String& text)
+    { instrument.getConversation().addMessage (ChatMessage::system (text)); };
+    links.settingsChanged = [this] { view.applySettings(); };
     onboardingHost = std::make_unique<OnboardingDialogs> (*this, std::move (links));
 
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
+    addAndMakeVisible (view);
     setSize (defaultWidth, defaultHeight);
     openAudioDevice();
 
@@ -40,136 +23,46 @@ MainComponent::MainComponent()
     resumeHandler->onDeviceResumed = [this]
     { AudioDeviceResumeHandler::reprepareForCurrentDevice (deviceManager, processor); };
 
-    addAndMakeVisible (synthPanel);
-    addAndMakeVisible (chatPanel);
-    setUpBottomBar();
     startTimer (250);
-
     midiManager.openRememberedDevices();
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
-
-    createParameterAttachments();
-    synthPanel.setKeyboardState (&keyboardState);
-    auto strip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
-    strip->setParameterStateManager (&paramStateManager);
-    strip->setKeyboardState (&keyboardState);
-    keyboardStrip = strip.get();
-    synthPanel.setKeyboardControlPanel (std::move (strip));
-    patchManager.onNewPatch = [this] { keyboardStrip->forgetChoices(); };
-    synthPanel.setMidiManager (&midiManager);
-    synthPanel.setParameterStateManager (&paramStateManager);
     connectMidi();
 
-    // Posted by the manager: the message may arrive after the window has gone.
-    paramStateManager.onStateChanged = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        if (safeThis != nullptr)
-        {
-            safeThis->synthPanel.repaint();
-            safeThis->refreshVisualizerColours();
-        }
-    };
-
-    aiService.setSequencePlayer (&processor.sequencePlayer);
-
-    setupWaveformButtonCallbacks();
-
-    PatchManager::installFactoryPresets();
-    connectChat();
     queueStartupDialogs();
-    updateChatReady();
     startUpdateCheck();
-    logCurrentSessionMeta();
-    updateTooltipVisibility();
-    chatPanel.setVisualizerMode (aiService.settings.showVisualizer, aiService.settings.visualizerType);
-    refreshVisualizerColours();
-
-    // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
-    ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
-}
-
-void MainComponent::linkAssistant()
-{
-    aiService.setParameterStateManager (&paramStateManager);
-
-    // The log may be missing (an unwritable data folder); everyone then simply logs nothing.
-    sessionLogger = openSessionLog (aiService.settings.getInstallId());
-    auto* logger = sessionLogger.get();
-    aiService.setSessionLogger (logger);
-    linkSessionLog (logger, paramStateManager);
-    linkSessionLog (logger, processor);
-    patchManager.setSessionLogger (logger);
-    linkUploader();
-
-    patchManager.setStateManager (&paramStateManager);
-    patchManager.setSequencePlayer (&processor.sequencePlayer);
-    chatConversation.setAIService (&aiService);
-}
-
-void MainComponent::refreshVisualizerColours()
-{
-    chatPanel.getVisualizers().setAttribution (
-        OwnershipAttribution::buildSnapshot (processor.apvts, &paramStateManager));
+    instrument.logSettingsInUse();
 }
 
 void MainComponent::connectMidi()
 {
-    chatPanel.escapeTakenElsewhere = [this] { return cancelPendingMidiLearn(); };
     // All four are called on the message thread.
-    midiManager.onMappingLearned = [this] (int, const juce::String&) { refreshMidiIndicators(); };
-    midiManager.onLearnTargetReplaced = [this] (const juce::String&) { refreshMidiIndicators(); };
-    midiManager.onMappingsCleared = [this] { refreshMidiIndicators(); };
+    midiManager.onMappingLearned = [this] (int, const juce::String&) { view.refreshMidiIndicators(); };
+    midiManager.onLearnTargetReplaced = [this] (const juce::String&) { view.refreshMidiIndicators(); };
+    midiManager.onMappingsCleared = [this] { view.refreshMidiIndicators(); };
     midiManager.onSaveFailed = [] (const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "MIDI Settings Not Saved",
                                                 message);
     };
 }
 
-bool MainComponent::cancelPendingMidiLearn()
-{
-    // Escape means something here only while a control waits for a controller.
-    if (!midiManager.isLearning())
-        return false;
-    midiManager.cancelLearn();
-    refreshMidiIndicators();
-    repaint();
-    return true;
-}
-
-void MainComponent::refreshMidiIndicators()
-{
-    synthPanel.setMidiManager (&midiManager);
-}
-
-void MainComponent::linkUploader()
-{
-    bugReportUploader = std::make_unique<BugReportUploader> (aiService.settings.shareSessionsForBugReports);
-    applyUploadSettings (*bugReportUploader, aiService.settings);
-    if (auto* logger = sessionLogger.get())
-    {
-        bugReportUploader->setSessionLogger (logger);
-        logger->setBugReportUploader (bugReportUploader.get());
-    }
-    aiService.setBugReportUploader (bugReportUploader.get());
-}
-
 void MainComponent::applyDiagnosticsSettings()
 {
-    if (bugReportUploader != nullptr)
-        applyUploadSettings (*bugReportUploader, aiService.settings);
+    if (auto* uploader = instrument.getBugReportUploader())
+        applyUploadSettings (*uploader, instrument.getSettings());
     maybeRunLegacyBackfill();
 }
 
 void MainComponent::maybeRunLegacyBackfill()
 {
-    backfillTrigger.maybeRun (aiService.settings, bugReportUploader.get(), sessionLogger.get());
+    backfillTrigger.maybeRun (instrument.getSettings(), instrument.getBugReportUploader(),
+                              instrument.getSessionLogger());
 }
 
 void MainComponent::startUpdateCheck()
 {
-    updateChecker = std::make_unique<UpdateChecker> (aiService.settings.bugReportEndpoint);
+    updateChecker = std::make_unique<UpdateChecker> (instrument.getSettings().bugReportEndpoint);
     updateChecker->checkAsync (
         [safeThis = juce::Component::SafePointer<MainComponent> (this)] (std::optional<UpdateInfo> update)
         {
@@ -194,21 +87,6 @@ void MainComponent::dismissUpdateNotice()
     resized();
 }
 
-void MainComponent::connectChat()
-{
-    chatPanel.onSendMessage = [this] (const juce::String& text, const PromptOverrides& overrides)
-    { aiService.handleUserMessage (text, chatPanel, overrides); };
-    chatPanel.onParameterQuestion = [this] (const juce::StringArray& ids, const juce::String& text)
-    { aiService.handleParameterQuestionPath (ids, text, chatPanel); };
-    chatPanel.onStopRequest = [this] { aiService.cancelPendingRequest (chatPanel); };
-    chatPanel.onVisualizerTypeChanged = [this] (const juce::String& type)
-    {
-        aiService.settings.visualizerType = type;
-        aiService.settings.save();
-        chatPanel.setVisualizerMode (aiService.settings.showVisualizer, type);
-    };
-}
-
 void MainComponent::openAudioDevice()
 {
     // The sound card chosen in an earlier run, or the system's default when none was chosen or it is gone.
@@ -220,7 +98,7 @@ void MainComponent::openAudioDevice()
             [safeThis = juce::Component::SafePointer<MainComponent> (this), notice]
             {
                 if (safeThis != nullptr)
-                    safeThis->chatPanel.addMessage (ChatMessage::system (notice));
+                    safeThis->instrument.getConversation().addMessage (ChatMessage::system (notice));
             });
 }
 
@@ -228,8 +106,8 @@ void MainComponent::queueStartupDialogs()
 {
     // Queued, so they appear once the window is on screen, one after the other: what became of unreadable
     // settings, the notice about sharing, then provider onboarding.
-    const auto plan = StartupDialogs::planFor (aiService.settings);
-    const auto unreadableSettings = StartupDialogs::unreadableSettingsText (aiService.settings);
+    const auto plan = StartupDialogs::planFor (instrument.getSettings());
+    const auto unreadableSettings = StartupDialogs::unreadableSettingsText (instrument.getSettings());
     juce::MessageManager::callAsync (
         [safeThis = juce::Component::SafePointer<MainComponent> (this), plan, unreadableSettings]
         {
@@ -265,7 +143,7 @@ void MainComponent::runStartupSteps (const StartupDialogs::Plan& plan)
                          // Closing the notice in any way counts as having seen it.
                          if (safeThis == nullptr)
                              return;
-                         StartupDialogs::recordSharingNoticeSeen (safeThis->aiService.settings);
+                         StartupDialogs::recordSharingNoticeSeen (safeThis->instrument.getSettings());
                          safeThis->maybeRunLegacyBackfill();
                          if (plan.runOnboarding)
                              safeThis->startOnboarding();
@@ -276,7 +154,7 @@ void MainComponent::startOnboarding()
 {
     if (onboardingHost == nullptr)
         return;
-    onboarding = std::make_unique<OnboardingFlow> (aiService.settings, *onboardingHost);
+    onboarding = std::make_unique<OnboardingFlow> (instrument.getSettings(), *onboardingHost);
     onboarding->start();
 }
 
@@ -292,7 +170,7 @@ void MainComponent::openSettings (std::function<void()> afterClose)
     deviceChoiceSaver = std::make_unique<DeviceChoiceSaver> (deviceManager);
 
     SettingsDialog::showDialog (
-        aiService.settings, &midiManager, &deviceManager, this, aiService.getSessionLogger(),
+        instrument.getSettings(), &midiManager, &deviceManager, this, instrument.getSessionLogger(),
         [safeThis = juce::Component::SafePointer<MainComponent> (this), afterClose = std::move (afterClose)]
         {
             juce::MessageManager::callAsync (
@@ -310,101 +188,31 @@ void MainComponent::openSettings (std::function<void()> afterClose)
 void MainComponent::settingsClosed()
 {
     deviceChoiceSaver.reset();
-    // The dialog edited the live settings in place; the assistant and the window follow them now.
-    aiService.applySettings (aiService.settings);
-    updateChatReady();
-    logCurrentSessionMeta();
-    updateTooltipVisibility();
-    chatPanel.setVisualizerMode (aiService.settings.showVisualizer, aiService.settings.visualizerType);
-    applyDiagnosticsSettings();
-}
-
-void MainComponent::updateChatReady()
-{
-    chatPanel.setAiReady (AiSettings::isConfiguredForUse (aiService.settings), {});
-}
-
-void MainComponent::updateTooltipVisibility()
-{
-    if (aiService.settings.showTooltips && tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
-    else if (!aiService.settings.showTooltips)
-        tooltipWindow.reset();
-}
-
-void MainComponent::logCurrentSessionMeta()
-{
-    if (auto* logger = aiService.getSessionLogger())
-    {
-        const auto& settings = aiService.settings;
-        logger->logSessionMeta (settings.aiProvider, settings.cloudPreset,
-                                settings.aiProvider == "local" ? settings.localModel : settings.cloudModel);
-    }
-}
-
-void MainComponent::setUpBottomBar()
-{
-    bottomBar.addTo (*this);
-    bottomBar.saveButton.onClick = [this] { patchManager.save (this, chatConversation); };
-    bottomBar.saveMenuButton.onClick = [this] { showSaveMenu(); };
-    bottomBar.loadButton.onClick = [this] { patchManager.load (this, chatConversation); };
-    bottomBar.initButton.onClick = [this] { patchManager.init (this, chatConversation); };
-    bottomBar.settingsButton.onClick = [this] { openSettings(); };
-
-    // What is on screen at start-up is the reference the asterisk compares against.
-    patchManager.takeSnapshot();
-    patchManager.onPatchChanged = [this] { updateStatusBar(); };
-    updateStatusBar();
-}
-
-void MainComponent::showSaveMenu()
-{
-    BottomBar::createSaveMenu().showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&bottomBar.saveMenuButton),
-        [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int item)
-        {
-            if (safeThis != nullptr)
-                safeThis->handleSaveMenuResult (item);
-        });
-}
-
-void MainComponent::handleSaveMenuResult (int item)
-{
-    if (item == BottomBar::saveAsItem)
-        patchManager.saveAs (this, chatConversation);
-    else if (item == BottomBar::saveAsCopyItem)
-        patchManager.saveAsCopy (this, chatConversation);
+    view.applySettings();
+    maybeRunLegacyBackfill();
 }
 
 void MainComponent::requestQuit()
 {
     // The question box runs its own loop; a second close click meanwhile must not stack a second question, and a
     // Save As chooser that is still open will answer the first one.
-    if (quitQuestionOpen || patchManager.isChooserOpen())
+    if (quitQuestionOpen || instrument.getPatchManager().isChooserOpen())
         return;
 
     quitQuestionOpen = true;
-    patchManager.whenSafeToClose (this, chatConversation,
-                                  [safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                                  {
-                                      if (safeThis != nullptr && safeThis->quit)
-                                          safeThis->quit();
-                                  });
+    instrument.getPatchManager().whenSafeToClose (this, instrument.getConversation(),
+                                                  [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                                  {
+                                                      if (safeThis != nullptr && safeThis->quit)
+                                                          safeThis->quit();
+                                                  });
     quitQuestionOpen = false;
-}
-
-void MainComponent::updateStatusBar()
-{
-    bottomBar.patchNameLabel.setText (patchManager.getDisplayName(), juce::dontSendNotification);
 }
 
 MainComponent::~MainComponent()
 {
-    ParamLockUI::askTembraCallback() = nullptr;
     onboarding.reset();
     deviceChoiceSaver.reset();
-    if (auto* logger = aiService.getSessionLogger())
-        logger->finalizeSession();
     stopTimer();
     midiManager.detachCallback();
     midiManager.onMappingLearned = nullptr;
@@ -412,19 +220,7 @@ MainComponent::~MainComponent()
     midiManager.onMappingsCleared = nullptr;
     midiManager.onSaveFailed = nullptr;
     resumeHandler.reset(); // the device closing below must not look like one that vanished
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     shutdownAudio();
-}
-
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (Theme::background);
-
-    const auto bottomStrip = getLocalBounds().removeFromBottom (juce::jmin (bottomBarHeight, getHeight()));
-    g.setColour (Theme::panelDark);
-    g.fillRect (bottomStrip);
-    g.setColour (Theme::inactive.withAlpha (0.3f));
-    g.fillRect (bottomStrip.withHeight (1));
 }
 
 void MainComponent::resized()
@@ -432,11 +228,7 @@ void MainComponent::resized()
     auto content = getLocalBounds();
     if (updateBanner != nullptr && updateBanner->isVisible())
         updateBanner->setBounds (content.removeFromTop (juce::jmin (UpdateNudgeBanner::height, content.getHeight())));
-    bottomBar.layOut (content.removeFromBottom (juce::jmin (bottomBarHeight, content.getHeight())));
-
-    // The right quarter is the assistant's side.
-    synthPanel.setBounds (content.removeFromLeft (juce::jmin (content.getWidth(), (int) (content.getWidth() * 0.75))));
-    chatPanel.setBounds (content);
+    view.setBounds (content);
 }
 
 void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -480,46 +272,13 @@ void MainComponent::queueMidi (const juce::MidiMessage& message)
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    // Esc cancels a pending MIDI learn first, then stops a pending assistant request, wherever the focus is.
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-        return chatPanel.handleEscape();
-
+    if (view.handleShortcut (key))
+        return true;
     if (key.getModifiers().isCommandDown())
     {
-        const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
-        if (letter == 'Z')
-        {
-            if (key.getModifiers().isShiftDown())
-                paramStateManager.redo();
-            else
-                paramStateManager.undo();
-            return true;
-        }
-        if (letter == 'N')
-        {
-            patchManager.init (this, chatConversation);
-            return true;
-        }
-        if (letter == 'O')
-        {
-            patchManager.load (this, chatConversation);
-            return true;
-        }
-        if (letter == 'S')
-        {
-            patchManager.save (this, chatConversation);
-            return true;
-        }
-        if (letter == 'Q')
-        {
-            requestQuit();
-            return true;
-        }
-    }
-    else if (key.getKeyCode() == juce::KeyPress::spaceKey)
-    {
-        // Exactly what the play button does, fallback pattern included.
-        keyboardStrip->togglePlay();
+        if (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) != 'Q')
+            return false;
+        requestQuit();
         return true;
     }
 
@@ -558,21 +317,7 @@ void MainComponent::shiftOctave (int delta)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) next));
 }
 
-void MainComponent::createParameterAttachments()
-{
-    panelBindings.createParameterAttachments();
-}
-
-void MainComponent::setupWaveformButtonCallbacks()
-{
-    panelBindings.setupWaveformButtonCallbacks();
-}
-
 void MainComponent::timerCallback()
 {
-    updateStatusBar();
-    // Assistant replies, undo and patches change the wave shapes without a click.
-    panelBindings.syncButtonGroups();
-    synthPanel.updateKeyboardRange ((int) processor.apvts.getRawParameterValue ("keyboard_octave")->load());
     midiManager.checkForDeviceChanges();
 }

@@ -68,22 +68,19 @@ ChatPanel::ChatPanel()
     setUpMenus();
     setUpFocusBar();
 
-    addMessage (createWelcomeMessage());
+    showConversation (ownConversation);
 }
 
 ChatPanel::~ChatPanel()
 {
+    conversation->removeListener (this);
     closeExpandedVisualizer();
     chatViewport.setViewedComponent (nullptr, false);
 }
 
 ChatMessage ChatPanel::createWelcomeMessage()
 {
-    return ChatMessage::system (
-        "Welcome to Tembra! The synth that teaches you sound design using AI assistance.\n\n"
-        "Describe a sound and Tembra will adjust the parameters to the left to show you how it is made.\n\n"
-        "Then try asking questions like, \"What does the the LFO do in this sound?\", "
-        "\"What makes this sound so bassy?\", or \"How can I transform this sound into a pluck?\"");
+    return ConversationRecord::welcomeMessage();
 }
 
 void ChatPanel::setUpDisclaimer()
@@ -171,50 +168,77 @@ std::unique_ptr<juce::Drawable> ChatPanel::loadLogo()
     return juce::Drawable::createFromImageFile (file);
 }
 
+void ChatPanel::showConversation (ConversationRecord& record)
+{
+    if (conversation != nullptr)
+        conversation->removeListener (this);
+    conversation = &record;
+    conversation->addListener (this);
+    conversationReplaced();
+    showLoading (conversation->isLoading());
+}
+
 void ChatPanel::addMessage (const ChatMessage& message)
 {
-    history.push_back (message);
-    messageList.addMessage (message);
-    scrollToBottom();
+    conversation->addMessage (message);
 }
 
 void ChatPanel::appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action)
 {
-    for (auto index = (int) history.size() - 1; index >= 0; --index)
-    {
-        auto& shown = history[(size_t) index];
-        if (shown != message)
-            continue;
-        shown.text = shown.text.trimEnd() + "\n\n" + line;
-        messageList.replaceMessage (index, shown);
-        if (action.buttonText.isNotEmpty())
-            if (auto* bubble = messageList.getBubble (index))
-                bubble->setAction (action.buttonText, action.run);
-        // The newest reply grew at the bottom: keep its new line in view.
-        if (index == (int) history.size() - 1)
-            scrollToBottom();
-        return;
-    }
+    conversation->appendToMessage (message, line, action);
 }
 
 void ChatPanel::clear()
 {
-    history.clear();
-    messageList.clear();
+    conversation->clear();
 }
 
 void ChatPanel::setMessages (const std::vector<ChatMessage>& messages)
 {
-    clear();
-    for (const auto& message : messages)
-    {
-        history.push_back (message);
-        messageList.addMessage (message);
-    }
-    scrollToBottom();
+    conversation->setMessages (messages);
 }
 
 void ChatPanel::setLoading (bool isLoading)
+{
+    conversation->setLoading (isLoading);
+}
+
+void ChatPanel::conversationReplaced()
+{
+    messageList.clear();
+    const auto& messages = conversation->messageList();
+    for (const auto& message : messages)
+        messageList.addMessage (message);
+    for (int index = 0; index < (int) messages.size(); ++index)
+        if (const auto action = conversation->actionFor (index); action.buttonText.isNotEmpty())
+            if (auto* bubble = messageList.getBubble (index))
+                bubble->setAction (action.buttonText, action.run);
+    scrollToBottom();
+}
+
+void ChatPanel::messageAdded (int index)
+{
+    messageList.addMessage (conversation->messageList()[(size_t) index]);
+    scrollToBottom();
+}
+
+void ChatPanel::messageChanged (int index)
+{
+    messageList.replaceMessage (index, conversation->messageList()[(size_t) index]);
+    if (const auto action = conversation->actionFor (index); action.buttonText.isNotEmpty())
+        if (auto* bubble = messageList.getBubble (index))
+            bubble->setAction (action.buttonText, action.run);
+    // The newest reply grew at the bottom: keep its new line in view.
+    if (index == (int) conversation->messageList().size() - 1)
+        scrollToBottom();
+}
+
+void ChatPanel::loadingChanged()
+{
+    showLoading (conversation->isLoading());
+}
+
+void ChatPanel::showLoading (bool isLoading)
 {
     const auto started = isLoading && !loading;
     loading = isLoading;

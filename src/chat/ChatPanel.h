@@ -6,6 +6,7 @@
 #include "chat/PromptInputEditor.h"
 #include "chat/StripClickCatcher.h"
 #include "core/ChatMessage.h"
+#include "instrument/ConversationRecord.h"
 #include "visualizers/ExpandedVisualizerWindow.h"
 #include "visualizers/VisualizerBank.h"
 
@@ -20,9 +21,12 @@
 
 // The right-hand column of the main window: the header, the visualizer strip, the conversation, the sound-class
 // and mode menus, the prompt box with its Send button and a short disclaimer. It turns what the user types into
-// a request for the assistant, keeps the conversation a patch file stores, and shows which parameters the next
-// message asks about.
-class ChatPanel : public juce::Component, public ConversationView, private juce::Timer
+// a request for the assistant, shows the conversation a patch file stores, and shows which parameters the next
+// message asks about. The conversation itself lives in a record that may outlive the panel.
+class ChatPanel : public juce::Component,
+                  public ConversationView,
+                  private ConversationRecord::Listener,
+                  private juce::Timer
 {
 public:
     // One compact row for the name, so the conversation gets the room.
@@ -44,12 +48,17 @@ public:
     // does not stop the request.
     std::function<bool()> escapeTakenElsewhere;
 
-    // The conversation. Everything shown in the list is also in the message list a patch stores.
+    // Shows `record` from now on (its messages, pending reply and offered buttons) instead of the panel's own;
+    // `record` must outlive the panel or be replaced first.
+    void showConversation (ConversationRecord& record);
+    ConversationRecord& getConversation() noexcept { return *conversation; }
+
+    // The conversation shown, changed through its record. Everything in the list is what a patch stores.
     void addMessage (const ChatMessage& message) override;
     void appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action) override;
     void clear();
     void setMessages (const std::vector<ChatMessage>& messages);
-    const std::vector<ChatMessage>& getMessages() const noexcept { return history; }
+    const std::vector<ChatMessage>& getMessages() const noexcept { return conversation->messageList(); }
 
     // The system message that opens every new conversation.
     static ChatMessage createWelcomeMessage();
@@ -124,6 +133,11 @@ private:
     void updateEnablement();
     void paintHeader (juce::Graphics&, juce::Rectangle<int> header);
     void timerCallback() override;
+    void conversationReplaced() override;
+    void messageAdded (int index) override;
+    void messageChanged (int index) override;
+    void loadingChanged() override;
+    void showLoading (bool isLoading);
     void sendOrStop();
     static std::unique_ptr<juce::Drawable> loadLogo();
     void setUpVisualizerStrip();
@@ -153,7 +167,9 @@ private:
     juce::Label focusLabel;
     juce::TextButton clearFocusButton{ "x" };
 
-    std::vector<ChatMessage> history;
+    // The panel's own record until an instrument's is shown; declared before the pointer that may name it.
+    ConversationRecord ownConversation;
+    ConversationRecord* conversation = nullptr;
     bool loading = false;
     double loadingStartedMs = 0.0;
     int shownWaitSeconds = 0;

@@ -77,12 +77,8 @@ std::set<juce::String> locksFrom (const juce::var& locked)
     return ids;
 }
 
-juce::Result readPatchFile (const juce::File& file, juce::var& patch)
+juce::Result checkParsedPatch (const juce::Result& parsed, const juce::var& patch)
 {
-    if (!file.existsAsFile())
-        return juce::Result::fail ("The file does not exist.");
-
-    const auto parsed = readGuardedJsonFile (file, JsonSources::patchFile, patch);
     if (parsed.failed())
         return juce::Result::fail ("The file is not a JSON patch. It " + parsed.getErrorMessage() + ".");
     if (!isJsonObject (patch))
@@ -90,6 +86,14 @@ juce::Result readPatchFile (const juce::File& file, juce::var& patch)
     if (!isJsonObject (patch["parameters"]))
         return juce::Result::fail ("The file has no \"parameters\" object.");
     return juce::Result::ok();
+}
+
+juce::Result readPatchFile (const juce::File& file, juce::var& patch)
+{
+    if (!file.existsAsFile())
+        return juce::Result::fail ("The file does not exist.");
+    const auto parsed = readGuardedJsonFile (file, JsonSources::patchFile, patch);
+    return checkParsedPatch (parsed, patch);
 }
 } // namespace
 
@@ -241,20 +245,42 @@ juce::Result PatchManager::loadFromFile (const juce::File& file, PatchConversati
     if (read.failed())
         return read;
 
-    deserializeFromJson (patch, conversation);
+    adoptPatch (patch, conversation);
     currentFile = file;
-    takeSnapshot();
-    if (stateManager != nullptr)
-    {
-        stateManager->restoreOwnership (ownersFrom (patch["_ownership"]));
-        stateManager->restoreLocks (locksFrom (patch["_locked"]));
-    }
     if (sessionLogger != nullptr)
         sessionLogger->logPatchLoaded (name);
     patchChanged();
     // Loaded all the same: the rest of the sound is there, and the user learns which values to check.
     if (!unreadableValues.isEmpty() && dialogs.showWarning)
         dialogs.showWarning ("Patch Loaded", PatchValueReader::describeUnreadable (unreadableValues));
+    return juce::Result::ok();
+}
+
+void PatchManager::adoptPatch (const juce::var& patch, PatchConversation& conversation)
+{
+    deserializeFromJson (patch, conversation);
+    takeSnapshot();
+    if (stateManager != nullptr)
+    {
+        stateManager->restoreOwnership (ownersFrom (patch["_ownership"]));
+        stateManager->restoreLocks (locksFrom (patch["_locked"]));
+    }
+}
+
+juce::String PatchManager::saveToText (PatchConversation& conversation) const
+{
+    return PatchFormat::toOneLineJson (serializeToJson (conversation));
+}
+
+juce::Result PatchManager::loadFromText (const juce::String& text, PatchConversation& conversation)
+{
+    juce::var patch;
+    const auto parsed = parseGuardedJson (text, JsonSources::patchFile, patch);
+    if (const auto checked = checkParsedPatch (parsed, patch); checked.failed())
+        return checked;
+
+    adoptPatch (patch, conversation);
+    patchChanged();
     return juce::Result::ok();
 }
 

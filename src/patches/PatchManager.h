@@ -95,6 +95,12 @@ public:
     // The blank patch of Init and Cmd+N; a playing demo stops (its pattern stays chosen).
     void resetToNewPatch (PatchConversation& conversation);
 
+    // The patch as one line of the file format, and back: what a plugin host keeps in its project. Loading text
+    // that is not a patch changes nothing and fails with the message a broken file would get; values it could not
+    // read are left as they were and listed in getUnreadableValues(), without a dialog.
+    juce::String saveToText (PatchConversation& conversation) const;
+    juce::Result loadFromText (const juce::String& text, PatchConversation& conversation);
+
     // Where a save chooser's answer lands: adds ".json" to a bare name, writes, reports a failure.
     // Returns whether the patch was written.
     bool finishSaveAs (const juce::File& chosen, PatchConversation& conversation, bool adopt);
@@ -124,6 +130,7 @@ private:
     juce::Result writePatch (const juce::File& file, PatchConversation& conversation,
                              const juce::String& nameInFile) const;
     bool needsSaveAs() const;
+    void adoptPatch (const juce::var& patch, PatchConversation& conversation);
     void patchChanged();
 
     juce::AudioProcessorValueTreeState& apvts;

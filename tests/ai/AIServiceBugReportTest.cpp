@@ -1,10 +1,10 @@
 // A bug report, by the user's words or by the model's flag, sends the session log to the developers at once.
 
 #include "ai/AIService.h"
-#include "app/SessionLogLinks.h"
 #include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/TembraAudioProcessor.h"
+#include "instrument/SessionLogLinks.h"
 #include "support/MessagePump.h"
 #include "support/ModelServer.h"
 #include "support/TemporaryHome.h"

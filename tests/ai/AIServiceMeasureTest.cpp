@@ -3,10 +3,10 @@
 // measured line, any flag and any fix follow from the previewer's thread.
 
 #include "ai/AIService.h"
-#include "app/SessionLogLinks.h"
 #include "chat/ChatPanel.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/TembraAudioProcessor.h"
+#include "instrument/SessionLogLinks.h"
 #include "state/ParameterStateManager.h"
 #include "support/MessagePump.h"
 #include "support/ModelServer.h"

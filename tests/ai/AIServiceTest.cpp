@@ -3,11 +3,11 @@
 
 #include "ai/AIService.h"
 #include "ai/SystemPromptBuilder.h"
-#include "app/SessionLogLinks.h"
 #include "chat/ChatPanel.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/TembraAudioProcessor.h"
+#include "instrument/SessionLogLinks.h"
 #include "state/ParameterStateManager.h"
 #include "support/MessagePump.h"
 #include "support/ModelServer.h"

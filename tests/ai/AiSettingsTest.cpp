@@ -352,3 +352,27 @@ TEST (AiSettings, SaveReportsAFolderThatCannotBeCreated)
     AiSettings s;
     EXPECT_FALSE (s.save());
 }
+
+TEST (AiSettings, TwoInstancesSharingTheFileKeepEachOthersChanges)
+{
+    // The app and a plugin (or two plugins) each hold the settings; each saves only what it changed itself.
+    TemporaryHome home;
+    writeSettingsFile (R"({"ai_provider": "local", "show_tooltips": true, "visualizer_type": "waveform"})");
+    AiSettings app;
+    AiSettings plugin;
+
+    app.aiProvider = "cloud";
+    app.cloudApiKey = "gsk_key-typed-in-the-app";
+    ASSERT_TRUE (app.save());
+
+    plugin.showTooltips = false;
+    ASSERT_TRUE (plugin.save());
+    app.visualizerType = "spectrum";
+    ASSERT_TRUE (app.save());
+
+    AiSettings reread;
+    EXPECT_EQ (reread.aiProvider, "cloud") << "the plugin's save must not put back the provider it had read";
+    EXPECT_EQ (reread.cloudApiKey, "gsk_key-typed-in-the-app");
+    EXPECT_FALSE (reread.showTooltips) << "the app's second save must not put back the tooltips it had read";
+    EXPECT_EQ (reread.visualizerType, "spectrum");
+}

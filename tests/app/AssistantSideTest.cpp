@@ -48,7 +48,7 @@ TEST (AssistantSide, BottomBarSitsAlongTheBottomEdge)
                "Save (overwrite the active patch). Use the menu for Save As / Save As Copy.");
     for (auto* child : { (juce::Component*) &bar.patchNameLabel, (juce::Component*) &bar.saveButton,
                          (juce::Component*) &bar.settingsButton })
-        EXPECT_TRUE (child->isVisible() && child->getParentComponent() == &window);
+        EXPECT_TRUE (child->isVisible() && child->getParentComponent() == &window.getView());
 
     // A window too small for everything squeezes the slots but never gives a negative size.
     window.setSize (100, 20);

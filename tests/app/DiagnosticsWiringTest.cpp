@@ -49,13 +49,14 @@ TEST (DiagnosticsWiring, ANewerVersionShowsTheNoticeAcrossTheTopUntilItIsClosed)
     EXPECT_TRUE (banner.isVisible());
     EXPECT_EQ (banner.getBounds(), juce::Rectangle<int> (0, 0, 1250, 30));
     EXPECT_EQ (banner.getMessageLabel().getText(), "A newer version of Tembra is available (v1.0.3).");
-    EXPECT_EQ (window.getSynthPanel().getBounds(), juce::Rectangle<int> (0, 30, 937, 640));
-    EXPECT_EQ (window.getChatPanel().getBounds(), juce::Rectangle<int> (937, 30, 313, 640));
+    const auto inWindow = [&window] (juce::Component& c) { return window.getLocalArea (&c, c.getLocalBounds()); };
+    EXPECT_EQ (inWindow (window.getSynthPanel()), juce::Rectangle<int> (0, 30, 937, 640));
+    EXPECT_EQ (inWindow (window.getChatPanel()), juce::Rectangle<int> (937, 30, 313, 640));
 
     banner.getCloseButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !banner.isVisible(); }, 2000));
-    EXPECT_EQ (window.getSynthPanel().getBounds(), juce::Rectangle<int> (0, 0, 937, 670)) << "the space is given back";
-    EXPECT_EQ (window.getChatPanel().getBounds(), juce::Rectangle<int> (937, 0, 313, 670));
+    EXPECT_EQ (inWindow (window.getSynthPanel()), juce::Rectangle<int> (0, 0, 937, 670)) << "the space is given back";
+    EXPECT_EQ (inWindow (window.getChatPanel()), juce::Rectangle<int> (937, 0, 313, 670));
 }
 
 TEST (DiagnosticsWiring, NoNoticeForTheRunningVersionOrWithoutAnEndpoint)

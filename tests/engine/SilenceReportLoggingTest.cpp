@@ -1,5 +1,5 @@
-#include "app/SessionLogLinks.h"
 #include "engine/TembraAudioProcessor.h"
+#include "instrument/SessionLogLinks.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 

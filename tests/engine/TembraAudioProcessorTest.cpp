@@ -1,6 +1,6 @@
 #include "engine/TembraAudioProcessor.h"
-#include "app/SessionLogLinks.h"
 #include "diagnostics/SessionLogger.h"
+#include "instrument/SessionLogLinks.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"

@@ -1,4 +1,4 @@
-#include "app/DiagnosticsLinks.h"
+#include "instrument/DiagnosticsLinks.h"
 
 void applyUploadSettings (BugReportUploader& uploader, const AiSettings& settings)
 {

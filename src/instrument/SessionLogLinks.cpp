@@ -1,4 +1,4 @@
-#include "app/SessionLogLinks.h"
+#include "instrument/SessionLogLinks.h"
 
 #include "ai/AiSettings.h"
 

@@ -1,6 +1,6 @@
 // When the one-time upload of older logs runs, and what the settings remember of it.
 
-#include "app/DiagnosticsLinks.h"
+#include "instrument/DiagnosticsLinks.h"
 #include "support/MessagePump.h"
 #include "support/ModelServer.h"
 #include "support/TemporaryHome.h"

@@ -1,0 +1,246 @@
+#include "app/InstrumentView.h"
+
+#include "editor/ParamLockUI.h"
+#include "instrument/DiagnosticsLinks.h"
+#include "ui/Theme.h"
+#include "visualizers/OwnershipAttribution.h"
+
+InstrumentView::InstrumentView (Instrument& instrumentToShow, juce::MidiKeyboardState& keyboardState, Links viewLinks) :
+    instrument (instrumentToShow), links (std::move (viewLinks)),
+    panelBindings (instrument.getProcessor().apvts, synthPanel)
+{
+    auto& processor = instrument.getProcessor();
+    auto& stateManager = instrument.getStateManager();
+
+    lookAndFeel.stateManager = &stateManager;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    chatPanel.showConversation (instrument.getConversation());
+    addAndMakeVisible (synthPanel);
+    addAndMakeVisible (chatPanel);
+    setUpBottomBar();
+
+    panelBindings.createParameterAttachments();
+    synthPanel.setKeyboardState (&keyboardState);
+    auto strip = std::make_unique<KeyboardControlPanel> (processor.apvts, processor.sequencePlayer);
+    strip->setParameterStateManager (&stateManager);
+    strip->setKeyboardState (&keyboardState);
+    keyboardStrip = strip.get();
+    synthPanel.setKeyboardControlPanel (std::move (strip));
+    instrument.getPatchManager().onNewPatch = [this] { keyboardStrip->forgetChoices(); };
+    synthPanel.setMidiManager (links.midiManager);
+    synthPanel.setParameterStateManager (&stateManager);
+    chatPanel.escapeTakenElsewhere = [this]
+    {
+        // Escape means something here only while a control waits for a controller.
+        auto* midi = links.midiManager;
+        if (midi == nullptr || !midi->isLearning())
+            return false;
+        midi->cancelLearn();
+        refreshMidiIndicators();
+        repaint();
+        return true;
+    };
+
+    // Posted by the manager: the message may arrive after the view has gone.
+    stateManager.onStateChanged = [safeThis = juce::Component::SafePointer<InstrumentView> (this)]
+    {
+        if (safeThis != nullptr)
+        {
+            safeThis->synthPanel.repaint();
+            safeThis->refreshVisualizerColours();
+        }
+    };
+
+    panelBindings.setupWaveformButtonCallbacks();
+    connectChat();
+    updateChatReady();
+    updateTooltipVisibility();
+    const auto& settings = instrument.getSettings();
+    chatPanel.setVisualizerMode (settings.showVisualizer, settings.visualizerType);
+    refreshVisualizerColours();
+
+    // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
+    ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
+    startTimer (250);
+}
+
+InstrumentView::~InstrumentView()
+{
+    stopTimer();
+    ParamLockUI::askTembraCallback() = nullptr;
+    auto& patchManager = instrument.getPatchManager();
+    patchManager.onNewPatch = nullptr;
+    patchManager.onPatchChanged = nullptr;
+    instrument.getStateManager().onStateChanged = nullptr;
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void InstrumentView::refreshVisualizerColours()
+{
+    chatPanel.getVisualizers().setAttribution (
+        OwnershipAttribution::buildSnapshot (instrument.getProcessor().apvts, &instrument.getStateManager()));
+}
+
+void InstrumentView::refreshMidiIndicators()
+{
+    synthPanel.setMidiManager (links.midiManager);
+}
+
+void InstrumentView::connectChat()
+{
+    auto& aiService = instrument.getAIService();
+    auto& conversation = instrument.getConversation();
+    chatPanel.onSendMessage = [&aiService, &conversation] (const juce::String& text, const PromptOverrides& overrides)
+    { aiService.handleUserMessage (text, conversation, overrides); };
+    chatPanel.onParameterQuestion = [&aiService, &conversation] (const juce::StringArray& ids, const juce::String& text)
+    { aiService.handleParameterQuestionPath (ids, text, conversation); };
+    chatPanel.onStopRequest = [&aiService, &conversation] { aiService.cancelPendingRequest (conversation); };
+    chatPanel.onVisualizerTypeChanged = [this] (const juce::String& type)
+    {
+        auto& settings = instrument.getSettings();
+        settings.visualizerType = type;
+        settings.save();
+        chatPanel.setVisualizerMode (settings.showVisualizer, type);
+    };
+}
+
+void InstrumentView::applySettings()
+{
+    // The dialog edited the live settings in place; the assistant and the view follow them now.
+    auto& aiService = instrument.getAIService();
+    const auto& settings = aiService.settings;
+    aiService.applySettings (settings);
+    updateChatReady();
+    instrument.logSettingsInUse();
+    updateTooltipVisibility();
+    chatPanel.setVisualizerMode (settings.showVisualizer, settings.visualizerType);
+    if (auto* uploader = instrument.getBugReportUploader())
+        applyUploadSettings (*uploader, settings);
+}
+
+void InstrumentView::updateChatReady()
+{
+    chatPanel.setAiReady (AiSettings::isConfiguredForUse (instrument.getSettings()), {});
+}
+
+void InstrumentView::updateTooltipVisibility()
+{
+    const auto show = instrument.getSettings().showTooltips;
+    if (show && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+    else if (!show)
+        tooltipWindow.reset();
+}
+
+void InstrumentView::setUpBottomBar()
+{
+    auto& patchManager = instrument.getPatchManager();
+    auto& conversation = instrument.getConversation();
+    bottomBar.addTo (*this);
+    bottomBar.saveButton.onClick = [this, &patchManager, &conversation] { patchManager.save (this, conversation); };
+    bottomBar.saveMenuButton.onClick = [this] { showSaveMenu(); };
+    bottomBar.loadButton.onClick = [this, &patchManager, &conversation] { patchManager.load (this, conversation); };
+    bottomBar.initButton.onClick = [this, &patchManager, &conversation] { patchManager.init (this, conversation); };
+    bottomBar.settingsButton.onClick = [this] { links.openSettings ({}); };
+
+    patchManager.onPatchChanged = [this] { updateStatusBar(); };
+    updateStatusBar();
+}
+
+void InstrumentView::showSaveMenu()
+{
+    BottomBar::createSaveMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&bottomBar.saveMenuButton),
+        [safeThis = juce::Component::SafePointer<InstrumentView> (this)] (int item)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleSaveMenuResult (item);
+        });
+}
+
+void InstrumentView::handleSaveMenuResult (int item)
+{
+    auto& patchManager = instrument.getPatchManager();
+    if (item == BottomBar::saveAsItem)
+        patchManager.saveAs (this, instrument.getConversation());
+    else if (item == BottomBar::saveAsCopyItem)
+        patchManager.saveAsCopy (this, instrument.getConversation());
+}
+
+void InstrumentView::updateStatusBar()
+{
+    bottomBar.patchNameLabel.setText (instrument.getPatchManager().getDisplayName(), juce::dontSendNotification);
+}
+
+bool InstrumentView::handleShortcut (const juce::KeyPress& key)
+{
+    // Esc cancels a pending MIDI learn first, then stops a pending assistant request, wherever the focus is.
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        return chatPanel.handleEscape();
+
+    auto& patchManager = instrument.getPatchManager();
+    auto& conversation = instrument.getConversation();
+    if (key.getModifiers().isCommandDown())
+    {
+        const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+        switch (letter)
+        {
+            case 'Z':
+                if (key.getModifiers().isShiftDown())
+                    instrument.getStateManager().redo();
+                else
+                    instrument.getStateManager().undo();
+                return true;
+            case 'N':
+                patchManager.init (this, conversation);
+                return true;
+            case 'O':
+                patchManager.load (this, conversation);
+                return true;
+            case 'S':
+                patchManager.save (this, conversation);
+                return true;
+            default:
+                return false;
+        }
+    }
+    if (key.getKeyCode() == juce::KeyPress::spaceKey)
+    {
+        // Exactly what the play button does, fallback pattern included.
+        keyboardStrip->togglePlay();
+        return true;
+    }
+    return false;
+}
+
+void InstrumentView::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::background);
+
+    const auto bottomStrip = getLocalBounds().removeFromBottom (juce::jmin (BottomBar::height, getHeight()));
+    g.setColour (Theme::panelDark);
+    g.fillRect (bottomStrip);
+    g.setColour (Theme::inactive.withAlpha (0.3f));
+    g.fillRect (bottomStrip.withHeight (1));
+}
+
+void InstrumentView::resized()
+{
+    auto content = getLocalBounds();
+    bottomBar.layOut (content.removeFromBottom (juce::jmin (BottomBar::height, content.getHeight())));
+
+    // The right quarter is the assistant's side.
+    synthPanel.setBounds (content.removeFromLeft (juce::jmin (content.getWidth(), (int) (content.getWidth() * 0.75))));
+    chatPanel.setBounds (content);
+}
+
+void InstrumentView::timerCallback()
+{
+    updateStatusBar();
+    // Assistant replies, undo and patches change the wave shapes without a click.
+    panelBindings.syncButtonGroups();
+    synthPanel.updateKeyboardRange (
+        (int) instrument.getProcessor().apvts.getRawParameterValue ("keyboard_octave")->load());
+}

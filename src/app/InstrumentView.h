@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/BottomBar.h"
+#include "app/SynthPanelBindings.h"
+#include "chat/ChatPanel.h"
+#include "editor/KeyboardControlPanel.h"
+#include "editor/SynthPanel.h"
+#include "editor/TembraLookAndFeel.h"
+#include "instrument/Instrument.h"
+#include "midi/MidiManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The window onto one instrument: the knob panel with its keyboard strip, the chat, and the patch bar. The app
+// shows one for its whole run; a plugin host opens and closes them while the instrument lives on, so everything
+// that must last is in the instrument and this only shows it and turns clicks and keys into changes of it.
+class InstrumentView : public juce::Component, private juce::Timer
+{
+public:
+    struct Links
+    {
+        // Opens the settings dialog; `closed` runs once the closed dialog's settings are applied. Required.
+        std::function<void (std::function<void()> closed)> openSettings;
+        // Where MIDI learn lives; null where there is none.
+        MidiManager* midiManager = nullptr;
+    };
+
+    InstrumentView (Instrument&, juce::MidiKeyboardState&, Links);
+    ~InstrumentView() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The shortcuts that work wherever the view is: undo and redo, new, open and save, the demo's space bar and
+    // Esc. False when `key` is none of them.
+    bool handleShortcut (const juce::KeyPress& key);
+
+    // The settings changed (the dialog closed): the assistant, the chat and the displays follow them.
+    void applySettings();
+    // Asks the save menu's items to run; dismissing the menu (0) does nothing.
+    void handleSaveMenuResult (int item);
+
+    SynthPanel& getSynthPanel() noexcept { return synthPanel; }
+    ChatPanel& getChatPanel() noexcept { return chatPanel; }
+    BottomBar& getBottomBar() noexcept { return bottomBar; }
+    KeyboardControlPanel& getKeyboardStrip() noexcept { return *keyboardStrip; }
+    bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
+
+    // Where the audio side hands each finished block for the sound displays.
+    VisualizerFeed& getVisualizerFeed() noexcept { return chatPanel.getVisualizerFeed(); }
+
+    // The MIDI learn marks changed; the panel shows them again.
+    void refreshMidiIndicators();
+
+private:
+    void timerCallback() override;
+    void connectChat();
+    void setUpBottomBar();
+    void showSaveMenu();
+    void updateStatusBar();
+    void updateChatReady();
+    void updateTooltipVisibility();
+    void refreshVisualizerColours();
+
+    Instrument& instrument;
+    Links links;
+    // Declared first so that it outlives every component it draws.
+    TembraLookAndFeel lookAndFeel;
+    SynthPanel synthPanel;
+    ChatPanel chatPanel;
+    BottomBar bottomBar;
+    // After the panel, so the attachments go before the controls they hold on to.
+    SynthPanelBindings panelBindings;
+    KeyboardControlPanel* keyboardStrip = nullptr; // owned by the synth panel
+    // Exists only while tooltips are switched on in the settings.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentView)
+};

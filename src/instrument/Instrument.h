@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ai/AIService.h"
+#include "diagnostics/BugReportUploader.h"
+#include "diagnostics/SessionLogger.h"
+#include "engine/TembraAudioProcessor.h"
+#include "instrument/ConversationRecord.h"
+#include "patches/PatchManager.h"
+#include "state/ParameterStateManager.h"
+
+#include <memory>
+
+// Everything one Tembra instrument keeps while it lives, beside the processor that plays it: who set each
+// parameter and the undo history, the conversation and the assistant's memory of it, the patch being edited, the
+// session log. A window is only a view of it: the app shows one for its whole run, a plugin host opens and closes
+// them at will while the instrument stays.
+class Instrument
+{
+public:
+    // Installs the factory patches when they are missing or older than this version's.
+    explicit Instrument (TembraAudioProcessor& processorToPlay);
+    ~Instrument();
+
+    TembraAudioProcessor& getProcessor() noexcept { return processor; }
+    ParameterStateManager& getStateManager() noexcept { return stateManager; }
+    ConversationRecord& getConversation() noexcept { return conversation; }
+    PatchManager& getPatchManager() noexcept { return patchManager; }
+    AIService& getAIService() noexcept { return aiService; }
+    AiSettings& getSettings() noexcept { return aiService.settings; }
+    // Null when the data folder cannot be written (everyone then simply logs nothing).
+    SessionLogger* getSessionLogger() noexcept { return sessionLogger.get(); }
+    BugReportUploader* getBugReportUploader() noexcept { return bugReportUploader.get(); }
+
+    // Notes the provider and model in use in the session log; at start and whenever the settings change.
+    void logSettingsInUse();
+
+    // The whole instrument as a patch file's text: values, owners, locks, the conversation and the demo.
+    juce::String saveState();
+    // Puts back a state saved by saveState (or any patch file's text). Text that is not a patch changes nothing
+    // and fails with the message loading such a file would show.
+    juce::Result restoreState (const juce::String& text);
+
+private:
+    TembraAudioProcessor& processor;
+    // Before everything that writes to it, so it is the last to go.
+    std::unique_ptr<SessionLogger> sessionLogger;
+    // Goes before the log it reports to; the log is finalised (and uploaded) while it still exists.
+    std::unique_ptr<BugReportUploader> bugReportUploader;
+    ParameterStateManager stateManager{ processor.apvts };
+    ConversationRecord conversation;
+    PatchManager patchManager{ processor.apvts };
+    AIService aiService{ processor.apvts };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Instrument)
+};

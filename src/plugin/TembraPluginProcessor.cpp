@@ -1,0 +1,81 @@
+#include "plugin/TembraPluginProcessor.h"
+
+#include "plugin/TembraPluginEditor.h"
+
+namespace
+{
+// The instrument is the message thread's; a host that saves or restores from another thread waits for it.
+template <typename Work>
+void onMessageThread (Work&& work)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        work();
+        return;
+    }
+    const juce::MessageManagerLock lock;
+    work();
+}
+} // namespace
+
+TembraPluginProcessor::TembraPluginProcessor()
+{
+    keyboardState.addListener (this);
+    instrument.logSettingsInUse();
+}
+
+TembraPluginProcessor::~TembraPluginProcessor()
+{
+    keyboardState.removeListener (this);
+}
+
+void TembraPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    TembraAudioProcessor::prepareToPlay (sampleRate, samplesPerBlock);
+    visualizerSlot.setSampleRate (sampleRate);
+}
+
+void TembraPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    onScreenNotes.drainInto (midi);
+    TembraAudioProcessor::processBlock (buffer, midi);
+    // After master volume: the displays show exactly what the host hears.
+    visualizerSlot.push (buffer, buffer.getNumSamples(), modFrame);
+}
+
+void TembraPluginProcessor::handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity)
+{
+    onScreenNotes.push (juce::MidiMessage::noteOn (channel, note, velocity));
+}
+
+void TembraPluginProcessor::handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity)
+{
+    onScreenNotes.push (juce::MidiMessage::noteOff (channel, note, velocity));
+}
+
+juce::AudioProcessorEditor* TembraPluginProcessor::createEditor()
+{
+    return new TembraPluginEditor (*this);
+}
+
+void TembraPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::String state;
+    onMessageThread ([this, &state] { state = instrument.saveState(); });
+    destData.replaceAll (state.toRawUTF8(), state.getNumBytesAsUTF8());
+}
+
+void TembraPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), juce::jmax (0, sizeInBytes));
+    onMessageThread (
+        [this, &text]
+        {
+            const auto restored = instrument.restoreState (text);
+            lastRestoreError = restored.getErrorMessage();
+            // The instrument kept its sound; the conversation says why the project's was not taken.
+            if (restored.failed())
+                instrument.getConversation().addMessage (
+                    ChatMessage::error ("The sound saved in this project could not be restored. " + lastRestoreError));
+        });
+}
