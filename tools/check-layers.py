@@ -15,7 +15,7 @@ ROWS = [
     ["diagnostics", "ai", "patches", "render", "midi"],
     ["ui"],
     ["editor", "chat", "visualizers"],
-    ["app"],
+    ["app", "plugin"],
 ]
 ROW_OF = {folder: index for index, row in enumerate(ROWS) for folder in row}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)
