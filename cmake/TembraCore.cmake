@@ -6,6 +6,8 @@ set(TEMBRA_WARNINGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers -Werr
 file(GLOB_RECURSE TEMBRA_CORE_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
 list(FILTER TEMBRA_CORE_SOURCES EXCLUDE REGEX "/src/app/Main\\.cpp$")
+# The plugin's entry point belongs to the plugin alone (cmake/TembraPlugin.cmake).
+list(FILTER TEMBRA_CORE_SOURCES EXCLUDE REGEX "/src/plugin/PluginEntry\\.cpp$")
 
 add_library(tembra_core STATIC ${TEMBRA_CORE_SOURCES})
 target_include_directories(tembra_core PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -269,7 +269,12 @@ void PatchManager::adoptPatch (const juce::var& patch, PatchConversation& conver
 
 juce::String PatchManager::saveToText (PatchConversation& conversation) const
 {
-    return PatchFormat::toOneLineJson (serializeToJson (conversation));
+    // Without the clock's time stamps: an unchanged instrument saves the same bytes, which is how a host sees that
+    // nothing changed.
+    auto patch = serializeToJson (conversation);
+    patch.getDynamicObject()->removeProperty ("created");
+    patch.getDynamicObject()->removeProperty ("modified");
+    return PatchFormat::toOneLineJson (patch);
 }
 
 juce::Result PatchManager::loadFromText (const juce::String& text, PatchConversation& conversation)

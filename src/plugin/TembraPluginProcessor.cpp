@@ -53,6 +53,12 @@ void TembraPluginProcessor::handleNoteOff (juce::MidiKeyboardState*, int channel
     onScreenNotes.push (juce::MidiMessage::noteOff (channel, note, velocity));
 }
 
+bool TembraPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannelSet().isDisabled() &&
+           layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
 juce::AudioProcessorEditor* TembraPluginProcessor::createEditor()
 {
     return new TembraPluginEditor (*this);

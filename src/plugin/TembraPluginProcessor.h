@@ -18,6 +18,12 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using TembraAudioProcessor::processBlock;
 
+    // A synth: no audio input, one stereo output.
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The one program a host lists (an LV2 host shows it as the bundle's preset).
+    const juce::String getProgramName (int) override { return "Tembra"; }
+
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 

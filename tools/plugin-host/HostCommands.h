@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+struct HostOptions
+{
+    juce::String command; // measure, two-instances or alloc
+    juce::File plugin;    // a .vst3 or .lv2 bundle
+    std::vector<double> rates;
+    int blockSize = 512;
+    double seconds = 1.0;
+};
+
+// Runs one command and returns its report: what was measured, and a "failures" list that is empty when every
+// check passed.
+juce::var runHostCommand (const HostOptions& options);
+
+// The report's failures (an empty list when there are none).
+const juce::Array<juce::var>& failuresOf (const juce::var& report);

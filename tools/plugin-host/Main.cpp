@@ -1,0 +1,92 @@
+#include "HostCommands.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <optional>
+
+namespace
+{
+const char* const usage =
+    "usage: tembra-plugin-host (measure | two-instances | alloc) --plugin BUNDLE\n"
+    "                          [--rates 44100,48000] [--block N] [--seconds S]\n"
+    "  measure        middle C at each rate in turn on one instance; prints the fundamental, peak and RMS\n"
+    "  two-instances  two instances side by side, one tuned up a fifth; the other must keep its sound and state\n"
+    "  alloc          counts allocations on the rendering thread while the plugin plays\n"
+    "Prints one JSON line. Exit status: 0 all checks passed, 1 a check failed, 2 bad arguments.";
+
+std::optional<HostOptions> parse (const juce::StringArray& arguments, juce::String& error)
+{
+    HostOptions options;
+    if (arguments.isEmpty())
+    {
+        error = "no command given";
+        return std::nullopt;
+    }
+    options.command = arguments[0];
+    if (!juce::StringArray{ "measure", "two-instances", "alloc" }.contains (options.command))
+    {
+        error = "unknown command '" + options.command + "'";
+        return std::nullopt;
+    }
+    for (int i = 1; i < arguments.size(); ++i)
+    {
+        const auto& name = arguments[i];
+        if (i + 1 >= arguments.size())
+        {
+            error = name + " needs a value";
+            return std::nullopt;
+        }
+        const auto value = arguments[++i];
+        if (name == "--plugin")
+            options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (name == "--block")
+            options.blockSize = value.getIntValue();
+        else if (name == "--seconds")
+            options.seconds = value.getDoubleValue();
+        else if (name == "--rates")
+            for (const auto& rate : juce::StringArray::fromTokens (value, ",", ""))
+                options.rates.push_back (rate.getDoubleValue());
+        else
+        {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+    }
+
+    if (options.rates.empty())
+        options.rates.push_back (options.command == "two-instances" ? 48000.0 : 44100.0);
+    if (options.plugin == juce::File())
+        error = "--plugin is required";
+    else if (options.blockSize < 1 || options.blockSize > 65536)
+        error = "--block must be between 1 and 65536";
+    else if (options.seconds <= 0.4 || options.seconds > 60.0)
+        error = "--seconds must be more than 0.4 and at most 60";
+    for (double rate : options.rates)
+        if (rate < 8000.0 || rate > 384000.0)
+            error = "each rate must be between 8000 and 384000";
+    if (error.isNotEmpty())
+        return std::nullopt;
+    return options;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::CharPointer_UTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = parse (arguments, error);
+    if (!options.has_value())
+    {
+        std::cerr << "tembra-plugin-host: " << error << "\n" << usage << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    const auto report = runHostCommand (*options);
+    std::cout << juce::JSON::toString (report, true) << std::endl;
+    return failuresOf (report).isEmpty() ? 0 : 1;
+}
