@@ -40,6 +40,8 @@ juce_add_binary_data(tembra_resources
     NAMESPACE TembraResources
     HEADER_NAME TembraResources.h
     SOURCES ${TEMBRA_RESOURCE_FILES})
+# Linked into the plugins' shared objects too.
+set_target_properties(tembra_resources PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
 # juceaide's rule depends only on its list of file names; an edited resource must be compiled in again too.
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_tembra_resources/JuceLibraryCode/BinaryData1.cpp
     APPEND DEPENDS ${TEMBRA_RESOURCE_FILES})
