@@ -1,5 +1,7 @@
 #include "engine/TembraAudioProcessor.h"
 
+#include "engine/RealtimeThread.h"
+
 #include "engine/ParameterMetadata.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
@@ -96,6 +98,7 @@ void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
 void TembraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    RealtimeThread::markCurrent();
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
     sequencePlayer.process (midi, buffer.getNumSamples(), currentSampleRate);

@@ -1,5 +1,6 @@
 #include "state/ParameterStateManager.h"
 
+#include "engine/RealtimeThread.h"
 #include "state/ParameterContextBlock.h"
 
 namespace
@@ -17,12 +18,22 @@ juce::String parameterIdOf (juce::AudioProcessorParameter& parameter)
 
 ParameterStateManager::ParameterStateManager (juce::AudioProcessorValueTreeState& tree) : apvts (tree)
 {
-    for (auto* parameter : rangedParameters())
+    const auto parameters = rangedParameters();
+    realtimeSlots = std::make_unique<RealtimeSlot[]> (parameters.size());
+    for (size_t index = 0; index < parameters.size(); ++index)
+    {
+        realtimeSlots[index].id = parameters[index]->getParameterID();
+        realtimeSlotOf[realtimeSlots[index].id] = &realtimeSlots[index];
+    }
+    for (auto* parameter : parameters)
         apvts.addParameterListener (parameter->getParameterID(), this);
+    // Automation in a host is seen within a fraction of a second; an idle poll is one atomic read.
+    startTimer (50);
 }
 
 ParameterStateManager::~ParameterStateManager()
 {
+    stopTimer();
     masterReference.clear();
     for (auto* parameter : rangedParameters())
         apvts.removeParameterListener (parameter->getParameterID(), this);
@@ -56,6 +67,17 @@ void ParameterStateManager::parameterChanged (const juce::String& parameterID, f
         return;
     }
 
+    if (RealtimeThread::isCurrent())
+    {
+        const auto found = realtimeSlotOf.find (parameterID);
+        if (found == realtimeSlotOf.end())
+            return;
+        found->second->value.store (newValue);
+        found->second->waiting.store (true);
+        realtimeChangesWaiting.store (true);
+        return;
+    }
+
     // MIDI controllers move parameters on the MIDI input thread. The records, stacks and flags are the message
     // thread's, so the change is recorded there, in the order the changes were made.
     juce::MessageManager::callAsync (
@@ -64,6 +86,15 @@ void ParameterStateManager::parameterChanged (const juce::String& parameterID, f
             if (auto* manager = self.get())
                 manager->recordChange (parameterID, newValue);
         });
+}
+
+void ParameterStateManager::timerCallback()
+{
+    if (!realtimeChangesWaiting.exchange (false))
+        return;
+    for (auto& [id, slot] : realtimeSlotOf)
+        if (slot->waiting.exchange (false))
+            recordChange (id, slot->value.load());
 }
 
 void ParameterStateManager::recordChange (const juce::String& id, float newValueInRealUnits)
@@ -77,9 +108,15 @@ void ParameterStateManager::recordChange (const juce::String& id, float newValue
     if (state.currentValue < 0.0f && parameter != nullptr)
         state.currentValue = parameter->getDefaultValue();
 
+    // A host echoes values back after it restores a project (its controller tells the processor what it already
+    // has): a notice that changes nothing changes no owner either.
+    const auto newValue = parameter != nullptr ? parameter->convertTo0to1 (newValueInRealUnits) : newValueInRealUnits;
+    if (std::abs (newValue - state.currentValue) < 1.0e-6f && state.currentValue >= 0.0f)
+        return;
+
     state.previousValue = state.currentValue;
     state.previousOwner = state.owner;
-    state.currentValue = parameter != nullptr ? parameter->convertTo0to1 (newValueInRealUnits) : newValueInRealUnits;
+    state.currentValue = newValue;
 
     if (parameter != nullptr && std::abs (state.currentValue - parameter->getDefaultValue()) < defaultTolerance)
     {

@@ -7,8 +7,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 // Remembers who set each synth parameter (nobody, the assistant or the user) and builds the review features on
@@ -17,8 +19,10 @@
 // (SilenceTrap), so callers find everything about a parameter's state in one place.
 //
 // Everything here belongs to the message thread. Changes that arrive on another thread (MIDI controllers are
-// written on the MIDI input thread) are handed to the message thread and recorded there, in arrival order.
-class ParameterStateManager : public juce::AudioProcessorValueTreeState::Listener
+// written on the MIDI input thread) are handed to the message thread and recorded there, in arrival order. Changes
+// made on an audio thread (a plugin host's automation) cannot use the message queue, which allocates: each
+// parameter's newest value waits in a lock-free slot and is recorded at the next poll.
+class ParameterStateManager : public juce::AudioProcessorValueTreeState::Listener, private juce::Timer
 {
 public:
     using Owner = ParameterOwner;
@@ -88,6 +92,7 @@ public:
 private:
     mutable juce::ChangeBroadcaster stateChangeBroadcaster;
     void recordChange (const juce::String& id, float newValueInRealUnits);
+    void timerCallback() override;
     void postStateChanged() const;
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
     bool isAtDefault (const juce::RangedAudioParameter&) const;
@@ -106,6 +111,17 @@ private:
                                         if (onSilenceTrapChanged)
                                             onSilenceTrapChanged (trap);
                                     } };
+
+    // One slot per parameter for changes made on an audio thread: the newest value, and whether one waits.
+    struct RealtimeSlot
+    {
+        juce::String id;
+        std::atomic<float> value{ 0.0f };
+        std::atomic<bool> waiting{ false };
+    };
+    std::unique_ptr<RealtimeSlot[]> realtimeSlots;
+    std::map<juce::String, RealtimeSlot*> realtimeSlotOf; // filled once, only read afterwards
+    std::atomic<bool> realtimeChangesWaiting{ false };
 
     // Lets a change handed over from another thread find out whether the manager still exists when it arrives.
     JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterStateManager)

@@ -1,8 +1,10 @@
 #include "state/ParameterStateManager.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/ParameterMetadata.h"
+#include "engine/RealtimeThread.h"
 #include "engine/TembraAudioProcessor.h"
 #include "instrument/SessionLogLinks.h"
+#include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 #include "ui/OwnerColours.h"
@@ -396,3 +398,36 @@ TEST_F (ParameterStateManagerTest, AChangeArrivingAfterItsManagerIsGoneIsDropped
     ASSERT_TRUE (pumpMessagesUntil ([&] { return manager.getOwner ("lfo_depth") == Owner::User; }, 1000));
 }
 } // namespace
+
+TEST_F (ParameterStateManagerTest, AutomationOnAnAudioThreadIsRecordedWithoutAllocating)
+{
+    // A plugin host writes automation on its audio thread right before it asks for a block.
+    std::size_t allocations = 0;
+    std::thread audioThread (
+        [&]
+        {
+            RealtimeThread::markCurrent();
+            auto& cutoff = parameter ("filter_cutoff");
+            const ScopedAllocationCounter counter;
+            for (int step = 1; step <= 64; ++step)
+                cutoff.setValueNotifyingHost (0.2f + 0.005f * (float) step);
+            allocations = counter.count();
+        });
+    audioThread.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::Default) << "nothing is recorded off the message thread";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return manager.getOwner ("filter_cutoff") == Owner::User; }, 2000));
+    EXPECT_NEAR (parameter ("filter_cutoff").getValue(), 0.2f + 0.005f * 64.0f, 1.0e-4f);
+    EXPECT_TRUE (manager.canRevert ("filter_cutoff"));
+}
+
+TEST_F (ParameterStateManagerTest, ANoticeThatChangesNoValueChangesNoOwner)
+{
+    // After restoring a project a host tells the processor every value it already has.
+    setByAssistant ("filter_cutoff", 1200.0f);
+    set ("filter_cutoff", 1200.0f);
+    EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::AI);
+    set ("filter_cutoff", 1300.0f);
+    EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::User);
+}
