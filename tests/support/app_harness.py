@@ -116,8 +116,11 @@ pcm.tembra_jack {{
 
 class AppSession:
     def __init__(self, app_path, artefact_dir, audio=False, screen="1400x900x24", sample_rate=48000,
-                 period=512, start_timeout=30.0, key_repeat=False, settings=SETTLED_SETTINGS):
+                 period=512, start_timeout=30.0, key_repeat=False, settings=SETTLED_SETTINGS, app_args=(),
+                 commands=False):
         self.app_path = os.path.abspath(app_path)
+        self.app_args = [str(a) for a in app_args]
+        self.commands = commands  # the program reads commands on standard input (see command())
         self.artefact_dir = os.path.abspath(artefact_dir)
         self.audio = audio
         self.screen = screen
@@ -223,8 +226,9 @@ class AppSession:
 
     def _spawn(self, name, arguments, **kwargs):
         log = open(os.path.join(self.artefact_dir, name + ".log"), "wb")
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
         process = subprocess.Popen(arguments, env=self.env, stdout=log, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent, **kwargs)
+                                   preexec_fn=_die_with_parent, **kwargs)
         log.close()
         return process
 
@@ -282,7 +286,8 @@ class AppSession:
 
     # ---------------------------------------------------------------- app
     def _start_app(self):
-        self._app = self._spawn("app", [self.app_path])
+        self._app = self._spawn("app", [self.app_path] + self.app_args,
+                                stdin=subprocess.PIPE if self.commands else subprocess.DEVNULL)
         found = _wait_until(self._find_settled_window, self.start_timeout, 0.2)
         if not found:
             state = "exited with code %s" % self._app.poll() if self._app.poll() is not None else "is running"
@@ -332,6 +337,32 @@ class AppSession:
     @property
     def app_process(self):
         return self._app
+
+    def command(self, line, timeout=20.0):
+        """Sends one line to a program that reads commands on standard input and answers each in its log with
+        "ok LINE" or "failed LINE: why"; waits for the answer."""
+        log_path = os.path.join(self.artefact_dir, "app.log")
+
+        def answers():
+            with open(log_path, encoding="utf-8", errors="replace") as log:
+                return [l for l in log.read().splitlines() if l == "ok " + line or l.startswith("failed " + line)]
+
+        before = len(answers())
+        self._app.stdin.write((line + "\n").encode())
+        self._app.stdin.flush()
+        answer = wait_for(lambda: answers()[before:], timeout, "the answer to %r" % line)[0]
+        if answer.startswith("failed"):
+            raise HarnessError(answer)
+
+    def find_window_again(self, timeout=20.0):
+        """After the program replaced its window (closed it and opened a new one): talk to the new one."""
+        found = _wait_until(self._find_settled_window, timeout, 0.2)
+        if not found:
+            raise HarnessError("no window titled %r came back within %.0f s" % (WINDOW_TITLE, timeout))
+        self.window = found
+
+    def window_is_gone(self):
+        return self._find_window() is None
 
     def close_window(self, timeout=15.0):
         """Closes the window the way a user does (the window manager's close) and waits for the app to quit.

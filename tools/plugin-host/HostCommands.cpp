@@ -139,6 +139,9 @@ void twoInstances (Report& report, const HostOptions& options)
     for (auto* instance : both)
         prepareInstance (*instance, rate, options.blockSize);
     renderMiddleC (both, rate, options.blockSize, 0.05, false); // hands both instances their settings
+    // Values a host hands over on its audio thread reach the instrument's records a moment later, on the plugin's
+    // message thread; the state to compare against is the one after that.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 
     const auto valuesBefore = HostedParameters::snapshot (*untouched);
     const auto stateBefore = stateOf (*untouched);
@@ -151,6 +154,7 @@ void twoInstances (Report& report, const HostOptions& options)
     checkSound (report, tunedFacts, "the tuned instance");
     checkSound (report, untouchedFacts, "the untouched instance");
 
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     const bool valuesKept = HostedParameters::snapshot (*untouched) == valuesBefore;
     const bool stateKept = stateOf (*untouched) == stateBefore;
     if (!valuesKept)

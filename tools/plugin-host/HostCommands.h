@@ -8,6 +8,7 @@ struct HostOptions
 {
     juce::String command; // measure, two-instances or alloc
     juce::File plugin;    // a .vst3 or .lv2 bundle
+    juce::File state;     // state: a saved plugin state to restore
     std::vector<double> rates;
     int blockSize = 512;
     double seconds = 1.0;

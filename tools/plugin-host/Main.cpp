@@ -1,3 +1,4 @@
+#include "EditorSession.h"
 #include "HostCommands.h"
 
 #include <juce_events/juce_events.h>
@@ -8,11 +9,16 @@
 namespace
 {
 const char* const usage =
-    "usage: tembra-plugin-host (measure | two-instances | alloc) --plugin BUNDLE\n"
-    "                          [--rates 44100,48000] [--block N] [--seconds S]\n"
+    "usage: tembra-plugin-host (measure | two-instances | alloc | state | editor) --plugin BUNDLE\n"
+    "                          [--rates 44100,48000] [--block N] [--seconds S] [--state FILE]\n"
     "  measure        middle C at each rate in turn on one instance; prints the fundamental, peak and RMS\n"
     "  two-instances  two instances side by side, one tuned up a fifth; the other must keep its sound and state\n"
     "  alloc          counts allocations on the rendering thread while the plugin plays\n"
+    "  state          a fresh instance restores the state in FILE (or one made by moving parameters) and must\n"
+    "                 save the same bytes again\n"
+    "  editor         the plugin's window titled \"Tembra\", steered by lines on standard input:\n"
+    "                 open, close, save FILE, save-plugin-state FILE, quit; each is answered with \"ok ...\"\n"
+    "                 or \"failed ...\"\n"
     "Prints one JSON line. Exit status: 0 all checks passed, 1 a check failed, 2 bad arguments.";
 
 std::optional<HostOptions> parse (const juce::StringArray& arguments, juce::String& error)
@@ -24,7 +30,7 @@ std::optional<HostOptions> parse (const juce::StringArray& arguments, juce::Stri
         return std::nullopt;
     }
     options.command = arguments[0];
-    if (!juce::StringArray{ "measure", "two-instances", "alloc" }.contains (options.command))
+    if (!juce::StringArray{ "measure", "two-instances", "alloc", "state", "editor" }.contains (options.command))
     {
         error = "unknown command '" + options.command + "'";
         return std::nullopt;
@@ -42,6 +48,8 @@ std::optional<HostOptions> parse (const juce::StringArray& arguments, juce::Stri
             options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--block")
             options.blockSize = value.getIntValue();
+        else if (name == "--state")
+            options.state = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--seconds")
             options.seconds = value.getDoubleValue();
         else if (name == "--rates")
@@ -86,7 +94,10 @@ int main (int argc, char* argv[])
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
-    const auto report = runHostCommand (*options);
+    if (options->command == "editor")
+        return runEditorSession (*options);
+    const auto report =
+        options->command == "state" ? restoreStateIntoFreshInstance (*options) : runHostCommand (*options);
     std::cout << juce::JSON::toString (report, true) << std::endl;
     return failuresOf (report).isEmpty() ? 0 : 1;
 }
