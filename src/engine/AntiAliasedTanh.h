@@ -35,20 +35,17 @@ public:
         const double position = a * stepsPerUnit;
         const int i = (int) position;
         const double t = position - i;
-        constexpr double h = 1.0 / stepsPerUnit;
-        const double y0 = values[(size_t) i], y1 = values[(size_t) i + 1];
-        const double m0 = slopes[(size_t) i] * h, m1 = slopes[(size_t) i + 1] * h;
-        // Hermite basis on [0, 1].
-        const double t2 = t * t, t3 = t2 * t;
-        return (2.0 * t3 - 3.0 * t2 + 1.0) * y0 + (t3 - 2.0 * t2 + t) * m0 + (-2.0 * t3 + 3.0 * t2) * y1 +
-               (t3 - t2) * m1;
+        const auto& c = cubics[(size_t) i];
+        return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
     }
 
 private:
     LogCosh();
 
     static constexpr double log2 = 0.69314718055994530942;
-    std::array<double, (size_t) points> values{}, slopes{};
+    // Per interval, the Hermite cubic through both ends' values and slopes, as polynomial coefficients in the
+    // position t within the interval (0..1): three multiply-adds per lookup.
+    std::array<std::array<double, 4>, (size_t) points> cubics{};
 };
 
 // One channel of tanh (gain * x), anti-aliased by the antiderivative method at twice the sample rate: the
