@@ -1,109 +1,87 @@
 #pragma once
 
-#include "engine/FastTanh.h"
 #include "engine/HalfBandResampler.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
-#include <cmath>
+#include <cstdint>
 
-// tanh with first-order antiderivative anti-aliasing: each output is the mean of tanh over the straight line
-// between the last two inputs, (F(x1) - F(x0)) / (x1 - x0) with F = log cosh, instead of tanh at the sample
-// points. That mean is what a continuous-time waveshaper followed by a one-sample box filter would give, so the
-// harmonics the curve creates above Nyquist come back far weaker.
+// The curved part of log cosh: log cosh x = |x| - log 2 + g(|x|) with g(a) = log (1 + e^-2a). g falls from log 2 to
+// nothing and its slope is tanh a - 1, so a float table of it holds seven digits where a table of log cosh itself
+// (which grows without bound) would lose them, and the straight part |x| costs nothing to compute exactly.
 //
-// F is read from a table with cubic Hermite interpolation (values and slopes, the slope being tanh itself), in
-// double precision: the difference of two nearby F values is divided by their small distance, so F has to be
-// smooth and exact to far below the float step.
-class LogCosh
+// Each interval keeps the cubic Hermite through both ends' values and slopes, as polynomial coefficients in the
+// position t within the interval (0..1): three multiply-adds per lookup, and the slope (so tanh) from the same
+// four numbers.
+class LogCoshCurve
 {
 public:
-    static constexpr double range = 12.0; // beyond it log cosh x = |x| - log 2 to within 1e-10
+    static constexpr float range = 12.0f; // beyond it g is below 1e-10: zero to a float
     static constexpr int stepsPerUnit = 32;
     static constexpr int points = (int) range * stepsPerUnit + 1;
 
+    struct alignas (16) Cubic
+    {
+        float c0, c1, c2, c3;
+    };
+
     // Builds the table on first use; call it once off the audio thread (the voice's and the effects'
     // constructors do).
-    static const LogCosh& instance();
+    static const LogCoshCurve& instance();
 
-    forcedinline double operator() (double x) const noexcept
-    {
-        const double a = std::abs (x);
-        if (a >= range)
-            return a - log2;
-        const double position = a * stepsPerUnit;
-        const int i = (int) position;
-        const double t = position - i;
-        constexpr double h = 1.0 / stepsPerUnit;
-        const double y0 = values[(size_t) i], y1 = values[(size_t) i + 1];
-        const double m0 = slopes[(size_t) i] * h, m1 = slopes[(size_t) i + 1] * h;
-        // Hermite basis on [0, 1].
-        const double t2 = t * t, t3 = t2 * t;
-        return (2.0 * t3 - 3.0 * t2 + 1.0) * y0 + (t3 - 2.0 * t2 + t) * m0 + (-2.0 * t3 + 3.0 * t2) * y1 +
-               (t3 - t2) * m1;
-    }
+    const Cubic* cubics() const noexcept { return table.data(); }
 
 private:
-    LogCosh();
+    LogCoshCurve();
 
-    static constexpr double log2 = 0.69314718055994530942;
-    std::array<double, (size_t) points> values{}, slopes{};
+    std::array<Cubic, (std::size_t) points> table{};
 };
 
-// One channel of tanh (gain * x), anti-aliased by the antiderivative method at twice the sample rate: the
-// combination is what takes a fully driven saw at the top of the keyboard to about -47 dB of aliasing, where
+// tanh (gain * x) for up to two channels, with first-order antiderivative anti-aliasing at twice the sample rate:
+// each output is the mean of tanh over the straight line between the last two inputs, (F(x1) - F(x0)) / (x1 - x0)
+// with F = log cosh, instead of tanh at the sample points. That mean is what a continuous-time waveshaper followed
+// by a one-sample box filter would give, so the harmonics the curve creates above Nyquist come back far weaker;
+// with the doubled rate it takes a fully driven saw at the top of the keyboard to about -47 dB of aliasing, where
 // either alone stays near -30 dB.
+//
+// The work runs in passes over a stretch (up, curve, down), four values at a time in vector registers, and both
+// channels of a pair share every instruction: a stereo pair costs what one channel costs.
 class AntiAliasedTanh
 {
 public:
-    AntiAliasedTanh() : table (&LogCosh::instance()) {}
+    static constexpr int maxStretch = 32;
 
-    void reset() noexcept
-    {
-        up.reset();
-        down.reset();
-        previous = 0.0;
-        previousF = (*table) (0.0);
-    }
+    AntiAliasedTanh();
 
-    // In place over a stretch of samples, sample i driven by gains[i]. The filters' state lives in locals for the
-    // length of the loop, so it stays in registers instead of going through memory on every sample.
+    void reset() noexcept;
+
+    // In place over a stretch of samples, sample i driven by gains[i]. `right` may be null for one channel.
+    void process (float* left, float* right, const float* gains, int length) noexcept;
     void process (float* samples, const float* gains, int length) noexcept
     {
-        auto upsampler = up;
-        auto downsampler = down;
-        double x0 = previous, f0 = previousF;
-        const LogCosh& logCosh = *table;
-        for (int i = 0; i < length; ++i)
-        {
-            float first = 0.0f, second = 0.0f;
-            upsampler.process (samples[i], first, second);
-            const float a = shape (logCosh, first * gains[i], x0, f0);
-            const float b = shape (logCosh, second * gains[i], x0, f0);
-            samples[i] = downsampler.process (a, b);
-        }
-        up = upsampler;
-        down = downsampler;
-        previous = x0;
-        previousF = f0;
+        process (samples, nullptr, gains, length);
     }
+
+    // Below this step between two inputs the quotient would be float rounding divided by a small number; there the
+    // mean of the curve's ends is used, which differs from the true mean by at most 1e-5.
+    static constexpr float smallestQuotientStep = 1.0f / 64.0f;
 
 private:
-    static forcedinline float shape (const LogCosh& logCosh, float input, double& x0, double& f0) noexcept
-    {
-        const double x = input;
-        const double fx = logCosh (x);
-        const double dx = x - x0;
-        // Across a tiny step the quotient loses its digits; the curve at the step's midpoint is the same mean.
-        const float y = std::abs (dx) < 1.0e-5 ? FastTanh::tanh ((float) (0.5 * (x + x0))) : (float) ((fx - f0) / dx);
-        x0 = x;
-        f0 = fx;
-        return y;
-    }
+    using Lanes = HalfBand::Lanes;
 
-    const LogCosh* table;
+    // Points at the doubled rate; [0] is the last point of the previous stretch, padded to whole vectors.
+    static constexpr int pointCapacity = 2 * maxStretch + 8;
+    struct Channel
+    {
+        alignas (16) float x[pointCapacity], a[pointCapacity], g[pointCapacity], slope[pointCapacity];
+        alignas (16) float y[pointCapacity];
+    };
+
+    void processStretch (float* left, float* right, const float* gains, int length) noexcept;
+    void shape (Channel&, int count) const noexcept;
+    static void carryLastPoint (const Channel& from, Channel& to) noexcept;
+
+    const LogCoshCurve::Cubic* cubics;
     HalfBand::Upsampler up;
     HalfBand::Downsampler down;
-    double previous = 0.0, previousF = 0.0;
+    Channel channels[2];
 };

@@ -42,7 +42,7 @@ void EffectsChain::prepare (double newSampleRate, int maximumBlockSize, int numC
     delayMixSmoother.setCurrentAndTargetValue (delayMixSmoother.getTargetValue());
     delayFeedbackSmoother.reset (sampleRate, 0.02);
     delayFeedbackSmoother.setCurrentAndTargetValue (delayFeedback->load());
-    distShapers.assign ((size_t) preparedChannels, AntiAliasedTanh{});
+    distShapers.assign ((size_t) (preparedChannels + 1) / 2, AntiAliasedTanh{});
     distDriveSmoother.reset (sampleRate, 0.02);
     distDriveSmoother.setCurrentAndTargetValue (1.0f + 10.0f * distAmount->load());
     delaySamples = -1;
@@ -113,29 +113,21 @@ void EffectsChain::processDistortion (juce::AudioBuffer<float>& buffer) noexcept
     distDriveSmoother.setTargetValue (1.0f + 10.0f * distAmount->load());
     float* const* data = buffer.getArrayOfWritePointers();
     const int channels = buffer.getNumChannels();
-    const int shaped = juce::jmin (channels, (int) distShapers.size());
-    // A stretch at a time, each channel in its own loop, so the shapers' filters of successive samples overlap
-    // in the processor instead of waiting on one another.
-    constexpr int stretch = 32;
+    const int shaped = juce::jmin (channels, 2 * (int) distShapers.size());
+    // A stretch at a time; each shaper takes a pair of channels in one pass.
+    constexpr int stretch = AntiAliasedTanh::maxStretch;
     float drives[stretch];
     for (int start = 0; start < buffer.getNumSamples(); start += stretch)
     {
         const int length = juce::jmin (stretch, buffer.getNumSamples() - start);
         for (int i = 0; i < length; ++i)
             drives[i] = distDriveSmoother.getNextValue();
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            float* samples = data[ch] + start;
-            if (ch < shaped)
-            {
-                distShapers[(size_t) ch].process (samples, drives, length);
-            }
-            else
-            {
-                for (int i = 0; i < length; ++i)
-                    samples[i] = FastTanh::tanh (samples[i] * drives[i]);
-            }
-        }
+        for (int ch = 0; ch < shaped; ch += 2)
+            distShapers[(size_t) ch / 2].process (data[ch] + start, ch + 1 < shaped ? data[ch + 1] + start : nullptr,
+                                                  drives, length);
+        for (int ch = shaped; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                data[ch][start + i] = FastTanh::tanh (data[ch][start + i] * drives[i]);
     }
 }
 

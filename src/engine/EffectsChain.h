@@ -56,7 +56,7 @@ private:
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother distDriveSmoother{ 1.0f };
-    std::vector<AntiAliasedTanh> distShapers; // one per prepared channel
+    std::vector<AntiAliasedTanh> distShapers; // one per pair of prepared channels
     bool distWasOn = false;
 
     std::vector<std::vector<float>> delayBuffers;

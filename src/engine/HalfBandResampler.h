@@ -1,75 +1,86 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // Doubles or halves the sample rate around a nonlinearity with a polyphase IIR half-band filter: two chains of
 // first-order all-pass sections, one per phase. Eight coefficients give a pass band flat to 0.48 of the base
 // rate and more than 95 dB of rejection from 0.54 up, for 8 multiplies per sample each way; a linear-phase FIR of
 // that steepness would need dozens. The coefficients are the classic elliptic half-band design (as in
 // Laurent de Soras' HIIR) for a transition band of 0.04.
+//
+// Both phases of two channels run side by side in the four lanes of one vector register (left even, left odd,
+// right even, right odd), so a stereo pair costs what one channel costs, and the whole state fits in registers.
 namespace HalfBand
 {
+// Four floats that the compiler keeps in one SSE or NEON register.
+typedef float Lanes __attribute__ ((vector_size (16)));
+
 inline constexpr std::array<float, 8> coefficients{ 0.040633461f, 0.150505129f, 0.300757056f, 0.460774505f,
                                                     0.609524315f, 0.738503841f, 0.849223810f, 0.949742784f };
 
-// The all-pass chains of both phases, run one sample of each at a time.
+// The all-pass chains of both phases of both channels, one sample of each at a time. The four sections are
+// written out, each state in its own variable, so the whole filter lives in registers.
 class Chains
 {
 public:
-    void reset() noexcept
-    {
-        x.fill (0.0f);
-        y.fill (0.0f);
-    }
+    void reset() noexcept { previousInput = out0 = out1 = out2 = out3 = Lanes{}; }
 
-    void process (float& even, float& odd) noexcept
+    Lanes process (Lanes in) noexcept
     {
-        for (size_t i = 0; i < coefficients.size(); i += 2)
-        {
-            even = step (i, even);
-            odd = step (i + 1, odd);
-        }
+        // A section's previous input is the previous section's previous output, so only outputs are kept.
+        const Lanes a = section (c0, in, previousInput, out0);
+        const Lanes b = section (c1, a, out0, out1);
+        const Lanes c = section (c2, b, out1, out2);
+        const Lanes d = section (c3, c, out2, out3);
+        previousInput = in;
+        out0 = a;
+        out1 = b;
+        out2 = c;
+        out3 = d;
+        return d;
     }
 
 private:
-    float step (size_t i, float in) noexcept
+    // c * in + previousIn does not wait for the last output: only one multiply and one subtraction do.
+    static Lanes section (Lanes c, Lanes in, Lanes previousIn, Lanes previousOut) noexcept
     {
-        const float out = (in - y[i]) * coefficients[i] + x[i];
-        x[i] = in;
-        y[i] = out;
-        return out;
+        return (c * in + previousIn) - c * previousOut;
     }
 
-    std::array<float, coefficients.size()> x{}, y{};
+    static constexpr Lanes c0{ coefficients[0], coefficients[1], coefficients[0], coefficients[1] };
+    static constexpr Lanes c1{ coefficients[2], coefficients[3], coefficients[2], coefficients[3] };
+    static constexpr Lanes c2{ coefficients[4], coefficients[5], coefficients[4], coefficients[5] };
+    static constexpr Lanes c3{ coefficients[6], coefficients[7], coefficients[6], coefficients[7] };
+
+    Lanes previousInput{}, out0{}, out1{}, out2{}, out3{};
 };
 
-// One input sample in, two output samples out (the first one earlier), at twice the rate.
+// One input sample per channel in, two output samples per channel out (the first one earlier), at twice the rate:
+// lanes { left first, left second, right first, right second }.
 class Upsampler
 {
 public:
     void reset() noexcept { chains.reset(); }
 
-    void process (float in, float& first, float& second) noexcept
-    {
-        first = second = in;
-        chains.process (first, second);
-    }
+    Lanes process (float left, float right) noexcept { return chains.process (Lanes{ left, left, right, right }); }
 
 private:
     Chains chains;
 };
 
-// Two input samples in (the first one earlier), one out, at half the rate.
+// Two input samples per channel in (the first one earlier), one out per channel, at half the rate.
 class Downsampler
 {
 public:
     void reset() noexcept { chains.reset(); }
 
-    float process (float first, float second) noexcept
+    // `pairs` holds { left first, left second, right first, right second }.
+    void process (Lanes pairs, float& left, float& right) noexcept
     {
-        float even = second, odd = first;
-        chains.process (even, odd);
-        return 0.5f * (even + odd);
+        const Lanes out = chains.process (__builtin_shufflevector (pairs, pairs, 1, 0, 3, 2));
+        left = 0.5f * (out[0] + out[1]);
+        right = 0.5f * (out[2] + out[3]);
     }
 
 private:

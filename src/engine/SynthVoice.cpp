@@ -465,29 +465,33 @@ void SynthVoice::applyDrive (Chunk& chunk, int length, bool stereo) noexcept
     }
     if (!driveEngaged)
     {
-        // Whatever the shapers last saw is long gone; starting them from silence keeps it out of this note.
-        for (auto& shaper : driveShapers)
-            shaper.reset();
+        // Whatever the shaper last saw is long gone; starting it from silence keeps it out of this note.
+        driveShaper.reset();
         driveEngaged = true;
     }
 
-    float gains[chunkLength], wets[chunkLength], shaped[chunkLength];
+    float gains[chunkLength], wets[chunkLength], shapedLeft[chunkLength], shapedRight[chunkLength];
     for (int i = 0; i < length; ++i)
     {
         const float drive = std::max (0.0f, driveSmoother.getNextValue());
         gains[i] = 5.0f * drive + 1.0f;
         wets[i] = std::min (1.0f, drive / driveFadeIn);
     }
-    for (int side = 0; side < (stereo ? 2 : 1); ++side)
+    std::copy (chunk.left, chunk.left + length, shapedLeft);
+    if (stereo)
+        std::copy (chunk.right, chunk.right + length, shapedRight);
+    driveShaper.process (shapedLeft, stereo ? shapedRight : nullptr, gains, length);
+    for (int i = 0; i < length; ++i)
+        chunk.left[i] += wets[i] * (shapedLeft[i] - chunk.left[i]);
+    if (stereo)
     {
-        float* samples = side == 0 ? chunk.left : chunk.right;
-        std::copy (samples, samples + length, shaped);
-        driveShapers[(size_t) side].process (shaped, gains, length);
         for (int i = 0; i < length; ++i)
-            samples[i] += wets[i] * (shaped[i] - samples[i]);
+            chunk.right[i] += wets[i] * (shapedRight[i] - chunk.right[i]);
     }
-    if (!stereo)
+    else
+    {
         std::copy (chunk.left, chunk.left + length, chunk.right);
+    }
 }
 
 bool SynthVoice::cutoffDueAt (int offset) const noexcept

@@ -117,7 +117,7 @@ private:
 
     // Two channels: a wide unison stack is filtered on each side, not only in the middle.
     VoiceFilter filter;
-    std::array<AntiAliasedTanh, 2> driveShapers;
+    AntiAliasedTanh driveShaper; // both sides in one pass
     bool driveEngaged = false;
     double preparedSampleRate = 0.0;
     float appliedResonance = -1.0f;
