@@ -21,6 +21,8 @@ void onMessageThread (Work&& work)
 TembraPluginProcessor::TembraPluginProcessor()
 {
     keyboardState.addListener (this);
+    // A host writes automation on its audio thread; it is seen within a fraction of a second.
+    instrument.getStateManager().watchAudioThreadChanges();
     instrument.logSettingsInUse();
 }
 

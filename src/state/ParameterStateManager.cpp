@@ -27,8 +27,6 @@ ParameterStateManager::ParameterStateManager (juce::AudioProcessorValueTreeState
     }
     for (auto* parameter : parameters)
         apvts.addParameterListener (parameter->getParameterID(), this);
-    // Automation in a host is seen within a fraction of a second; an idle poll is one atomic read.
-    startTimer (50);
 }
 
 ParameterStateManager::~ParameterStateManager()

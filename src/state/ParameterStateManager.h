@@ -49,6 +49,10 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // Where something writes parameters on an audio thread (a plugin host's automation): polls the lock-free slots
+    // those changes wait in. Off by default, so an app whose audio thread never writes one is not woken for it.
+    void watchAudioThreadChanges() { startTimer (50); }
+
     // Everything set between these two is owned by the assistant.
     void beginAIChanges() noexcept { aiChangeInProgress = true; }
     void endAIChanges() noexcept { aiChangeInProgress = false; }

@@ -402,6 +402,7 @@ TEST_F (ParameterStateManagerTest, AChangeArrivingAfterItsManagerIsGoneIsDropped
 TEST_F (ParameterStateManagerTest, AutomationOnAnAudioThreadIsRecordedWithoutAllocating)
 {
     // A plugin host writes automation on its audio thread right before it asks for a block.
+    manager.watchAudioThreadChanges();
     std::size_t allocations = 0;
     std::thread audioThread (
         [&]
