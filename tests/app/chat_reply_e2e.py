@@ -7,17 +7,14 @@ sent with Return; the session log must then hold the prompt and the reply with i
 window must show the assistant's bubble.
 """
 
-import colorsys
-import glob
 import json
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from model_server_process import ModelServerProcess  # noqa: E402
-from app_harness import AppSession, main_arguments, reported_failure, wait_for  # noqa: E402
+from app_harness import AppSession, Screenshot, main_arguments, reported_failure, session_events, wait_for  # noqa: E402
 
 OLLAMA_PORT = 11434
 PROMPT_BOX = (1050, 572)  # inside the chat panel's prompt box at the window's starting size
@@ -30,38 +27,6 @@ REPLY = {
     "keyboard_octave": 2,
     "demo_sequence": "bass_sub_groove",
 }
-
-
-class Screenshot:
-    def __init__(self, path):
-        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
-        self.width, self.height = (int(v) for v in size.stdout.split())
-        self.rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-
-    def count_hue(self, reference, area):
-        """Clearly coloured pixels in the area whose hue is close to the reference colour's."""
-        def hsv(rgb):
-            return colorsys.rgb_to_hsv((rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0)
-
-        reference_hue = hsv(reference)[0]
-        x0, y0, w, h = area
-        count = 0
-        for y in range(y0, min(y0 + h, self.height)):
-            for x in range(x0, min(x0 + w, self.width)):
-                i = 3 * (y * self.width + x)
-                hue, saturation, value = hsv((self.rgb[i] << 16) | (self.rgb[i + 1] << 8) | self.rgb[i + 2])
-                if saturation >= 0.35 and value >= 0.25 and min(abs(hue - reference_hue),
-                                                                 1 - abs(hue - reference_hue)) < 0.04:
-                    count += 1
-        return count
-
-
-def session_events(app):
-    events = []
-    for path in glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl")):
-        with open(path, encoding="utf-8") as log:
-            events += [json.loads(line) for line in log if line.strip()]
-    return events
 
 
 args = main_arguments(__doc__)

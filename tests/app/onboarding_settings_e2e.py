@@ -8,7 +8,6 @@ settings file says so and the chat takes messages. Then the Settings button open
 model is typed into the model box, OK; a chat message must then reach the stand-in naming that model.
 """
 
-import glob
 import json
 import os
 import subprocess
@@ -17,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from model_server_process import ModelServerProcess  # noqa: E402
-from app_harness import AppSession, HarnessError, main_arguments, reported_failure, wait_for  # noqa: E402
+from app_harness import AppSession, HarnessError, main_arguments, reported_failure, session_events, wait_for  # noqa: E402
 
 OLLAMA_PORT = 11434
 PROMPT_BOX = (1050, 572)         # the chat's prompt box at the window's starting size
@@ -66,14 +65,6 @@ def settings_file(app):
             return json.load(handle)
         except ValueError:
             return {}  # caught mid-write
-
-
-def session_events(app):
-    events = []
-    for path in glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl")):
-        with open(path, encoding="utf-8") as log:
-            events += [json.loads(line) for line in log if line.strip()]
-    return events
 
 
 def send_chat(app, text):

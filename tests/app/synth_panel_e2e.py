@@ -2,14 +2,12 @@
 green for the user's change and cyan again back on the default); dragging a knob makes it the user's (green) and
 Ctrl+Z undoes the drag (cyan again)."""
 
-import colorsys
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import AppSession, main_arguments, reported_failure  # noqa: E402
+from app_harness import AppSession, Screenshot, main_arguments, reported_failure  # noqa: E402
 
 CYAN, VIOLET, GREEN = 0x00E5FF, 0x8A7CFF, 0x00E676
 PANEL, PANEL_DARK = 0x3A3F45, 0x2A2E33
@@ -20,42 +18,6 @@ OCTAVE_LABEL = (495, 582, 32, 80)  # keyboard strip at (467, 578), label 28 px i
 CUTOFF_KNOB = (10, 228, 62, 90)  # filter section at (4, 174): knob row 54 px down, first of three cells
 CUTOFF_DIAL = (41, 270)  # a point on the knob's dial
 RESTING_POINTER = (600, 690)  # the bottom bar between the patch name and its buttons: nothing there has a tooltip
-
-
-class Screenshot:
-    def __init__(self, path):
-        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
-        self.width, self.height = (int(v) for v in size.stdout.split())
-        self.rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return (self.rgb[i] << 16) | (self.rgb[i + 1] << 8) | self.rgb[i + 2]
-
-    def count_hue(self, reference, area, step=1):
-        """Clearly coloured pixels in the area whose hue is within 15 degrees of the reference colour's (every
-        step-th pixel of every step-th row)."""
-        def hue(rgb):
-            return colorsys.rgb_to_hsv((rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0)
-
-        reference_hue = hue(reference)[0]
-        x0, y0, w, h = area
-        count = 0
-        for y in range(y0, y0 + h, step):
-            for x in range(x0, x0 + w, step):
-                h_, s, v = hue(self.pixel(x, y))
-                if s >= 0.35 and v >= 0.25 and min(abs(h_ - reference_hue), 1 - abs(h_ - reference_hue)) < 0.04:
-                    count += 1
-        return count
-
-    def share(self, colour, area, step=2):
-        x0, y0, w, h = area
-        points = [(x, y) for y in range(y0, y0 + h, step) for x in range(x0, x0 + w, step)]
-        return sum(1 for x, y in points if self.pixel(x, y) == colour) / float(len(points))
-
-    def crop(self, area):
-        x0, y0, w, h = area
-        return [self.pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w)]
 
 
 def owner_colours(shot, area):

@@ -8,8 +8,6 @@ locks it. The window is closed and opened again: the conversation is still on sc
 same. That state, handed to a fresh instance, comes back byte for byte; so does one saved by the LV2 plugin.
 """
 
-import colorsys
-import glob
 import json
 import os
 import subprocess
@@ -19,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from model_server_process import ModelServerProcess  # noqa: E402
-from app_harness import AppSession, main_arguments, reported_failure, wait_for  # noqa: E402
+from app_harness import AppSession, Screenshot, main_arguments, reported_failure, session_events, wait_for  # noqa: E402
 
 OLLAMA_PORT = 11434
 # Places in the 1250 x 700 plugin window (the same view as the app's window).
@@ -33,31 +31,6 @@ REPLY = {
     "parameters": {"filter_cutoff": 1200, "filter_resonance": 0.45, "osc1_waveform": "square"},
     "explanation": "A warm bass keeps the filter low so only the body of the square wave comes through.",
 }
-
-
-def hue_count(path, reference, area):
-    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
-    width, height = (int(v) for v in size.stdout.split())
-    rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-    reference_hue = colorsys.rgb_to_hsv((reference >> 16) / 255.0, ((reference >> 8) & 255) / 255.0,
-                                        (reference & 255) / 255.0)[0]
-    x0, y0, w, h = area
-    count = 0
-    for y in range(y0, min(y0 + h, height)):
-        for x in range(x0, min(x0 + w, width)):
-            i = 3 * (y * width + x)
-            hue, saturation, value = colorsys.rgb_to_hsv(rgb[i] / 255.0, rgb[i + 1] / 255.0, rgb[i + 2] / 255.0)
-            if saturation >= 0.35 and value >= 0.25 and min(abs(hue - reference_hue), 1 - abs(hue - reference_hue)) < 0.04:
-                count += 1
-    return count
-
-
-def session_events(app):
-    events = []
-    for path in glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl")):
-        with open(path, encoding="utf-8") as log:
-            events += [json.loads(line) for line in log if line.strip()]
-    return events
 
 
 def read_state(path):
@@ -121,14 +94,13 @@ with reported_failure("the plugin window in a host, closed and reopened", artefa
             app.xdotool("mousemove", "--window", app.window, *RESTING_POINTER)
 
             def conversation_shown():
-                shot = app.screenshot("plugin-window-reopened.png")
-                return shot if hue_count(shot, VIOLET, CHAT_AREA) > 40 else None
+                shot = Screenshot(app.screenshot("plugin-window-reopened.png"))
+                return shot if shot.count_hue(VIOLET, CHAT_AREA) > 40 else None
 
             shot = wait_for(conversation_shown, 10, "the assistant's bubble in the reopened window")
-            assert hue_count(shot, GREEN, CHAT_AREA) > 40, "the user's bubble is missing after reopening"
-            size = subprocess.run(["identify", "-format", "%w %h", shot], capture_output=True, text=True,
-                                  check=True).stdout.split()
-            assert [int(v) for v in size] == [1250, 700], "the reopened window is %s, not the full 1250 x 700" % size
+            assert shot.count_hue(GREEN, CHAT_AREA) > 40, "the user's bubble is missing after reopening"
+            assert (shot.width, shot.height) == (1250, 700), \
+                "the reopened window is %d x %d, not the full 1250 x 700" % (shot.width, shot.height)
 
             app.command("save " + reopened_state)
             with open(first_state, "rb") as a, open(reopened_state, "rb") as b:

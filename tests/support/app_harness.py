@@ -22,6 +22,7 @@ Python 3 standard library only.
 """
 
 import cmath
+import colorsys
 import contextlib
 import ctypes
 import fcntl
@@ -558,6 +559,53 @@ def spectral_peaks(samples, rate, lowest=40.0, highest=5000.0, threshold=0.1, si
             shift = 0.5 * (left - right) / denominator if denominator != 0 else 0.0
             peaks.append((k + shift) * rate / size)
     return peaks
+
+
+class Screenshot:
+    """A PNG read into memory: pixels, hue counts and crops of areas given in its own coordinates."""
+
+    def __init__(self, path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+        self.width, self.height = (int(v) for v in size.stdout.split())
+        self.rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return (self.rgb[i] << 16) | (self.rgb[i + 1] << 8) | self.rgb[i + 2]
+
+    def count_hue(self, reference, area, step=1):
+        """Clearly coloured pixels in the area whose hue is within 15 degrees of the reference colour's (every
+        step-th pixel of every step-th row)."""
+        def hue(rgb):
+            return colorsys.rgb_to_hsv((rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0)
+
+        reference_hue = hue(reference)[0]
+        x0, y0, w, h = area
+        count = 0
+        for y in range(y0, y0 + h, step):
+            for x in range(x0, x0 + w, step):
+                h_, s, v = hue(self.pixel(x, y))
+                if s >= 0.35 and v >= 0.25 and min(abs(h_ - reference_hue), 1 - abs(h_ - reference_hue)) < 0.04:
+                    count += 1
+        return count
+
+    def share(self, colour, area, step=2):
+        x0, y0, w, h = area
+        points = [(x, y) for y in range(y0, y0 + h, step) for x in range(x0, x0 + w, step)]
+        return sum(1 for x, y in points if self.pixel(x, y) == colour) / float(len(points))
+
+    def crop(self, area):
+        x0, y0, w, h = area
+        return [self.pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w)]
+
+
+def session_events(app):
+    """Every event of every session log in the app's data folder, in file order."""
+    events = []
+    for path in glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl")):
+        with open(path, encoding="utf-8") as log:
+            events += [json.loads(line) for line in log if line.strip()]
+    return events
 
 
 def main_arguments(description):

@@ -1,6 +1,6 @@
 #include "HostCommands.h"
 
-#include "AllocatorBinding.h"
+#include "AllocatorLinks.h"
 #include "HostedParameters.h"
 #include "NoteRender.h"
 #include "PluginLoader.h"
@@ -312,7 +312,7 @@ void allocations (Report& report, const HostOptions& options)
     if (instance == nullptr || !applyMeasuringVoice (report, *instance))
         return;
 
-    const auto binding = inspectAllocatorBinding (binaryInBundle (options.plugin));
+    const auto binding = inspectAllocatorLinks (binaryInBundle (options.plugin));
     report.set ("plugin_allocator_slots", binding.references);
     report.set ("plugin_allocator_slots_counted", binding.boundToCounter);
     if (!binding.objectFound)

@@ -6,7 +6,7 @@
 // The dynamic linker resolves each such call through a slot in the plugin's relocation table; reading the slots
 // after loading shows where they point, which is the proof that the allocation counter sees the plugin's own
 // allocations and not only the host's.
-struct AllocatorBinding
+struct AllocatorLinks
 {
     bool objectFound = false;    // the shared object is loaded in this process
     int references = 0;          // allocator slots the object has
@@ -14,4 +14,4 @@ struct AllocatorBinding
     juce::StringArray elsewhere; // symbols whose slot points somewhere else
 };
 
-AllocatorBinding inspectAllocatorBinding (const juce::File& loadedObject);
+AllocatorLinks inspectAllocatorLinks (const juce::File& loadedObject);

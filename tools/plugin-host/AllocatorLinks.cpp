@@ -1,4 +1,4 @@
-#include "AllocatorBinding.h"
+#include "AllocatorLinks.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,7 +40,7 @@ struct Search
     std::string wantedPath;
     std::vector<Replacement> replacements;
     ElfW (Addr) objectStart = 0, objectEnd = 0;
-    AllocatorBinding result;
+    AllocatorLinks result;
 };
 
 void inspectRelocations (const ElfW (Rela) * first, std::size_t bytes, const ElfW (Sym) * symbols, const char* names,
@@ -145,7 +145,7 @@ int visitLoadedObject (dl_phdr_info* info, std::size_t, void* context)
 }
 } // namespace
 
-AllocatorBinding inspectAllocatorBinding (const juce::File& loadedObject)
+AllocatorLinks inspectAllocatorLinks (const juce::File& loadedObject)
 {
     Search search;
     search.wantedPath = realPath (loadedObject.getFullPathName().toRawUTF8());
