@@ -6,7 +6,7 @@ times from tembra-visualizer-bench. A benchmark: it prints numbers and never fai
 
 Run it alone on the machine, inside a private namespace so its display, audio and app lock are its own:
   unshare -m -n bash -c 'ip link set lo up && mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"' \\
-      tools/visualizer-cpu.py --build build [--seconds 60] [--runs 3]
+      tools/visualizer-cpu.py --build build [--seconds 60] [--runs 3] [--refresh-hz 60]
 """
 
 import argparse
@@ -33,25 +33,32 @@ def cpu_seconds(pid):
 
 
 def audio_thread_seconds(pid):
-    """CPU time of the app's audio device threads. Under the virtual display the ALSA-to-JACK plug-in polls in
-    that thread far more than a real sound card's driver would, so the figures are also given without it."""
+    """CPU time of the threads that carry audio to the device: the framework's ALSA thread and the JACK client
+    threads that the ALSA-to-JACK plug-in starts inside the app (the only threads left with the program's own
+    name). Under the virtual display that plug-in polls far more than a real sound card's driver would, and with a
+    real card the JACK threads do not exist, so the figures are also given without them."""
+    def thread_stat(task):
+        with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+            name = comm.read().strip()
+        with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return name, (int(fields[11]) + int(fields[12])) / TICKS
+
+    program_name = thread_stat(str(pid))[0]
     total = 0.0
     for task in os.listdir("/proc/%d/task" % pid):
         try:
-            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
-                if "ALSA" not in comm.read():
-                    continue
-            with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) / TICKS
+            name, seconds = thread_stat(task)
         except OSError:
-            pass  # a thread that ended meanwhile
+            continue  # a thread that ended meanwhile
+        if "ALSA" in name or (task != str(pid) and name == program_name):
+            total += seconds
     return total
 
 
-def measure(app_path, artefacts, show, mode, demo, seconds):
+def measure(app_path, artefacts, show, mode, demo, seconds, refresh_hz):
     settings = dict(SETTLED_SETTINGS, show_visualizer=show, visualizer_type=mode)
-    with AppSession(app_path, artefacts, audio=True, settings=settings) as app:
+    with AppSession(app_path, artefacts, audio=True, settings=settings, refresh_hz=refresh_hz) as app:
         app.focus()
         time.sleep(1.0)
         if demo:
@@ -81,6 +88,9 @@ def main():
                         help="measure only these scenarios (default: all)")
     parser.add_argument("--modes", default=",".join(MODES),
                         help="the displays the idle scenario shows, comma-separated (default: all five)")
+    parser.add_argument("--refresh-hz", type=float,
+                        help="give the virtual display this refresh rate, as a real display has (default: none, "
+                             "and the framework then redraws at 100 Hz)")
     args = parser.parse_args()
     app_path = os.path.join(args.build, "Tembra")
     artefacts = tempfile.mkdtemp(prefix="tembra-cpu-")
@@ -97,18 +107,19 @@ def main():
         # On a busy machine the virtual display or its window manager now and then fails to come up; try again.
         for attempt in range(3):
             try:
-                return measure(app_path, artefacts, *scenario, args.seconds)
+                return measure(app_path, artefacts, *scenario, args.seconds, args.refresh_hz)
             except HarnessError as error:
                 print("  (set-up failed, retrying: %s)" % error, flush=True)
         raise SystemExit("the app could not be started three times in a row")
 
-    print("app CPU time as %% of one core over %.0f s, median of %d runs; then the same without the audio"
-          " device thread" % (args.seconds, args.runs))
+    print("app CPU time as %% of one core over %.0f s, median of %d runs, display refresh %s; then the same"
+          " without the audio device threads"
+          % (args.seconds, args.runs, "%g Hz" % args.refresh_hz if args.refresh_hz else "unreported"))
     for name, show, mode, demo in scenarios:
         runs = [measured(show, mode, demo) for _ in range(args.runs)]
         shares = [whole for whole, _ in runs]
         without_audio = [rest for _, rest in runs]
-        print("  %-34s %5.2f %%   (runs: %s)   without audio thread %5.2f %%"
+        print("  %-34s %5.2f %%   (runs: %s)   without audio threads %5.2f %%"
               % (name, statistics.median(shares), ", ".join("%.2f" % s for s in shares),
                  statistics.median(without_audio)), flush=True)
 

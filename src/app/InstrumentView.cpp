@@ -62,12 +62,10 @@ InstrumentView::InstrumentView (Instrument& instrumentToShow, juce::MidiKeyboard
 
     // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
     ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
-    startTimer (250);
 }
 
 InstrumentView::~InstrumentView()
 {
-    stopTimer();
     ParamLockUI::askTembraCallback() = nullptr;
     auto& patchManager = instrument.getPatchManager();
     patchManager.onNewPatch = nullptr;
@@ -129,9 +127,16 @@ void InstrumentView::updateTooltipVisibility()
 {
     const auto show = instrument.getSettings().showTooltips;
     if (show && tooltipWindow == nullptr)
+    {
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+        // The window follows the mouse at 8 Hz, as its own timer would, but without waking the app for it.
+        tooltipPoll = RefreshPoll::takeOverTimerOf<juce::TooltipWindow> (*tooltipWindow, 123.0);
+    }
     else if (!show)
+    {
+        tooltipPoll.reset();
         tooltipWindow.reset();
+    }
 }
 
 void InstrumentView::setUpBottomBar()
@@ -236,7 +241,7 @@ void InstrumentView::resized()
     chatPanel.setBounds (content);
 }
 
-void InstrumentView::timerCallback()
+void InstrumentView::poll()
 {
     updateStatusBar();
     // Assistant replies, undo and patches change the wave shapes without a click.

@@ -8,6 +8,7 @@
 #include "editor/TembraLookAndFeel.h"
 #include "instrument/Instrument.h"
 #include "midi/MidiManager.h"
+#include "ui/RefreshPoll.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +18,7 @@
 // The window onto one instrument: the knob panel with its keyboard strip, the chat, and the patch bar. The app
 // shows one for its whole run; a plugin host opens and closes them while the instrument lives on, so everything
 // that must last is in the instrument and this only shows it and turns clicks and keys into changes of it.
-class InstrumentView : public juce::Component, private juce::Timer
+class InstrumentView : public juce::Component
 {
 public:
     struct Links
@@ -56,7 +57,7 @@ public:
     void refreshMidiIndicators();
 
 private:
-    void timerCallback() override;
+    void poll();
     void connectChat();
     void setUpBottomBar();
     void showSaveMenu();
@@ -77,6 +78,9 @@ private:
     KeyboardControlPanel* keyboardStrip = nullptr; // owned by the synth panel
     // Exists only while tooltips are switched on in the settings.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<RefreshPoll> tooltipPoll;
+    // Catches what changes without a click (replies, undo, patches) four times a second.
+    RefreshPoll changesPoll{ *this, 250.0, [this] { poll(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentView)
 };

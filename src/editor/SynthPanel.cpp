@@ -2,6 +2,7 @@
 
 #include "engine/ParameterMetadata.h"
 #include "state/ParameterStateManager.h"
+#include "ui/RefreshPoll.h"
 #include "ui/Theme.h"
 
 namespace
@@ -14,7 +15,9 @@ class ChannelColouredKeyboard : public juce::MidiKeyboardComponent
 public:
     explicit ChannelColouredKeyboard (juce::MidiKeyboardState& stateToShow) :
         juce::MidiKeyboardComponent (stateToShow, juce::MidiKeyboardComponent::horizontalKeyboard),
-        keyboardState (&stateToShow)
+        keyboardState (&stateToShow),
+        // Keys pressed on any thread are redrawn at the next refresh rather than by a 20 Hz timer of its own.
+        redrawPoll (RefreshPoll::takeOverTimerOf<juce::MidiKeyboardComponent> (*this, 0.0))
     {
     }
 
@@ -43,6 +46,7 @@ private:
     }
 
     juce::MidiKeyboardState* keyboardState;
+    std::unique_ptr<RefreshPoll> redrawPoll;
 };
 
 bool isWhiteKey (int note)

@@ -1,16 +1,17 @@
-"""Key A on the computer keyboard (octave 4) plays middle C through the whole real path: the key event, the
-MIDI queue, the processor and the audio device. The device is ALSA's default, routed into a JACK server with a
-dummy driver, and a file tap in the chain records what the app played."""
+"""Key A on the computer keyboard (octave 4) lights middle C on the on-screen keyboard and plays it through the
+whole real path: the key event, the MIDI queue, the processor and the audio device. The device is ALSA's default,
+routed into a JACK server with a dummy driver, and a file tap in the chain records what the app played."""
 
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (AppSession, loudest_stretch, main_arguments, reported_failure, rms,  # noqa: E402
-                         spectral_peaks)
+from app_harness import (AppSession, Screenshot, loudest_stretch, main_arguments, reported_failure,  # noqa: E402
+                         rms, spectral_peaks)
 
 MIDDLE_C = 261.63
+PRESSED_KEY = 0x00E676  # the on-screen keyboard's colour for a key the user holds
 TOLERANCE = 0.01  # far below the 6 % of a semitone, far above the spectrum's resolution
 
 args = main_arguments(__doc__)
@@ -19,10 +20,21 @@ with reported_failure("key A plays middle C through the audio device", artefacts
     with AppSession(args.app, artefacts, audio=True) as app:
         app.focus()
         time.sleep(1.0)  # let the device settle into its stream
-        app.hold_key("a", seconds=1.5)
+        lower_half = lambda shot: (0, shot.height // 2, shot.width, shot.height // 2)  # noqa: E731
+        before = Screenshot(app.screenshot("before-key.png"))
+        app.xdotool("keydown", "a")
+        time.sleep(0.7)
+        held = Screenshot(app.screenshot("key-held.png"))
+        time.sleep(0.8)
+        app.xdotool("keyup", "a")
         time.sleep(0.8)  # the release tail
         app.close_window()  # a clean exit completes the recording's header
         rate, samples = app.recording()
+
+    # The keyboard redraws a key pressed from any thread at the window's next refresh.
+    pressed = held.count_hue(PRESSED_KEY, lower_half(held), step=2) - before.count_hue(
+        PRESSED_KEY, lower_half(before), step=2)
+    assert pressed > 50, "the on-screen keyboard shows no key held (%d more green points)" % pressed
 
     assert len(samples) > 2 * rate, "only %.2f s were recorded: did the device run?" % (len(samples) / rate)
     note = loudest_stretch(samples, rate, seconds=0.25)

@@ -62,6 +62,12 @@ with reported_failure("the knob panel", os.path.join(args.artefacts, "synth_pane
         colours = owner_colours(shot, OCTAVE_LABEL)
         assert colours["cyan"] > 10 and colours["green"] == 0, "after Z the octave label shows %s" % colours
         assert shot.crop(OCTAVE_LABEL) != octave_up.crop(OCTAVE_LABEL), "the octave label's text did not change"
+
+        # Resting on a control shows its tooltip: the tooltip window follows the mouse at the screen's refresh.
+        app.xdotool("mousemove", "--window", app.window, OCTAVE_LABEL[0] + 16, OCTAVE_LABEL[1] + 20)
+        assert app.find_words("Shifts the on-screen keyboard", app.window, timeout=6.0), \
+            "resting on the octave label shows no tooltip"
+        app.xdotool("mousemove", "--window", app.window, *RESTING_POINTER)
         knob_before = shot.crop(CUTOFF_KNOB)
 
         before = owner_colours(shot, CUTOFF_KNOB)

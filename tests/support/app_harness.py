@@ -38,6 +38,8 @@ import sys
 import tempfile
 import time
 
+from display_refresh import set_refresh_rate
+
 APP_LOCK = "/var/tmp/juceAppLock_Tembra"
 SESSION_LOCK = "/var/tmp/tembra-e2e-session.lock"
 WINDOW_TITLE = "Tembra"
@@ -118,7 +120,7 @@ pcm.tembra_jack {{
 class AppSession:
     def __init__(self, app_path, artefact_dir, audio=False, screen="1400x900x24", sample_rate=48000,
                  period=512, start_timeout=30.0, key_repeat=False, settings=SETTLED_SETTINGS, app_args=(),
-                 commands=False):
+                 commands=False, refresh_hz=None):
         self.app_path = os.path.abspath(app_path)
         self.app_args = [str(a) for a in app_args]
         self.commands = commands  # the program reads commands on standard input (see command())
@@ -129,6 +131,7 @@ class AppSession:
         self.period = period
         self.start_timeout = start_timeout
         self.key_repeat = key_repeat
+        self.refresh_hz = refresh_hz  # None keeps Xvfb's display, which reports no refresh rate
         self.settings = settings
         self.home = None
         self.recording_path = None
@@ -267,6 +270,12 @@ class AppSession:
         if not _wait_until(lambda: self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
                            .stdout.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)"), 10):
             raise HarnessError("the window manager did not start; see openbox.log")
+        if self.refresh_hz:
+            set_refresh_rate(self.display, self.refresh_hz)
+            # The framework reads the display's rate only where the window manager has published the work area.
+            if not _wait_until(lambda: "_NET_WORKAREA(CARDINAL)" in self._run(
+                    ["xprop", "-root", "_NET_WORKAREA"], check=False).stdout, 10):
+                raise HarnessError("the window manager published no work area; see openbox.log")
 
     # ---------------------------------------------------------------- audio
     def _start_audio(self):
