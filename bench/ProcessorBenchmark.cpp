@@ -183,16 +183,23 @@ void benchmarkSaturator (double sampleRate)
     }
     report ("tanh, plain", threadCpuSeconds() - start, checksum);
 
-    AntiAliasedTanh shaper;
-    checksum = 0.0f;
-    start = threadCpuSeconds();
-    for (int s = 0; s < stretches; ++s)
+    // The path this processor picks, then the four-lane path every processor has.
+    for (bool fourLanesOnly : { false, true })
     {
-        std::copy (saw.begin(), saw.end(), work.begin());
-        shaper.process (work.data(), gains.data(), length);
-        checksum += work[0];
+        AntiAliasedTanh::useFourLanePathOnly (fourLanesOnly);
+        AntiAliasedTanh shaper;
+        AntiAliasedTanh::useFourLanePathOnly (false);
+        checksum = 0.0f;
+        start = threadCpuSeconds();
+        for (int s = 0; s < stretches; ++s)
+        {
+            std::copy (saw.begin(), saw.end(), work.begin());
+            shaper.process (work.data(), gains.data(), length);
+            checksum += work[0];
+        }
+        report (shaper.usesEightLanePath() ? "anti-aliased, 8 lanes" : "anti-aliased, 4 lanes",
+                threadCpuSeconds() - start, checksum);
     }
-    report ("tanh, anti-aliased", threadCpuSeconds() - start, checksum);
 }
 } // namespace
 

@@ -1,8 +1,18 @@
 #include "engine/AntiAliasedTanh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TEMBRA_EIGHT_LANES 1
+// Compiles one function for processors with AVX2 and FMA; it runs only where the processor says it has them.
+#define EIGHT_LANE_CODE __attribute__ ((target ("avx2,fma")))
+#else
+#define TEMBRA_EIGHT_LANES 0
+#endif
 
 const LogCoshCurve& LogCoshCurve::instance()
 {
@@ -49,9 +59,26 @@ Lanes splat (float v) noexcept
 }
 
 constexpr std::int32_t signBit = std::int32_t (0x80000000u);
+
+std::atomic<bool> fourLanesOnly{ false };
+
+bool processorHasEightLanes() noexcept
+{
+#if TEMBRA_EIGHT_LANES
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
 } // namespace
 
-AntiAliasedTanh::AntiAliasedTanh() : cubics (LogCoshCurve::instance().cubics())
+void AntiAliasedTanh::useFourLanePathOnly (bool only) noexcept
+{
+    fourLanesOnly = only;
+}
+
+AntiAliasedTanh::AntiAliasedTanh() :
+    cubics (LogCoshCurve::instance().cubics()), eightLanes (!fourLanesOnly && processorHasEightLanes())
 {
     reset();
 }
@@ -75,11 +102,17 @@ void AntiAliasedTanh::process (float* left, float* right, const float* gains, in
     for (int done = 0; done < length; done += maxStretch)
     {
         const int n = std::min (maxStretch, length - done);
-        processStretch (left + done, right != nullptr ? right + done : nullptr, gains + done, n);
+        float* rightPart = right != nullptr ? right + done : nullptr;
+        if (eightLanes)
+            processStretchEightLanes (left + done, rightPart, gains + done, n);
+        else
+            processStretchFourLanes (left + done, rightPart, gains + done, n);
     }
 }
 
-void AntiAliasedTanh::processStretch (float* left, float* right, const float* gains, int length) noexcept
+template <bool wide>
+__attribute__ ((always_inline)) inline void AntiAliasedTanh::runStretch (float* left, float* right, const float* gains,
+                                                                         int length) noexcept
 {
     // One channel runs through the second channel's filters as a copy (the curve is computed once), so they stay
     // in step with it and a second channel can join at any time without a jump.
@@ -99,10 +132,19 @@ void AntiAliasedTanh::processStretch (float* left, float* right, const float* ga
     up = upsampler;
 
     const int count = 2 * length;
-    shape (l, count);
-    if (right != nullptr)
-        shape (r, count);
+    if constexpr (wide)
+    {
+        shapeEightLanes (l, count);
+        if (right != nullptr)
+            shapeEightLanes (r, count);
+    }
     else
+    {
+        shape (l, count);
+        if (right != nullptr)
+            shape (r, count);
+    }
+    if (right == nullptr)
         carryLastPoint (l, r);
     const Channel& shapedRight = right != nullptr ? r : l;
 
@@ -118,6 +160,26 @@ void AntiAliasedTanh::processStretch (float* left, float* right, const float* ga
     }
     down = downsampler;
 }
+
+void AntiAliasedTanh::processStretchFourLanes (float* left, float* right, const float* gains, int length) noexcept
+{
+    runStretch<false> (left, right, gains, length);
+}
+
+#if TEMBRA_EIGHT_LANES
+// The same passes, compiled for AVX2 and FMA: the half-band filters' multiply-adds fuse, which halves the time
+// each all-pass section waits on the one before, and the curve takes eight points at a time.
+EIGHT_LANE_CODE void AntiAliasedTanh::processStretchEightLanes (float* left, float* right, const float* gains,
+                                                                int length) noexcept
+{
+    runStretch<true> (left, right, gains, length);
+}
+#else
+void AntiAliasedTanh::processStretchEightLanes (float* left, float* right, const float* gains, int length) noexcept
+{
+    runStretch<false> (left, right, gains, length);
+}
+#endif
 
 void AntiAliasedTanh::shape (Channel& c, int count) const noexcept
 {
@@ -171,6 +233,90 @@ void AntiAliasedTanh::shape (Channel& c, int count) const noexcept
     c.g[0] = c.g[count];
     c.slope[0] = c.slope[count];
 }
+
+#if TEMBRA_EIGHT_LANES
+namespace
+{
+// Eight cubics, one per point, turned into one register per coefficient: each cubic is one 16-byte load, and
+// a transpose within each half of the registers puts every coefficient of points 0..3 in the low half and of
+// points 4..7 in the high half.
+struct EightCubics
+{
+    __m256 c0, c1, c2, c3;
+};
+
+EIGHT_LANE_CODE inline __m256 loadCubicPair (const LogCoshCurve::Cubic& low, const LogCoshCurve::Cubic& high) noexcept
+{
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_load_ps (&low.c0)), _mm_load_ps (&high.c0), 1);
+}
+
+EIGHT_LANE_CODE inline EightCubics loadCubics (const LogCoshCurve::Cubic* cubics, __m256i index) noexcept
+{
+    alignas (32) std::int32_t i[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (i), index);
+    const __m256 r0 = loadCubicPair (cubics[i[0]], cubics[i[4]]), r1 = loadCubicPair (cubics[i[1]], cubics[i[5]]);
+    const __m256 r2 = loadCubicPair (cubics[i[2]], cubics[i[6]]), r3 = loadCubicPair (cubics[i[3]], cubics[i[7]]);
+    const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+    return { _mm256_shuffle_ps (t0, t1, 0x44), _mm256_shuffle_ps (t0, t1, 0xee), _mm256_shuffle_ps (t2, t3, 0x44),
+             _mm256_shuffle_ps (t2, t3, 0xee) };
+}
+} // namespace
+
+EIGHT_LANE_CODE void AntiAliasedTanh::shapeEightLanes (Channel& c, int count) const noexcept
+{
+    // As the four-lane shape below, eight points at a time; the vectors may run up to seven past the end.
+    const int padded = (count + 7) & ~7;
+    for (int k = count + 1; k <= padded; ++k)
+        c.x[k] = c.x[count];
+
+    const __m256 steps = _mm256_set1_ps ((float) LogCoshCurve::stepsPerUnit);
+    const __m256 range = _mm256_set1_ps (LogCoshCurve::range);
+    const __m256 signMask = _mm256_castsi256_ps (_mm256_set1_epi32 (signBit));
+    const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f), three = _mm256_set1_ps (3.0f);
+    for (int k = 1; k <= padded; k += 8)
+    {
+        const __m256 x = _mm256_loadu_ps (c.x + k);
+        const __m256 sign = _mm256_and_ps (x, signMask);
+        const __m256 a = _mm256_andnot_ps (signMask, x);
+        const __m256 position = _mm256_mul_ps (_mm256_min_ps (a, range), steps);
+        const __m256i index = _mm256_cvttps_epi32 (position);
+        const __m256 t = _mm256_sub_ps (position, _mm256_cvtepi32_ps (index));
+        const EightCubics p = loadCubics (cubics, index);
+        const __m256 g = _mm256_fmadd_ps (_mm256_fmadd_ps (_mm256_fmadd_ps (p.c3, t, p.c2), t, p.c1), t, p.c0);
+        const __m256 slopeOfG =
+            _mm256_fmadd_ps (_mm256_fmadd_ps (_mm256_mul_ps (three, p.c3), t, _mm256_mul_ps (two, p.c2)), t, p.c1);
+        const __m256 tanhA = _mm256_fmadd_ps (slopeOfG, steps, one);
+        _mm256_storeu_ps (c.a + k, a);
+        _mm256_storeu_ps (c.g + k, g);
+        _mm256_storeu_ps (c.slope + k, _mm256_or_ps (tanhA, sign));
+    }
+
+    const __m256 smallStep = _mm256_set1_ps (smallestQuotientStep);
+    const __m256 half = _mm256_set1_ps (0.5f);
+    for (int k = 1; k <= padded; k += 8)
+    {
+        const __m256 dx = _mm256_sub_ps (_mm256_loadu_ps (c.x + k), _mm256_loadu_ps (c.x + k - 1));
+        const __m256 rise = _mm256_add_ps (_mm256_sub_ps (_mm256_loadu_ps (c.a + k), _mm256_loadu_ps (c.a + k - 1)),
+                                           _mm256_sub_ps (_mm256_loadu_ps (c.g + k), _mm256_loadu_ps (c.g + k - 1)));
+        const __m256 small = _mm256_cmp_ps (_mm256_andnot_ps (signMask, dx), smallStep, _CMP_LT_OQ);
+        const __m256 quotient = _mm256_div_ps (rise, _mm256_blendv_ps (dx, one, small));
+        const __m256 ends =
+            _mm256_mul_ps (half, _mm256_add_ps (_mm256_loadu_ps (c.slope + k), _mm256_loadu_ps (c.slope + k - 1)));
+        _mm256_storeu_ps (c.y + k, _mm256_blendv_ps (quotient, ends, small));
+    }
+
+    c.x[0] = c.x[count];
+    c.a[0] = c.a[count];
+    c.g[0] = c.g[count];
+    c.slope[0] = c.slope[count];
+}
+#else
+void AntiAliasedTanh::shapeEightLanes (Channel& c, int count) const noexcept
+{
+    shape (c, count);
+}
+#endif
 
 void AntiAliasedTanh::carryLastPoint (const Channel& from, Channel& to) noexcept
 {

@@ -65,10 +65,16 @@ public:
     // mean of the curve's ends is used, which differs from the true mean by at most 1e-5.
     static constexpr float smallestQuotientStep = 1.0f / 64.0f;
 
+    // On processors with AVX2 and FMA the work runs eight points at a time with fused multiply-adds; elsewhere on
+    // the four-lane path every x86-64 has. The choice is made when a shaper is built. Tests force the four-lane
+    // path (for shapers built afterwards) so both are checked on a machine that has the wider one.
+    static void useFourLanePathOnly (bool only) noexcept;
+    bool usesEightLanePath() const noexcept { return eightLanes; }
+
 private:
     using Lanes = HalfBand::Lanes;
 
-    // Points at the doubled rate; [0] is the last point of the previous stretch, padded to whole vectors.
+    // Points at the doubled rate; [0] is the last point of the previous stretch, padded to whole vectors of eight.
     static constexpr int pointCapacity = 2 * maxStretch + 8;
     struct Channel
     {
@@ -76,11 +82,16 @@ private:
         alignas (16) float y[pointCapacity];
     };
 
-    void processStretch (float* left, float* right, const float* gains, int length) noexcept;
+    template <bool wide>
+    void runStretch (float* left, float* right, const float* gains, int length) noexcept;
+    void processStretchFourLanes (float* left, float* right, const float* gains, int length) noexcept;
+    void processStretchEightLanes (float* left, float* right, const float* gains, int length) noexcept;
     void shape (Channel&, int count) const noexcept;
+    void shapeEightLanes (Channel&, int count) const noexcept;
     static void carryLastPoint (const Channel& from, Channel& to) noexcept;
 
     const LogCoshCurve::Cubic* cubics;
+    bool eightLanes = false;
     HalfBand::Upsampler up;
     HalfBand::Downsampler down;
     Channel channels[2];

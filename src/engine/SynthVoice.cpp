@@ -471,6 +471,16 @@ void SynthVoice::applyDrive (Chunk& chunk, int length, bool stereo) noexcept
     }
 
     float gains[chunkLength], wets[chunkLength], shapedLeft[chunkLength], shapedRight[chunkLength];
+    const float steadyDrive = driveSmoother.getCurrentValue();
+    if (!driveSmoother.isSmoothing() && steadyDrive >= driveFadeIn)
+    {
+        // A held drive past its fade-in (the usual case) is all wet at one gain: shaped in place, with no mix.
+        std::fill (gains, gains + length, 5.0f * steadyDrive + 1.0f);
+        driveShaper.process (chunk.left, stereo ? chunk.right : nullptr, gains, length);
+        if (!stereo)
+            std::copy (chunk.left, chunk.left + length, chunk.right);
+        return;
+    }
     for (int i = 0; i < length; ++i)
     {
         const float drive = std::max (0.0f, driveSmoother.getNextValue());

@@ -1,4 +1,5 @@
 #include "engine/BandLimitedOscillator.h"
+#include "engine/FourLanePathOnly.h"
 #include "support/ProcessorHarness.h"
 #include "support/SoundMeasures.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace
@@ -64,14 +66,22 @@ TEST (BandLimitedOscillator, HighNotesThroughFullDriveOrDistortionKeepTheirAlias
         { "filter drive 1", { { "filter_drive", 1.0f } } },
         { "distortion 1", { { "dist_enabled", 1.0f }, { "dist_amount", 1.0f } } },
     };
-    for (const auto& stage : stages)
-        for (const auto& w : waveforms)
-            for (int note : { 84, 96, 103 })
-            {
-                const double aliasing = voiceAliasingDb (w.index, note, stage.settings);
-                std::printf ("  aliasing %-14s %-8s note %3d: %6.1f dB\n", stage.name, w.name, note, aliasing);
-                EXPECT_LE (aliasing, -45.0) << stage.name << ", " << w.name << ", note " << note;
-            }
+    for (bool fourLanesOnly : { false, true })
+    {
+        std::optional<FourLanePathOnly> fourLanes;
+        if (fourLanesOnly)
+            fourLanes.emplace();
+        const char* path = fourLanesOnly ? "four lanes" : "default";
+        for (const auto& stage : stages)
+            for (const auto& w : waveforms)
+                for (int note : { 84, 96, 103 })
+                {
+                    const double aliasing = voiceAliasingDb (w.index, note, stage.settings);
+                    std::printf ("  aliasing %-14s %-8s note %3d (%s): %6.1f dB\n", stage.name, w.name, note, path,
+                                 aliasing);
+                    EXPECT_LE (aliasing, -45.0) << stage.name << ", " << w.name << ", note " << note << ", " << path;
+                }
+    }
 }
 
 TEST (BandLimitedOscillator, StaysBoundedAndInPhaseRangeAtAnyPitch)
