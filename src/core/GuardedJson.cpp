@@ -34,6 +34,9 @@ struct ShapeScan
     int deepest = 0;
     int longestInteger = 0;
     int longestExponent = 0;
+    // The parser takes whatever character follows a minus sign as the number's first digit, so "-f" followed by
+    // eighteen digits overflows it as well. Valid JSON always has a digit there.
+    bool minusWithoutDigit = false;
 
     ShapeScan (const juce::String& text, int stopAbove)
     {
@@ -81,6 +84,10 @@ struct ShapeScan
             if (c == '"' || c == '\'')
             {
                 quote = c;
+            }
+            else if (c == '-' && !(p[1] >= '0' && p[1] <= '9'))
+            {
+                minusWithoutDigit = true;
             }
             else if (c == '[' || c == '{')
             {
@@ -177,6 +184,8 @@ juce::Result parseGuardedJson (const juce::String& outsideText, const JsonLimits
         return juce::Result::fail ("is nested too deeply (more than " + juce::String (limits.maxDepth) + " levels)");
     if (shape.longestInteger > maxIntegerDigits)
         return juce::Result::fail ("holds a number with more than " + juce::String (maxIntegerDigits) + " digits");
+    if (shape.minusWithoutDigit)
+        return juce::Result::fail ("is not valid JSON (a minus sign without a digit after it)");
     if (shape.longestExponent > maxExponentDigits)
         return juce::Result::fail ("holds a number with an exponent of more than " + juce::String (maxExponentDigits) +
                                    " digits");
