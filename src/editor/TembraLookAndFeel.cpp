@@ -1,6 +1,7 @@
 #include "editor/TembraLookAndFeel.h"
 
 #include "state/ParameterStateManager.h"
+#include "ui/FocusedCaret.h"
 #include "ui/Fonts.h"
 #include "ui/OwnerColours.h"
 #include "ui/Theme.h"
@@ -214,6 +215,11 @@ juce::Font TembraLookAndFeel::getComboBoxFont (juce::ComboBox&)
 juce::Font TembraLookAndFeel::getLabelFont (juce::Label&)
 {
     return Fonts::plain (12.0f);
+}
+
+juce::CaretComponent* TembraLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret (keyFocusOwner);
 }
 
 juce::PopupMenu::Options TembraLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)

@@ -37,6 +37,9 @@ public:
     // Where that icon goes in a box of this size: inside it, left of the message, level with its first line.
     static juce::Rectangle<float> alertIconArea (juce::Rectangle<int> alertBounds);
 
+    // Every text field's caret blinks only while the field has the keyboard focus.
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
+
     // Assigned by the main component before the look and feel is installed; null draws every owner as default.
     ParameterStateManager* stateManager = nullptr;
 

@@ -13,7 +13,8 @@
 class RefreshPoll : private juce::ComponentListener, private juce::Timer
 {
 public:
-    // Calls `poll` at the first refresh at least `intervalMs` after its last call; 0 calls it at every refresh.
+    // Calls `poll` at the first refresh at least `intervalMs` after its last call, the first time `intervalMs` after
+    // it was made; 0 calls it at every refresh.
     RefreshPoll (juce::Component& component, double intervalMs, std::function<void()> poll);
     ~RefreshPoll() override;
 
@@ -37,7 +38,7 @@ private:
     juce::Component& component;
     const double intervalMs;
     const std::function<void()> poll;
-    double lastPollMs = 0.0;
+    double lastPollMs = juce::Time::getMillisecondCounterHiRes();
     juce::VBlankAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE (RefreshPoll)

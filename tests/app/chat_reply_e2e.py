@@ -18,6 +18,7 @@ from app_harness import AppSession, Screenshot, main_arguments, reported_failure
 
 OLLAMA_PORT = 11434
 PROMPT_BOX = (1050, 572)  # inside the chat panel's prompt box at the window's starting size
+PROMPT_LINE = (946, 550, 230, 20)  # the box's first line, where the typed text and its caret are
 CHAT_AREA = (940, 140, 305, 370)  # the conversation, between the logo and the menus
 VIOLET, GREEN = 0x8A7CFF, 0x00E676  # the assistant's bubble stripe and name; the user's bubble
 
@@ -43,6 +44,14 @@ with reported_failure("a chat message answered by the local model", artefacts):
             app.click(*PROMPT_BOX)
             time.sleep(0.3)
             app.xdotool("type", "--delay", 30, "make a warm bass")
+
+            # The focused box's caret blinks (it runs at the window's refresh, not on a timer of its own): over two
+            # seconds of screenshots, the typed line is seen both with and without it.
+            looks = set()
+            started = time.monotonic()
+            while time.monotonic() - started < 2.0:
+                looks.add(tuple(Screenshot(app.screenshot("caret.png")).crop(PROMPT_LINE)))
+            assert len(looks) >= 2, "the caret in the focused prompt box does not blink"
             app.key("Return")
 
             replied = wait_for(lambda: [e for e in session_events(app) if e.get("type") == "ai_response"], 30,
