@@ -21,7 +21,8 @@ juce::StringArray wordsOf (const juce::String& text)
 {
     juce::StringArray words;
     juce::String word;
-    for (auto p = text.toLowerCase().getCharPointer(); !p.isEmpty();)
+    const auto lowered = text.toLowerCase(); // the pointer below walks this string, so it must outlive the loop
+    for (auto p = lowered.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (juce::CharacterFunctions::isLetter (c))

@@ -14,8 +14,8 @@ constexpr int streamBufferBytes = 16384;
 // prompt goes into it.
 bool preparePrivateFile (const juce::File& file)
 {
-    const auto path = file.getFullPathName().toRawUTF8();
-    const int fd = ::open (path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    const auto path = file.getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
     const bool privateNow = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
