@@ -1,3 +1,5 @@
+#include "ai/ProviderWorker.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,5 +15,9 @@ int main (int argc, char** argv)
     ::setenv ("DISPLAY", ":65000", 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A test can end while a provider worker it started still waits on a server; the worker must finish before
+    // the framework and the program's statics go.
+    waitForProviderWorkers (10000);
+    return result;
 }

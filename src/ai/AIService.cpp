@@ -72,7 +72,12 @@ AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, Endpoints e
     applySettings (settings);
 }
 
-AIService::~AIService() = default;
+AIService::~AIService()
+{
+    // A reply nobody will read: stop its curl child now rather than let it run to its time limit.
+    if (requestCancel != nullptr)
+        requestCancel->store (true);
+}
 
 void AIService::setSessionLogger (SessionLogger* logger)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIService.h"
+#include "ai/ProviderWorker.h"
 #include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/TembraAudioProcessor.h"
@@ -42,6 +43,8 @@ public:
 
 private:
     TembraAudioProcessor& processor;
+    // First, so it goes last: once the assistant has stopped its requests, their workers are waited for.
+    ProviderWorkersWaitOnExit workersWait;
     // Before everything that writes to it, so it is the last to go.
     std::unique_ptr<SessionLogger> sessionLogger;
     // Goes before the log it reports to; the log is finalised (and uploaded) while it still exists.
