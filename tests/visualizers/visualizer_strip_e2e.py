@@ -7,7 +7,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import SETTLED_SETTINGS, AppSession, main_arguments, reported_failure  # noqa: E402
+from app_harness import SETTLED_SETTINGS, AppSession, main_arguments, reported_failure, wait_for  # noqa: E402
 
 PANEL = 0x3A3F45
 # The strip in a 1250 x 700 window: the chat panel takes the right quarter (x 937, 313 wide); the strip sits 44 px
@@ -47,10 +47,18 @@ with reported_failure("the spectrum shows a playing demo and pops out", artefact
         app.key("Down", "Return")
         time.sleep(0.3)
         app.click(*PLAY_BUTTON)
-        time.sleep(2.5)
-        playing = lit_pixels(app.screenshot("strip-playing.png"))
-        assert playing > 150 and playing > 3 * quiet, \
-            "the strip shows no energy while the demo plays (%d lit pixels, %d before)" % (playing, quiet)
+        # A demo has rests, and a loaded machine starts the stream late: look a few times before giving up.
+        seen = []
+
+        def energy_shown():
+            seen.append(lit_pixels(app.screenshot("strip-playing.png")))
+            return seen[-1] > 150 and seen[-1] > 3 * quiet
+
+        try:
+            wait_for(energy_shown, 8, "energy in the strip")
+        except AssertionError:
+            raise AssertionError("the strip shows no energy while the demo plays (at most %d lit pixels, %d before)"
+                                 % (max(seen or [0]), quiet))
 
         app.click(STRIP[0] + 100, STRIP[1] + 20)
         found = None
