@@ -18,8 +18,6 @@ public:
     // Called by the field whenever the caret moves and when the field gains or loses the focus.
     void setCaretPosition (const juce::Rectangle<int>& characterArea) override;
 
-    bool isBlinking() const { return blinkPoll != nullptr; }
-
     static constexpr double blinkIntervalMs = 380.0;
 
 private:
