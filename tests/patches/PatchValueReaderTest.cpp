@@ -53,7 +53,13 @@ TEST (PatchValueReader, EachKindTakesItsOwnFormsAndNothingElse)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (::testing::Message() << c.id << " = " << c.value.toString());
+        // The framework's own formatting of a NaN or infinite number is undefined, so doubles are shown as doubles.
+        auto shown = ::testing::Message() << c.id << " = ";
+        if (c.value.isDouble())
+            shown << (double) c.value;
+        else
+            shown << c.value.toString();
+        SCOPED_TRACE (shown);
         ParameterAssignment assignment;
         const auto read = PatchValueReader::readValue (*ParameterMetadata::findSpec (c.id), c.value, assignment);
         ASSERT_EQ (read.wasOk(), c.expected.has_value()) << read.getErrorMessage();
