@@ -17,12 +17,12 @@ namespace
 std::vector<ParameterAssignment> withCutoffRaised (std::vector<ParameterAssignment> sound)
 {
     ParameterAssignment cutoff;
-    cutoff.spec = ParameterMetadata::findSpec ("filter_cutoff");
-    float current = cutoff.spec->defaultValue;
+    cutoff.definition = ParameterMetadata::findDefinition ("filter_cutoff");
+    float current = cutoff.definition->defaultValue;
     for (const auto& assignment : sound)
-        if (assignment.spec == cutoff.spec)
+        if (assignment.definition == cutoff.definition)
             current = assignment.rawValue;
-    cutoff.rawValue = cutoff.spec->clampToRange (current * 1.5f);
+    cutoff.rawValue = cutoff.definition->clampToRange (current * 1.5f);
     sound.push_back (cutoff);
     return sound;
 }
@@ -44,7 +44,7 @@ std::vector<ParameterAssignment> heaviestSound()
                                                                                        { "env_release", 10.0f },
                                                                                        { "lfo_depth", 0.5f },
                                                                                        { "noise_level", 0.3f } })
-        sound.push_back ({ ParameterMetadata::findSpec (id), raw });
+        sound.push_back ({ ParameterMetadata::findDefinition (id), raw });
     return sound;
 }
 

@@ -17,10 +17,10 @@ const juce::String parametersUpdated ("Parameters updated.");
 const juce::String invalidFormatMessage ("Invalid response format. Try rephrasing your request.");
 constexpr double sameValueTolerance = 0.000001;
 
-const ParameterSpec* choiceSpec (const juce::String& paramId)
+const ParameterDefinition* choiceDefinition (const juce::String& paramId)
 {
-    auto* spec = ParameterMetadata::findSpec (paramId);
-    return spec != nullptr && spec->kind == ParameterKind::choice ? spec : nullptr;
+    auto* definition = ParameterMetadata::findDefinition (paramId);
+    return definition != nullptr && definition->kind == ParameterKind::choice ? definition : nullptr;
 }
 
 // Effect switches in the catalogue's order ("dist_enabled", "chorus_enabled", ...), each with its prefix.
@@ -35,10 +35,10 @@ const std::vector<EffectSwitch>& effectSwitches()
     static const std::vector<EffectSwitch> switches = []
     {
         std::vector<EffectSwitch> found;
-        for (auto* spec : ParameterMetadata::allSpecs())
+        for (auto* definition : ParameterMetadata::allDefinitions())
         {
-            const juce::String id (spec->id);
-            if (spec->kind == ParameterKind::toggle && id.endsWith ("_enabled"))
+            const juce::String id (definition->id);
+            if (definition->kind == ParameterKind::toggle && id.endsWith ("_enabled"))
                 found.push_back ({ id.dropLastCharacters (juce::String ("enabled").length()), id });
         }
         return found;
@@ -198,13 +198,13 @@ std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var
     {
         const auto paramId = member.name.toString();
         auto* parameter = tree.getParameter (paramId);
-        auto* spec = ParameterMetadata::findSpec (paramId);
-        if (parameter == nullptr || spec == nullptr)
+        auto* definition = ParameterMetadata::findDefinition (paramId);
+        if (parameter == nullptr || definition == nullptr)
             continue;
 
         const auto currentNormalised = parameter->getValue();
 
-        if (spec->kind == ParameterKind::choice)
+        if (definition->kind == ParameterKind::choice)
         {
             const auto currentIndex = (int) parameter->convertFrom0to1 (currentNormalised);
             const auto newIndex = stringToChoiceParam (paramId, member.value.toString());
@@ -215,7 +215,7 @@ std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var
             changes.push_back (
                 { paramId, choiceParamToString (paramId, currentIndex), choiceParamToString (paramId, newIndex) });
         }
-        else if (spec->kind == ParameterKind::toggle)
+        else if (definition->kind == ParameterKind::toggle)
         {
             const auto wasOn = currentNormalised >= 0.5f;
             const auto turnOn = (bool) member.value;
@@ -293,19 +293,21 @@ juce::StringArray AIResponseHandler::ensureEffectsEnabled (const juce::StringArr
 
 juce::String AIResponseHandler::choiceParamToString (const juce::String& paramId, int index)
 {
-    auto* spec = choiceSpec (paramId);
-    if (spec == nullptr)
+    auto* definition = choiceDefinition (paramId);
+    if (definition == nullptr)
         return {};
 
-    const auto names = AssistantParameters::choiceNames (spec->id);
-    return juce::isPositiveAndBelow (index, names.size()) ? names[index]
-                                                          : ParameterValueConversion::outOfRangeChoiceName (*spec);
+    const auto names = AssistantParameters::choiceNames (definition->id);
+    return juce::isPositiveAndBelow (index, names.size())
+               ? names[index]
+               : ParameterValueConversion::outOfRangeChoiceName (*definition);
 }
 
 int AIResponseHandler::stringToChoiceParam (const juce::String& paramId, const juce::String& name)
 {
-    auto* spec = choiceSpec (paramId);
-    if (spec == nullptr)
+    auto* definition = choiceDefinition (paramId);
+    if (definition == nullptr)
         return -1;
-    return ParameterValueConversion::choiceIndexOf (AssistantParameters::choiceNames (spec->id), name).value_or (-1);
+    return ParameterValueConversion::choiceIndexOf (AssistantParameters::choiceNames (definition->id), name)
+        .value_or (-1);
 }

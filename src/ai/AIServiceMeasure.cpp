@@ -23,7 +23,7 @@ double deviceSampleRate (juce::AudioProcessor& processor)
 int keyboardOctaveOf (const std::vector<ParameterAssignment>& sound)
 {
     for (const auto& assignment : sound)
-        if (juce::String (assignment.spec->id) == "keyboard_octave")
+        if (juce::String (assignment.definition->id) == "keyboard_octave")
             return juce::roundToInt (assignment.rawValue);
     return 4;
 }
@@ -45,9 +45,9 @@ juce::var measuresForLog (const MeasuredReply::Report& report, const PatchPrevie
 std::vector<ParameterAssignment> AIService::currentSound() const
 {
     std::vector<ParameterAssignment> sound;
-    for (const auto* spec : ParameterMetadata::treeSpecs())
-        if (auto* value = tree.getRawParameterValue (spec->id))
-            sound.push_back ({ spec, value->load() });
+    for (const auto* definition : ParameterMetadata::treeDefinitions())
+        if (auto* value = tree.getRawParameterValue (definition->id))
+            sound.push_back ({ definition, value->load() });
     return sound;
 }
 
@@ -124,7 +124,7 @@ void AIService::lowerMasterLevel (double byDb)
         stateManager->pushUndoSnapshot();
     const auto current = volume->convertFrom0to1 (volume->getValue());
     // Down to the knob's own steps, rounding down: the drop must be at least what the limiter needs.
-    const auto step = ParameterMetadata::findSpec ("master_volume")->interval;
+    const auto step = ParameterMetadata::findDefinition ("master_volume")->interval;
     const auto lowered = std::floor (current * juce::Decibels::decibelsToGain ((float) -byDb) / step) * step;
     volume->setValueNotifyingHost (volume->convertTo0to1 (lowered));
 }

@@ -59,7 +59,7 @@ bool sameSound (const std::vector<ParameterAssignment>& a, const std::vector<Par
 {
     return std::equal (a.begin(), a.end(), b.begin(), b.end(),
                        [] (const ParameterAssignment& x, const ParameterAssignment& y)
-                       { return x.spec == y.spec && x.rawValue == y.rawValue; });
+                       { return x.definition == y.definition && x.rawValue == y.rawValue; });
 }
 
 juce::StringArray memberNames (const juce::var& object)

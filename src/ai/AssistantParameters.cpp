@@ -4,37 +4,37 @@ namespace
 {
 // The LFO can modulate the pulse width, but the assistant is not offered that target: the knob-side option stays a
 // manual one.
-bool isHiddenFromAssistant (const ParameterSpec& spec, const juce::String& choice)
+bool isHiddenFromAssistant (const ParameterDefinition& definition, const juce::String& choice)
 {
-    return juce::String (spec.id) == "lfo_target" && choice == "pulse_width";
+    return juce::String (definition.id) == "lfo_target" && choice == "pulse_width";
 }
 } // namespace
 
 namespace AssistantParameters
 {
-const std::vector<const ParameterSpec*>& patchParameters()
+const std::vector<const ParameterDefinition*>& patchParameters()
 {
-    static const std::vector<const ParameterSpec*> specs = []
+    static const std::vector<const ParameterDefinition*> definitions = []
     {
-        std::vector<const ParameterSpec*> rows;
-        for (auto* spec : ParameterMetadata::allSpecs())
-            if (spec->isInTree() && juce::String (spec->id) != keyboardOctaveId)
-                rows.push_back (spec);
+        std::vector<const ParameterDefinition*> rows;
+        for (auto* definition : ParameterMetadata::allDefinitions())
+            if (definition->isInTree() && juce::String (definition->id) != keyboardOctaveId)
+                rows.push_back (definition);
         return rows;
     }();
-    return specs;
+    return definitions;
 }
 
 juce::StringArray choiceNames (const juce::String& id)
 {
-    auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr || spec->kind != ParameterKind::choice)
+    auto* definition = ParameterMetadata::findDefinition (id);
+    if (definition == nullptr || definition->kind != ParameterKind::choice)
         return {};
 
     juce::StringArray names;
-    for (auto& choice : spec->choiceNames())
+    for (auto& choice : definition->choiceNames())
     {
-        if (isHiddenFromAssistant (*spec, choice))
+        if (isHiddenFromAssistant (*definition, choice))
             break; // hidden choices sit at the end, so the remaining names keep their indices
         names.add (choice);
     }
@@ -43,10 +43,10 @@ juce::StringArray choiceNames (const juce::String& id)
 
 juce::String fallbackChoiceName (const juce::String& id)
 {
-    auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr || spec->kind != ParameterKind::choice)
+    auto* definition = ParameterMetadata::findDefinition (id);
+    if (definition == nullptr || definition->kind != ParameterKind::choice)
         return {};
-    return spec->choiceNames()[(int) spec->defaultValue];
+    return definition->choiceNames()[(int) definition->defaultValue];
 }
 
 juce::String choiceName (const juce::String& id, int index)

@@ -12,7 +12,7 @@
 namespace AssistantParameters
 {
 // The tree parameters a reply may set in its "parameters" object, in the catalogue's reading order.
-const std::vector<const ParameterSpec*>& patchParameters();
+const std::vector<const ParameterDefinition*>& patchParameters();
 
 // Names a reply may use for a choice parameter; index = choice index. Empty for any other identifier.
 juce::StringArray choiceNames (const juce::String& id);

@@ -25,38 +25,38 @@ juce::var enumerated (const juce::StringArray& names)
 
 // llama.cpp enforces minimum and maximum on integers only; on numbers it ignores them, so those stay plain and are
 // clamped on arrival like every value.
-juce::var numeric (const ParameterSpec& spec)
+juce::var numeric (const ParameterDefinition& definition)
 {
-    if (spec.kind != ParameterKind::integer)
+    if (definition.kind != ParameterKind::integer)
         return typed ("number");
     auto property = typed ("integer");
-    property.getDynamicObject()->setProperty ("minimum", (int) spec.start);
-    property.getDynamicObject()->setProperty ("maximum", (int) spec.end);
+    property.getDynamicObject()->setProperty ("minimum", (int) definition.start);
+    property.getDynamicObject()->setProperty ("maximum", (int) definition.end);
     return property;
 }
 
-bool isNumeric (const ParameterSpec& spec)
+bool isNumeric (const ParameterDefinition& definition)
 {
-    return spec.kind == ParameterKind::floating || spec.kind == ParameterKind::integer;
+    return definition.kind == ParameterKind::floating || definition.kind == ParameterKind::integer;
 }
 
 juce::var parameterProperties()
 {
     auto properties = new juce::DynamicObject();
-    const auto& specs = ParameterMetadata::allSpecs();
+    const auto& definitions = ParameterMetadata::allDefinitions();
 
-    for (auto* spec : specs)
-        if (spec->kind == ParameterKind::choice)
-            properties->setProperty (spec->id, enumerated (AssistantParameters::choiceNames (spec->id)));
+    for (auto* definition : definitions)
+        if (definition->kind == ParameterKind::choice)
+            properties->setProperty (definition->id, enumerated (AssistantParameters::choiceNames (definition->id)));
 
-    for (auto* spec : specs)
-        if (spec->kind == ParameterKind::toggle)
-            properties->setProperty (spec->id, typed ("boolean"));
+    for (auto* definition : definitions)
+        if (definition->kind == ParameterKind::toggle)
+            properties->setProperty (definition->id, typed ("boolean"));
 
     // The keyboard octave is a member of the reply of its own, not one of the sound's parameters.
-    for (auto* spec : specs)
-        if (isNumeric (*spec) && juce::String (spec->id) != AssistantParameters::keyboardOctaveId)
-            properties->setProperty (spec->id, numeric (*spec));
+    for (auto* definition : definitions)
+        if (isNumeric (*definition) && juce::String (definition->id) != AssistantParameters::keyboardOctaveId)
+            properties->setProperty (definition->id, numeric (*definition));
 
     return juce::var (properties);
 }
@@ -82,7 +82,7 @@ juce::var ReplySchemas::patchReply (const juce::StringArray& demoIds)
     properties->setProperty ("explanation", explanation);
     properties->setProperty ("parameters", parameters);
     properties->setProperty ("keyboard_octave",
-                             numeric (*ParameterMetadata::findSpec (AssistantParameters::keyboardOctaveId)));
+                             numeric (*ParameterMetadata::findDefinition (AssistantParameters::keyboardOctaveId)));
     properties->setProperty ("demo_sequence", enumerated (demoIds));
     return objectSchema (properties, { "explanation", "parameters" });
 }

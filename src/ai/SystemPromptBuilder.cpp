@@ -56,13 +56,13 @@ juce::String unitOf (const juce::String& id)
 }
 
 // A few parameters read better with a hint on what their ends mean.
-juce::String rangeText (const ParameterSpec& spec)
+juce::String rangeText (const ParameterDefinition& definition)
 {
-    const juce::String id (spec.id);
+    const juce::String id (definition.id);
     if (id == "osc_mix")
-        return formatNumber (spec.start) + "(OSC1)-" + formatNumber (spec.end) + "(OSC2)";
-    const auto separator = spec.start < 0.0f ? " to " : "-";
-    return formatNumber (spec.start) + separator + formatNumber (spec.end) + unitOf (id);
+        return formatNumber (definition.start) + "(OSC1)-" + formatNumber (definition.end) + "(OSC2)";
+    const auto separator = definition.start < 0.0f ? " to " : "-";
+    return formatNumber (definition.start) + separator + formatNumber (definition.end) + unitOf (id);
 }
 
 juce::String noteFor (const juce::String& id)
@@ -72,22 +72,23 @@ juce::String noteFor (const juce::String& id)
     return {};
 }
 
-juce::String describeParameter (const ParameterSpec& spec, bool isFirstLine)
+juce::String describeParameter (const ParameterDefinition& definition, bool isFirstLine)
 {
-    const juce::String id (spec.id);
+    const juce::String id (definition.id);
     const auto defaultLabel = isFirstLine ? "(default: " : "(";
-    switch (spec.kind)
+    switch (definition.kind)
     {
         case ParameterKind::choice:
             return id + ": " + AssistantParameters::choiceNames (id).joinIntoString ("|") + " " + defaultLabel +
                    AssistantParameters::fallbackChoiceName (id) + ")" + noteFor (id);
         case ParameterKind::toggle:
-            return id + ": bool " + defaultLabel + (spec.defaultValue >= 0.5f ? "true" : "false") + ")";
+            return id + ": bool " + defaultLabel + (definition.defaultValue >= 0.5f ? "true" : "false") + ")";
         case ParameterKind::integer:
-            return id + ": int " + rangeText (spec) + " " + defaultLabel + formatNumber (spec.defaultValue) + ")";
+            return id + ": int " + rangeText (definition) + " " + defaultLabel +
+                   formatNumber (definition.defaultValue) + ")";
         case ParameterKind::floating:
-            return id + ": float " + rangeText (spec) + " " + defaultLabel + formatNumber (spec.defaultValue) + ")" +
-                   noteFor (id);
+            return id + ": float " + rangeText (definition) + " " + defaultLabel +
+                   formatNumber (definition.defaultValue) + ")" + noteFor (id);
         case ParameterKind::notInTree:
             break;
     }
@@ -95,9 +96,9 @@ juce::String describeParameter (const ParameterSpec& spec, bool isFirstLine)
 }
 
 // "dist_" for dist_enabled and dist_amount: an effect switch and its settings share one line.
-juce::String effectGroupOf (const ParameterSpec& spec)
+juce::String effectGroupOf (const ParameterDefinition& definition)
 {
-    const juce::String id (spec.id);
+    const juce::String id (definition.id);
     return id.upToFirstOccurrenceOf ("_", true, false);
 }
 
@@ -157,9 +158,9 @@ juce::String demoTable (const juce::StringArray& demoIds)
 juce::StringArray effectSwitches()
 {
     juce::StringArray switches;
-    for (auto* spec : AssistantParameters::patchParameters())
-        if (spec->kind == ParameterKind::toggle)
-            switches.add (spec->id);
+    for (auto* definition : AssistantParameters::patchParameters())
+        if (definition->kind == ParameterKind::toggle)
+            switches.add (definition->id);
     return switches;
 }
 
@@ -242,10 +243,10 @@ juce::String questionReplyFormat()
 
 // The real value of a parameter for the model: numbers in the parameter's own units, without the float noise
 // (0.30000001192...) that would cost tokens and teach nothing.
-juce::var realValueOf (const ParameterSpec& spec, const juce::RangedAudioParameter& parameter)
+juce::var realValueOf (const ParameterDefinition& definition, const juce::RangedAudioParameter& parameter)
 {
     const float real = parameter.convertFrom0to1 (parameter.getValue());
-    if (spec.kind == ParameterKind::integer)
+    if (definition.kind == ParameterKind::integer)
         return (int) std::round (real);
     return std::round ((double) real * 1.0e6) / 1.0e6;
 }
@@ -266,22 +267,22 @@ juce::String SystemPromptBuilder::getCompactParameterTable()
 
     juce::StringArray lines;
     juce::String effectPrefix;
-    for (auto* spec : AssistantParameters::patchParameters())
+    for (auto* definition : AssistantParameters::patchParameters())
     {
-        const auto entry = describeParameter (*spec, lines.isEmpty());
+        const auto entry = describeParameter (*definition, lines.isEmpty());
         // An effect's settings continue the line its switch started.
-        if (spec->kind != ParameterKind::toggle && effectPrefix.isNotEmpty() &&
-            juce::String (spec->id).startsWith (effectPrefix))
+        if (definition->kind != ParameterKind::toggle && effectPrefix.isNotEmpty() &&
+            juce::String (definition->id).startsWith (effectPrefix))
         {
             lines.getReference (lines.size() - 1) << " | " << entry;
             continue;
         }
-        effectPrefix = spec->kind == ParameterKind::toggle ? effectGroupOf (*spec) : juce::String();
+        effectPrefix = definition->kind == ParameterKind::toggle ? effectGroupOf (*definition) : juce::String();
         lines.add (entry);
     }
     text << lines.joinIntoString ("\n") << "\n";
 
-    if (auto* octave = ParameterMetadata::findSpec (AssistantParameters::keyboardOctaveId))
+    if (auto* octave = ParameterMetadata::findDefinition (AssistantParameters::keyboardOctaveId))
         text << describeParameter (*octave, false) << "\n";
     return text;
 }
@@ -473,19 +474,19 @@ juce::String SystemPromptBuilder::buildSummarizationPrompt()
 juce::String SystemPromptBuilder::buildPatchStateMessage (const juce::AudioProcessorValueTreeState& tree)
 {
     auto state = juce::DynamicObject::Ptr (new juce::DynamicObject());
-    for (auto* spec : AssistantParameters::patchParameters())
+    for (auto* definition : AssistantParameters::patchParameters())
     {
-        auto* parameter = tree.getParameter (spec->id);
+        auto* parameter = tree.getParameter (definition->id);
         if (parameter == nullptr)
             continue;
 
-        const juce::Identifier key (spec->id);
-        switch (spec->kind)
+        const juce::Identifier key (definition->id);
+        switch (definition->kind)
         {
             case ParameterKind::choice:
             {
                 const auto index = (int) std::round (parameter->convertFrom0to1 (parameter->getValue()));
-                state->setProperty (key, AssistantParameters::choiceName (spec->id, index));
+                state->setProperty (key, AssistantParameters::choiceName (definition->id, index));
                 break;
             }
             case ParameterKind::toggle:
@@ -494,7 +495,7 @@ juce::String SystemPromptBuilder::buildPatchStateMessage (const juce::AudioProce
             case ParameterKind::integer:
             case ParameterKind::floating:
             case ParameterKind::notInTree:
-                state->setProperty (key, realValueOf (*spec, *parameter));
+                state->setProperty (key, realValueOf (*definition, *parameter));
                 break;
         }
     }

@@ -10,7 +10,7 @@
 // command line are read into these by PatchValueReader).
 struct ParameterAssignment
 {
-    const ParameterSpec* spec = nullptr;
+    const ParameterDefinition* definition = nullptr;
     float rawValue = 0.0f; // Hz, semitones, choice index, 0/1 for a switch...
 };
 

@@ -14,7 +14,7 @@ const std::vector<const char*> envelopeTargets{ "cutoff", "pitch", "both" };
 
 // Rows in the catalogue's reading order; the last column is the position in the processor's tree.
 // clang-format off
-const ParameterSpec table[] = {
+const ParameterDefinition table[] = {
     // id                    framework name        kind        start   end    step   skew def   choices          display name          description                                                                          tree
     { "osc1_waveform",      "OSC1 Wave",          K::choice,   0,     3,     1,     1,   2,     &waveforms,      "Osc 1 Waveform",     "Oscillator 1 wave shape. Saw/square are bright, sine/triangle are mellow.",          1 },
     { "osc1_pitch",         "OSC1 Pitch",         K::integer, -24,    24,    1,     1,   0,     nullptr,         "Osc 1 Pitch",        "Tunes oscillator 1 in semitones. 12 is one octave.",                                 2 },
@@ -74,7 +74,7 @@ const ParameterSpec table[] = {
 // clang-format on
 } // namespace
 
-juce::StringArray ParameterSpec::choiceNames() const
+juce::StringArray ParameterDefinition::choiceNames() const
 {
     juce::StringArray names;
     if (choices != nullptr)
@@ -83,37 +83,37 @@ juce::StringArray ParameterSpec::choiceNames() const
     return names;
 }
 
-float ParameterSpec::clampToRange (float rawValue) const noexcept
+float ParameterDefinition::clampToRange (float rawValue) const noexcept
 {
     return juce::jlimit (start, end, rawValue);
 }
 
 namespace ParameterMetadata
 {
-const std::vector<const ParameterSpec*>& allSpecs()
+const std::vector<const ParameterDefinition*>& allDefinitions()
 {
-    static const std::vector<const ParameterSpec*> specs = []
+    static const std::vector<const ParameterDefinition*> definitions = []
     {
-        std::vector<const ParameterSpec*> rows;
+        std::vector<const ParameterDefinition*> rows;
         for (auto& row : table)
             rows.push_back (&row);
         return rows;
     }();
-    return specs;
+    return definitions;
 }
 
-const std::vector<const ParameterSpec*>& treeSpecs()
+const std::vector<const ParameterDefinition*>& treeDefinitions()
 {
-    static const std::vector<const ParameterSpec*> specs = []
+    static const std::vector<const ParameterDefinition*> definitions = []
     {
-        std::vector<const ParameterSpec*> rows (numTreeParameters, nullptr);
+        std::vector<const ParameterDefinition*> rows (numTreeParameters, nullptr);
         for (auto& row : table)
             if (row.isInTree())
                 rows[(size_t) row.treePosition - 1] = &row;
         jassert (std::find (rows.begin(), rows.end(), nullptr) == rows.end());
         return rows;
     }();
-    return specs;
+    return definitions;
 }
 
 const std::vector<ParameterInfo>& getAllParameterInfo()
@@ -141,13 +141,13 @@ const ParameterInfo* getParameterInfo (const juce::String& id)
     return found == index.end() ? nullptr : found->second;
 }
 
-const ParameterSpec* findSpec (const juce::String& id)
+const ParameterDefinition* findDefinition (const juce::String& id)
 {
-    static const std::unordered_map<std::string, const ParameterSpec*> index = []
+    static const std::unordered_map<std::string, const ParameterDefinition*> index = []
     {
-        std::unordered_map<std::string, const ParameterSpec*> map;
-        for (auto* spec : allSpecs())
-            map[spec->id] = spec;
+        std::unordered_map<std::string, const ParameterDefinition*> map;
+        for (auto* definition : allDefinitions())
+            map[definition->id] = definition;
         return map;
     }();
     auto found = index.find (id.toStdString());

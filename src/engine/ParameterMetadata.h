@@ -17,7 +17,7 @@ enum class ParameterKind
     notInTree // demo_sequence: a setting of the demo player, not a parameter of the tree
 };
 
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* frameworkName;
@@ -53,13 +53,13 @@ const std::vector<ParameterInfo>& getAllParameterInfo();
 const ParameterInfo* getParameterInfo (const juce::String& id);
 
 // Everything the table knows about an identifier; null when unknown.
-const ParameterSpec* findSpec (const juce::String& id);
+const ParameterDefinition* findDefinition (const juce::String& id);
 
 // The catalogue's rows in reading order, demo_sequence included.
-const std::vector<const ParameterSpec*>& allSpecs();
+const std::vector<const ParameterDefinition*>& allDefinitions();
 
 // The 53 tree parameters in the processor's creation order.
-const std::vector<const ParameterSpec*>& treeSpecs();
+const std::vector<const ParameterDefinition*>& treeDefinitions();
 
 constexpr int numTreeParameters = 53;
 } // namespace ParameterMetadata

@@ -41,15 +41,15 @@ std::optional<double> numberFrom (const juce::var& value)
     return number;
 }
 
-juce::NormalisableRange<float> rangeOf (const ParameterSpec& spec)
+juce::NormalisableRange<float> rangeOf (const ParameterDefinition& definition)
 {
-    switch (spec.kind)
+    switch (definition.kind)
     {
         case ParameterKind::floating:
-            return { spec.start, spec.end, spec.interval, spec.skew };
+            return { definition.start, definition.end, definition.interval, definition.skew };
         case ParameterKind::integer:
         case ParameterKind::choice:
-            return { spec.start, spec.end, 1.0f };
+            return { definition.start, definition.end, 1.0f };
         case ParameterKind::toggle:
             return { 0.0f, 1.0f, 1.0f };
         case ParameterKind::notInTree:
@@ -78,14 +78,14 @@ std::optional<int> choiceIndexOf (const juce::StringArray& names, const juce::St
     return index;
 }
 
-juce::String outOfRangeChoiceName (const ParameterSpec& spec)
+juce::String outOfRangeChoiceName (const ParameterDefinition& definition)
 {
-    const auto names = spec.choiceNames();
+    const auto names = definition.choiceNames();
     if (names.isEmpty())
         return {};
 
     // The oscillators fall back to the classic subtractive saw; every other choice to its first option.
-    if (juce::String (spec.id).startsWith ("osc") && names.contains ("saw"))
+    if (juce::String (definition.id).startsWith ("osc") && names.contains ("saw"))
         return "saw";
     return names[0];
 }

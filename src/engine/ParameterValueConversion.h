@@ -16,7 +16,7 @@ namespace ParameterValueConversion
 std::optional<double> numberFrom (const juce::var& value);
 
 // The range the processor's tree gives the parameter.
-juce::NormalisableRange<float> rangeOf (const ParameterSpec& spec);
+juce::NormalisableRange<float> rangeOf (const ParameterDefinition& definition);
 
 // The raw value `value` sets in `range`: clamped to the range (so out-of-range numbers and infinities land on
 // its ends) and snapped to its steps, exactly as writing its normalised form to the parameter would.
@@ -28,5 +28,5 @@ std::optional<int> choiceIndexOf (const juce::StringArray& names, const juce::St
 
 // The name shown for a choice index that has no name of its own (a choice parameter's fallback option).
 // Empty for a parameter that is not a choice.
-juce::String outOfRangeChoiceName (const ParameterSpec& spec);
+juce::String outOfRangeChoiceName (const ParameterDefinition& definition);
 } // namespace ParameterValueConversion

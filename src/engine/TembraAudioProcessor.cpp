@@ -13,23 +13,26 @@ namespace
 constexpr int voiceCount = 16;
 constexpr int silenceReportPollMs = 250;
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
 {
-    const juce::ParameterID id{ spec.id, 1 };
-    switch (spec.kind)
+    const juce::ParameterID id{ definition.id, 1 };
+    switch (definition.kind)
     {
         case ParameterKind::floating:
             return std::make_unique<juce::AudioParameterFloat> (
-                id, spec.frameworkName,
-                juce::NormalisableRange<float>{ spec.start, spec.end, spec.interval, spec.skew }, spec.defaultValue);
+                id, definition.frameworkName,
+                juce::NormalisableRange<float>{ definition.start, definition.end, definition.interval,
+                                                definition.skew },
+                definition.defaultValue);
         case ParameterKind::integer:
-            return std::make_unique<juce::AudioParameterInt> (id, spec.frameworkName, (int) spec.start, (int) spec.end,
-                                                              (int) spec.defaultValue);
+            return std::make_unique<juce::AudioParameterInt> (id, definition.frameworkName, (int) definition.start,
+                                                              (int) definition.end, (int) definition.defaultValue);
         case ParameterKind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (id, spec.frameworkName, spec.choiceNames(),
-                                                                 (int) spec.defaultValue);
+            return std::make_unique<juce::AudioParameterChoice> (id, definition.frameworkName, definition.choiceNames(),
+                                                                 (int) definition.defaultValue);
         case ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.frameworkName, spec.defaultValue > 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (id, definition.frameworkName,
+                                                               definition.defaultValue > 0.5f);
         case ParameterKind::notInTree:
             break;
     }
@@ -41,8 +44,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
 juce::AudioProcessorValueTreeState::ParameterLayout TembraAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (auto* spec : ParameterMetadata::treeSpecs())
-        layout.add (makeParameter (*spec));
+    for (auto* definition : ParameterMetadata::treeDefinitions())
+        layout.add (makeParameter (*definition));
     return layout;
 }
 

@@ -40,7 +40,7 @@ juce::StringArray idsOfKind (ParameterKind kind)
 {
     juce::StringArray ids;
     for (const auto& id : allParameterIds())
-        if (ParameterMetadata::findSpec (id)->kind == kind)
+        if (ParameterMetadata::findDefinition (id)->kind == kind)
             ids.add (id);
     return ids;
 }
@@ -50,17 +50,17 @@ const juce::StringArray& allParameterIds()
 {
     static const juce::StringArray ids = []
     {
-        std::vector<const ParameterSpec*> specs;
-        for (auto* spec : ParameterMetadata::allSpecs())
-            if (spec->isInTree())
-                specs.push_back (spec);
-        std::stable_sort (specs.begin(), specs.end(),
-                          [] (const ParameterSpec* a, const ParameterSpec* b)
+        std::vector<const ParameterDefinition*> definitions;
+        for (auto* definition : ParameterMetadata::allDefinitions())
+            if (definition->isInTree())
+                definitions.push_back (definition);
+        std::stable_sort (definitions.begin(), definitions.end(),
+                          [] (const ParameterDefinition* a, const ParameterDefinition* b)
                           { return fileSection (a->id) < fileSection (b->id); });
 
         juce::StringArray result;
-        for (auto* spec : specs)
-            result.add (spec->id);
+        for (auto* definition : definitions)
+            result.add (definition->id);
         return result;
     }();
     return ids;
@@ -80,22 +80,22 @@ const juce::StringArray& boolParamIds()
 
 juce::String choiceParamToString (const juce::String& id, int index)
 {
-    const auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr || spec->kind != ParameterKind::choice)
+    const auto* definition = ParameterMetadata::findDefinition (id);
+    if (definition == nullptr || definition->kind != ParameterKind::choice)
         return {};
 
-    const auto names = spec->choiceNames();
+    const auto names = definition->choiceNames();
     if (juce::isPositiveAndBelow (index, names.size()))
         return names[index];
-    return ParameterValueConversion::outOfRangeChoiceName (*spec);
+    return ParameterValueConversion::outOfRangeChoiceName (*definition);
 }
 
 int stringToChoiceParam (const juce::String& id, const juce::String& text)
 {
-    const auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr || spec->kind != ParameterKind::choice)
+    const auto* definition = ParameterMetadata::findDefinition (id);
+    if (definition == nullptr || definition->kind != ParameterKind::choice)
         return 0;
-    return juce::jmax (0, spec->choiceNames().indexOf (text));
+    return juce::jmax (0, definition->choiceNames().indexOf (text));
 }
 
 juce::var tidyNumber (float value)
@@ -135,18 +135,19 @@ juce::var numberFromText (const char* text)
 }
 } // namespace
 
-juce::var roundedForFile (const ParameterSpec& spec, float realValue)
+juce::var roundedForFile (const ParameterDefinition& definition, float realValue)
 {
     if (!std::isfinite (realValue))
         return 0.0;
 
     char text[64];
-    if (spec.interval > 0.0f)
+    if (definition.interval > 0.0f)
     {
         // The grid starts at the range's start, exactly where the parameter snaps its values.
-        const double steps = std::round (((double) realValue - (double) spec.start) / (double) spec.interval);
-        const double onGrid = (double) spec.start + steps * (double) spec.interval;
-        const int places = juce::jmax (decimalsOf (spec.interval), decimalsOf (std::abs (spec.start)));
+        const double steps =
+            std::round (((double) realValue - (double) definition.start) / (double) definition.interval);
+        const double onGrid = (double) definition.start + steps * (double) definition.interval;
+        const int places = juce::jmax (decimalsOf (definition.interval), decimalsOf (std::abs (definition.start)));
         std::snprintf (text, sizeof (text), "%.*f", places, onGrid);
     }
     else
@@ -166,7 +167,7 @@ juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
             continue;
 
         const auto realValue = parameter->convertFrom0to1 (parameter->getValue());
-        const auto kind = ParameterMetadata::findSpec (id)->kind;
+        const auto kind = ParameterMetadata::findDefinition (id)->kind;
         if (kind == ParameterKind::choice)
             object->setProperty (id, choiceParamToString (id, (int) realValue));
         else if (kind == ParameterKind::toggle)
@@ -174,7 +175,7 @@ juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
         else if (kind == ParameterKind::integer)
             object->setProperty (id, juce::roundToInt (realValue));
         else
-            object->setProperty (id, roundedForFile (*ParameterMetadata::findSpec (id), realValue));
+            object->setProperty (id, roundedForFile (*ParameterMetadata::findDefinition (id), realValue));
     }
     return object;
 }
@@ -182,9 +183,9 @@ juce::var parametersToVar (juce::AudioProcessorValueTreeState& apvts)
 std::optional<float> normalisedValueFromFile (const juce::String& id, juce::RangedAudioParameter& parameter,
                                               const juce::var& value)
 {
-    const auto* spec = ParameterMetadata::findSpec (id);
+    const auto* definition = ParameterMetadata::findDefinition (id);
     ParameterAssignment assignment;
-    if (spec == nullptr || PatchValueReader::readValue (*spec, value, assignment).failed())
+    if (definition == nullptr || PatchValueReader::readValue (*definition, value, assignment).failed())
         return std::nullopt;
     return juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (assignment.rawValue));
 }

@@ -39,7 +39,7 @@ juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, co
 // The number a file holds for a continuous parameter: rounded to the parameter's step where it has one (float
 // noise such as 0.49999997 becomes the 0.5 the knob shows), otherwise to 6 significant digits, so saved patches
 // read as the knobs show them and diff cleanly.
-juce::var roundedForFile (const ParameterSpec& spec, float realValue);
+juce::var roundedForFile (const ParameterDefinition& definition, float realValue);
 
 // Files are one line of JSON; a float is written as the shortest decimal that reads back as the same float, so
 // 0.3 is stored as 0.3 and not as 0.300000011920929.

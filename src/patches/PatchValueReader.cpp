@@ -33,9 +33,9 @@ juce::String describe (const juce::var& value)
     return value.toString();
 }
 
-juce::Result failure (const ParameterSpec& spec, const juce::String& problem)
+juce::Result failure (const ParameterDefinition& definition, const juce::String& problem)
 {
-    return juce::Result::fail (juce::String (spec.id) + ": " + problem);
+    return juce::Result::fail (juce::String (definition.id) + ": " + problem);
 }
 
 // A number and nothing else: "1200abc" is a typo, not 1200.
@@ -72,9 +72,9 @@ std::optional<int> indexFrom (const juce::var& value, int count)
     return (int) *number;
 }
 
-juce::Result choiceValue (const ParameterSpec& spec, const juce::var& value, float& raw)
+juce::Result choiceValue (const ParameterDefinition& definition, const juce::var& value, float& raw)
 {
-    const auto names = spec.choiceNames();
+    const auto names = definition.choiceNames();
     std::optional<int> index;
     if (value.isString())
         index = ParameterValueConversion::choiceIndexOf (names, value.toString());
@@ -82,13 +82,13 @@ juce::Result choiceValue (const ParameterSpec& spec, const juce::var& value, flo
         index = indexFrom (value, names.size());
 
     if (!index.has_value())
-        return failure (spec, describe (value) + " is not one of " + names.joinIntoString (", ") + " (or 0 to " +
-                                  juce::String (names.size() - 1) + ")");
+        return failure (definition, describe (value) + " is not one of " + names.joinIntoString (", ") + " (or 0 to " +
+                                        juce::String (names.size() - 1) + ")");
     raw = (float) *index;
     return juce::Result::ok();
 }
 
-juce::Result switchValue (const ParameterSpec& spec, const juce::var& value, float& raw)
+juce::Result switchValue (const ParameterDefinition& definition, const juce::var& value, float& raw)
 {
     std::optional<bool> on;
     const auto text = value.isString() ? value.toString().trim() : juce::String();
@@ -102,54 +102,55 @@ juce::Result switchValue (const ParameterSpec& spec, const juce::var& value, flo
         on = *index == 1;
 
     if (!on.has_value())
-        return failure (spec, "expected true or false, got " + describe (value));
+        return failure (definition, "expected true or false, got " + describe (value));
     raw = *on ? 1.0f : 0.0f;
     return juce::Result::ok();
 }
 
-juce::Result numericValue (const ParameterSpec& spec, const juce::var& value, float& raw)
+juce::Result numericValue (const ParameterDefinition& definition, const juce::var& value, float& raw)
 {
     // Clamping keeps every value, infinities included, on the range: nothing non-finite reaches the tree.
-    const auto clamped = ParameterValueConversion::clampedRawValue (ParameterValueConversion::rangeOf (spec), value);
+    const auto clamped =
+        ParameterValueConversion::clampedRawValue (ParameterValueConversion::rangeOf (definition), value);
     if (!clamped.has_value())
-        return failure (spec, "expected a number, got " + describe (value));
+        return failure (definition, "expected a number, got " + describe (value));
     raw = *clamped;
     return juce::Result::ok();
 }
 
-juce::Result notAParameter (const juce::String& id, const ParameterSpec* spec)
+juce::Result notAParameter (const juce::String& id, const ParameterDefinition* definition)
 {
-    if (spec == nullptr)
+    if (definition == nullptr)
         return juce::Result::fail ("unknown parameter " + quoted (id));
     return juce::Result::fail (quoted (id) + " is not a synth parameter");
 }
 } // namespace
 
-juce::Result readValue (const ParameterSpec& spec, const juce::var& value, ParameterAssignment& result)
+juce::Result readValue (const ParameterDefinition& definition, const juce::var& value, ParameterAssignment& result)
 {
-    if (!spec.isInTree())
-        return notAParameter (spec.id, &spec);
+    if (!definition.isInTree())
+        return notAParameter (definition.id, &definition);
 
     float raw = 0.0f;
     juce::Result read = juce::Result::ok();
-    switch (spec.kind)
+    switch (definition.kind)
     {
         case ParameterKind::choice:
-            read = choiceValue (spec, value, raw);
+            read = choiceValue (definition, value, raw);
             break;
         case ParameterKind::toggle:
-            read = switchValue (spec, value, raw);
+            read = switchValue (definition, value, raw);
             break;
         case ParameterKind::floating:
         case ParameterKind::integer:
         case ParameterKind::notInTree:
-            read = numericValue (spec, value, raw);
+            read = numericValue (definition, value, raw);
             break;
     }
     if (read.failed())
         return read;
 
-    result = { &spec, raw };
+    result = { &definition, raw };
     return juce::Result::ok();
 }
 
@@ -160,15 +161,15 @@ juce::Result readText (const juce::String& assignment, ParameterAssignment& resu
 
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
-    const auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr || !spec->isInTree())
-        return notAParameter (id, spec);
-    if (spec->kind == ParameterKind::choice || spec->kind == ParameterKind::toggle)
-        return readValue (*spec, text, result);
+    const auto* definition = ParameterMetadata::findDefinition (id);
+    if (definition == nullptr || !definition->isInTree())
+        return notAParameter (id, definition);
+    if (definition->kind == ParameterKind::choice || definition->kind == ParameterKind::toggle)
+        return readValue (*definition, text, result);
 
     if (const auto number = strictNumber (text))
-        return readValue (*spec, *number, result);
-    return failure (*spec, "expected a number, got " + quoted (text));
+        return readValue (*definition, *number, result);
+    return failure (*definition, "expected a number, got " + quoted (text));
 }
 
 Reading readObject (const juce::var& parameters)
@@ -181,16 +182,16 @@ Reading readObject (const juce::var& parameters)
     for (const auto& member : members->getProperties())
     {
         const auto id = member.name.toString();
-        const auto* spec = ParameterMetadata::findSpec (id);
-        if (spec == nullptr || !spec->isInTree())
+        const auto* definition = ParameterMetadata::findDefinition (id);
+        if (definition == nullptr || !definition->isInTree())
         {
             reading.unknown.add (id);
-            reading.problems.add (notAParameter (id, spec).getErrorMessage());
+            reading.problems.add (notAParameter (id, definition).getErrorMessage());
             continue;
         }
 
         ParameterAssignment assignment;
-        const auto read = readValue (*spec, member.value, assignment);
+        const auto read = readValue (*definition, member.value, assignment);
         if (read.wasOk())
         {
             reading.values.push_back (assignment);

@@ -15,7 +15,7 @@
 namespace PatchValueReader
 {
 // The raw value `value` sets, or a one-line failure naming the parameter and the problem.
-juce::Result readValue (const ParameterSpec& spec, const juce::var& value, ParameterAssignment& result);
+juce::Result readValue (const ParameterDefinition& definition, const juce::var& value, ParameterAssignment& result);
 
 // "id=value" as typed on a command line: a choice name or index, true/false, or a number.
 juce::Result readText (const juce::String& assignment, ParameterAssignment& result);

@@ -31,11 +31,11 @@ double threadCpuSeconds()
 float valueOf (const std::vector<ParameterAssignment>& sound, const char* id)
 {
     for (auto it = sound.rbegin(); it != sound.rend(); ++it)
-        if (it->spec != nullptr && juce::String (it->spec->id) == id)
+        if (it->definition != nullptr && juce::String (it->definition->id) == id)
             return it->rawValue;
-    const auto* spec = ParameterMetadata::findSpec (id);
-    jassert (spec != nullptr);
-    return spec != nullptr ? spec->defaultValue : 0.0f;
+    const auto* definition = ParameterMetadata::findDefinition (id);
+    jassert (definition != nullptr);
+    return definition != nullptr ? definition->defaultValue : 0.0f;
 }
 
 bool isOn (const std::vector<ParameterAssignment>& sound, const char* id)

@@ -280,20 +280,20 @@ TEST (ResponseParsing, ControlCharactersInTheReplyAreDroppedNotFatal)
 
 TEST (ResponseChoiceNames, AssistantNamesComeFromTheCatalogue)
 {
-    for (auto* spec : ParameterMetadata::allSpecs())
+    for (auto* definition : ParameterMetadata::allDefinitions())
     {
-        if (spec->kind != ParameterKind::choice)
+        if (definition->kind != ParameterKind::choice)
         {
-            EXPECT_EQ (AIResponseHandler::choiceParamToString (spec->id, 0), "") << spec->id;
-            EXPECT_EQ (AIResponseHandler::stringToChoiceParam (spec->id, "saw"), -1) << spec->id;
+            EXPECT_EQ (AIResponseHandler::choiceParamToString (definition->id, 0), "") << definition->id;
+            EXPECT_EQ (AIResponseHandler::stringToChoiceParam (definition->id, "saw"), -1) << definition->id;
             continue;
         }
-        for (int index = 0; index < spec->choiceNames().size(); ++index)
+        for (int index = 0; index < definition->choiceNames().size(); ++index)
         {
-            const auto name = AIResponseHandler::choiceParamToString (spec->id, index);
-            if (name == spec->choiceNames()[index])
+            const auto name = AIResponseHandler::choiceParamToString (definition->id, index);
+            if (name == definition->choiceNames()[index])
             {
-                EXPECT_EQ (AIResponseHandler::stringToChoiceParam (spec->id, name), index) << spec->id;
+                EXPECT_EQ (AIResponseHandler::stringToChoiceParam (definition->id, name), index) << definition->id;
             }
         }
     }

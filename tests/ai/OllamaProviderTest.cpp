@@ -82,17 +82,17 @@ TEST_F (OllamaProviderTest, TheReplySchemaTypesEverySoundParameterFromTheCatalog
     const auto properties = parameters["properties"];
 
     int choices = 0, switches = 0, numbers = 0, integers = 0;
-    for (auto* spec : ParameterMetadata::treeSpecs())
+    for (auto* definition : ParameterMetadata::treeDefinitions())
     {
-        const juce::String id (spec->id);
+        const juce::String id (definition->id);
         SCOPED_TRACE (id);
         if (id == "keyboard_octave")
         {
             EXPECT_FALSE (properties.hasProperty (id));
             continue;
         }
-        const auto property = properties[spec->id];
-        switch (spec->kind)
+        const auto property = properties[definition->id];
+        switch (definition->kind)
         {
             case ParameterKind::choice:
                 ++choices;
@@ -106,8 +106,8 @@ TEST_F (OllamaProviderTest, TheReplySchemaTypesEverySoundParameterFromTheCatalog
                 // llama.cpp enforces ranges on integers only.
                 ++integers;
                 EXPECT_EQ (juce::JSON::toString (property, true),
-                           "{\"type\": \"integer\", \"minimum\": " + juce::String ((int) spec->start) +
-                               ", \"maximum\": " + juce::String ((int) spec->end) + "}");
+                           "{\"type\": \"integer\", \"minimum\": " + juce::String ((int) definition->start) +
+                               ", \"maximum\": " + juce::String ((int) definition->end) + "}");
                 break;
             default:
                 ++numbers;

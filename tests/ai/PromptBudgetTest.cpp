@@ -29,10 +29,11 @@ juce::String assistantReply()
 {
     auto parameters = juce::DynamicObject::Ptr (new juce::DynamicObject());
     int count = 0;
-    for (auto* spec : AssistantParameters::patchParameters())
+    for (auto* definition : AssistantParameters::patchParameters())
         if (count++ < 40)
-            parameters->setProperty (spec->id, spec->kind == ParameterKind::toggle ? juce::var (true)
-                                                                                   : juce::var (spec->end * 0.37));
+            parameters->setProperty (definition->id, definition->kind == ParameterKind::toggle
+                                                         ? juce::var (true)
+                                                         : juce::var (definition->end * 0.37));
     auto reply = juce::DynamicObject::Ptr (new juce::DynamicObject());
     reply->setProperty ("explanation",
                         repeatedTo ("A detuned saw pair through a low cutoff gives weight without mud. ", 500));
@@ -58,8 +59,8 @@ std::vector<AIMessage> historyWithin (int budgetTokens)
 juce::String contextBlock()
 {
     juce::StringArray lines{ "[Current non-default parameters]" };
-    for (auto* spec : AssistantParameters::patchParameters())
-        lines.add (juce::String (spec->id) + "=12345.000 (user-edited)");
+    for (auto* definition : AssistantParameters::patchParameters())
+        lines.add (juce::String (definition->id) + "=12345.000 (user-edited)");
     lines.add ({});
     lines.add (
         "[LOCKED parameters - you MUST NOT change these. If the requested sound needs one of them, tell the user "

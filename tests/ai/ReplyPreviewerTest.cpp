@@ -12,7 +12,7 @@ ReplyPreviewer::Job
 cutoffChange (float fromHz, float toHz,
               std::function<void (const PatchPreview::Result&, const PatchPreview::Result&)> onMeasured)
 {
-    const auto* cutoff = ParameterMetadata::findSpec ("filter_cutoff");
+    const auto* cutoff = ParameterMetadata::findDefinition ("filter_cutoff");
     ReplyPreviewer::Job job;
     job.before = { { cutoff, fromHz } };
     job.after = { { cutoff, toHz } };

@@ -214,20 +214,21 @@ TEST (SystemPromptBuilder, ParameterTableMatchesTheCatalogue)
 
             const auto id = entry.upToFirstOccurrenceOf (": ", false, false);
             const auto description = entry.fromFirstOccurrenceOf (": ", false, false).toStdString();
-            auto* spec = ParameterMetadata::findSpec (id);
-            ASSERT_NE (spec, nullptr);
-            EXPECT_TRUE (described.insert (spec->id).second) << "described once";
+            auto* definition = ParameterMetadata::findDefinition (id);
+            ASSERT_NE (definition, nullptr);
+            EXPECT_TRUE (described.insert (definition->id).second) << "described once";
 
             std::smatch match;
-            switch (spec->kind)
+            switch (definition->kind)
             {
                 case ParameterKind::floating:
                 case ParameterKind::integer:
                     ASSERT_TRUE (std::regex_match (description, match, numeric));
-                    EXPECT_FLOAT_EQ (std::stof (match[1].str()), spec->start);
-                    EXPECT_FLOAT_EQ (std::stof (match[2].str()), spec->end);
-                    EXPECT_FLOAT_EQ (std::stof (match[3].str()), spec->defaultValue);
-                    EXPECT_EQ (description.rfind (spec->kind == ParameterKind::integer ? "int " : "float ", 0), 0u);
+                    EXPECT_FLOAT_EQ (std::stof (match[1].str()), definition->start);
+                    EXPECT_FLOAT_EQ (std::stof (match[2].str()), definition->end);
+                    EXPECT_FLOAT_EQ (std::stof (match[3].str()), definition->defaultValue);
+                    EXPECT_EQ (description.rfind (definition->kind == ParameterKind::integer ? "int " : "float ", 0),
+                               0u);
                     break;
                 case ParameterKind::choice:
                     ASSERT_TRUE (std::regex_match (description, match, choice));
@@ -236,7 +237,7 @@ TEST (SystemPromptBuilder, ParameterTableMatchesTheCatalogue)
                     EXPECT_EQ (juce::String (match[2].str()), AssistantParameters::fallbackChoiceName (id));
                     break;
                 case ParameterKind::toggle:
-                    EXPECT_EQ (description, spec->defaultValue >= 0.5f ? "bool (true)" : "bool (false)");
+                    EXPECT_EQ (description, definition->defaultValue >= 0.5f ? "bool (true)" : "bool (false)");
                     break;
                 case ParameterKind::notInTree:
                     ADD_FAILURE();
@@ -244,8 +245,8 @@ TEST (SystemPromptBuilder, ParameterTableMatchesTheCatalogue)
             }
         }
     }
-    for (auto* spec : patch)
-        EXPECT_EQ (described.count (spec->id), 1u) << spec->id;
+    for (auto* definition : patch)
+        EXPECT_EQ (described.count (definition->id), 1u) << definition->id;
     EXPECT_TRUE (table.contains ("lfo_target: filter_cutoff|osc_mix|pitch (filter_cutoff)\n"));
     EXPECT_TRUE (table.contains ("dist_enabled: bool (false) | dist_amount: float 0-1 (0)\n"));
 }
@@ -255,10 +256,10 @@ TEST (SystemPromptBuilder, ParameterTableMatchesTheCatalogue)
 TEST (SystemPromptBuilder, EveryIdentifierAndRecipeValueInThePromptsIsValid)
 {
     std::set<std::string> known{ "keyboard_octave", "demo_sequence", "flag_bug", "bug_reporting_enabled" };
-    for (auto* spec : ParameterMetadata::allSpecs())
+    for (auto* definition : ParameterMetadata::allDefinitions())
     {
-        known.insert (spec->id);
-        for (auto& name : spec->choiceNames())
+        known.insert (definition->id);
+        for (auto& name : definition->choiceNames())
             known.insert (name.toStdString());
     }
     for (auto& id : DemoSequenceLibrary::getAllIds())
@@ -280,9 +281,9 @@ TEST (SystemPromptBuilder, EveryIdentifierAndRecipeValueInThePromptsIsValid)
                 continue;
             ++assignments;
             SCOPED_TRACE ((id + "=" + value).toStdString());
-            auto* spec = ParameterMetadata::findSpec (id);
-            ASSERT_NE (spec, nullptr);
-            switch (spec->kind)
+            auto* definition = ParameterMetadata::findDefinition (id);
+            ASSERT_NE (definition, nullptr);
+            switch (definition->kind)
             {
                 case ParameterKind::choice:
                     EXPECT_TRUE (AssistantParameters::choiceNames (id).contains (value));
@@ -293,8 +294,8 @@ TEST (SystemPromptBuilder, EveryIdentifierAndRecipeValueInThePromptsIsValid)
                 case ParameterKind::integer:
                 case ParameterKind::floating:
                     EXPECT_TRUE (value.containsOnly ("-0123456789."));
-                    EXPECT_GE (value.getFloatValue(), spec->start);
-                    EXPECT_LE (value.getFloatValue(), spec->end);
+                    EXPECT_GE (value.getFloatValue(), definition->start);
+                    EXPECT_LE (value.getFloatValue(), definition->end);
                     break;
                 case ParameterKind::notInTree:
                     ADD_FAILURE();
@@ -328,8 +329,8 @@ TEST (SystemPromptBuilder, PatchStateWritesNamesBooleansAndNumbers)
     for (auto& property : state.getDynamicObject()->getProperties())
         keys.add (property.name.toString());
     juce::StringArray expectedKeys;
-    for (auto* spec : AssistantParameters::patchParameters())
-        expectedKeys.add (spec->id);
+    for (auto* definition : AssistantParameters::patchParameters())
+        expectedKeys.add (definition->id);
     EXPECT_EQ (keys, expectedKeys);
     EXPECT_FALSE (keys.contains ("keyboard_octave"));
 
@@ -350,8 +351,8 @@ TEST (AssistantParameters, MirrorTheCatalogueExceptOctaveAndThePulseWidthTarget)
 {
     const auto& patch = AssistantParameters::patchParameters();
     EXPECT_EQ ((int) patch.size(), ParameterMetadata::numTreeParameters - 1);
-    for (auto* spec : patch)
-        EXPECT_NE (juce::String (spec->id), "keyboard_octave");
+    for (auto* definition : patch)
+        EXPECT_NE (juce::String (definition->id), "keyboard_octave");
 
     EXPECT_EQ (AssistantParameters::choiceNames ("lfo_target").joinIntoString (","), "filter_cutoff,osc_mix,pitch");
     EXPECT_EQ (AssistantParameters::choiceName ("lfo_target", 3), "filter_cutoff");

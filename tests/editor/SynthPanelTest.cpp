@@ -145,7 +145,7 @@ TEST_F (SynthPanelTest, EveryControlIsNamedAfterAParameterOnceAndCoversTheSoundP
     std::set<juce::String> names;
     const auto add = [&names] (const juce::String& name)
     {
-        EXPECT_NE (ParameterMetadata::findSpec (name), nullptr) << name;
+        EXPECT_NE (ParameterMetadata::findDefinition (name), nullptr) << name;
         EXPECT_TRUE (names.insert (name).second) << name << " twice";
     };
     for (auto* knob : panel.getKnobs())
@@ -166,8 +166,9 @@ TEST_F (SynthPanelTest, EveryControlIsNamedAfterAParameterOnceAndCoversTheSoundP
         add (toggle->getName());
 
     // Every tree parameter but the keyboard octave (which the keyboard strip shows) has its control.
-    for (auto* spec : ParameterMetadata::treeSpecs())
-        EXPECT_EQ (names.count (spec->id), juce::String (spec->id) == "keyboard_octave" ? 0u : 1u) << spec->id;
+    for (auto* definition : ParameterMetadata::treeDefinitions())
+        EXPECT_EQ (names.count (definition->id), juce::String (definition->id) == "keyboard_octave" ? 0u : 1u)
+            << definition->id;
 }
 
 TEST_F (SynthPanelTest, SilenceTrapWarningAppearsAndDisappearsWithTheTrap)

@@ -6,7 +6,7 @@
 TEST (ParameterAssignments, AppliedValuesReachTheTreeInOrder)
 {
     const auto value = [] (const char* id, float raw) {
-        return ParameterAssignment{ ParameterMetadata::findSpec (id), raw };
+        return ParameterAssignment{ ParameterMetadata::findDefinition (id), raw };
     };
     const std::vector<ParameterAssignment> assignments{ value ("filter_cutoff", 500.0f), value ("osc1_waveform", 1.0f),
                                                         value ("filter_cutoff", 700.0f), value ("chorus_enabled", 1.0f),

@@ -16,11 +16,11 @@ constexpr int stretch = (int) (0.6 * rate); // each setting is held this long
 
 // What makes a parameter audible on a held note of the init patch: its effect switched on (the catalogue's
 // "<effect>_enabled" switch for "<effect>_..." parameters) and, for a few groups, a modulation amount.
-std::vector<std::pair<juce::String, float>> audibleContext (const ParameterSpec& spec)
+std::vector<std::pair<juce::String, float>> audibleContext (const ParameterDefinition& definition)
 {
     std::vector<std::pair<juce::String, float>> context;
-    const juce::String id (spec.id);
-    for (const auto* other : ParameterMetadata::treeSpecs())
+    const juce::String id (definition.id);
+    for (const auto* other : ParameterMetadata::treeDefinitions())
     {
         const juce::String switchId (other->id);
         if (other->kind == ParameterKind::toggle && switchId.endsWith ("_enabled") &&
@@ -43,21 +43,21 @@ TEST (ParameterSmoothing, EveryContinuousParameterJumpsEndToEndWithoutAClick)
 {
     // Minimum, maximum, minimum again while a note is held. The output's high band (8 kHz up, in 5 ms windows)
     // around each jump may not rise more than 6 dB above the louder of the steady sounds on either side.
-    for (const auto* spec : ParameterMetadata::treeSpecs())
+    for (const auto* definition : ParameterMetadata::treeDefinitions())
     {
-        if (spec->kind != ParameterKind::floating)
+        if (definition->kind != ParameterKind::floating)
             continue;
 
         ProcessorHarness harness (rate, 64);
-        for (const auto& [id, value] : audibleContext (*spec))
+        for (const auto& [id, value] : audibleContext (*definition))
             harness.setParameter (id, value);
-        harness.setParameter (spec->id, spec->start);
+        harness.setParameter (definition->id, definition->start);
         harness.noteOn (0, 48, 0.8f);
 
         juce::AudioBuffer<float> audio (2, 3 * stretch);
         for (int part = 0; part < 3; ++part)
         {
-            harness.setParameter (spec->id, part == 1 ? spec->end : spec->start);
+            harness.setParameter (definition->id, part == 1 ? definition->end : definition->start);
             const auto rendered = harness.render (stretch);
             for (int ch = 0; ch < 2; ++ch)
                 audio.copyFrom (ch, part * stretch, rendered, ch, 0, stretch);
@@ -75,10 +75,10 @@ TEST (ParameterSmoothing, EveryContinuousParameterJumpsEndToEndWithoutAClick)
             const double steady = std::max ({ window (0, 0.4, 0.6), window (1, 0.4, 0.6), window (2, 0.4, 0.6) });
             const double excess = std::max (window (1, 0.0, 0.2), window (2, 0.0, 0.2)) - steady;
             if (ch == 0)
-                std::printf ("  jump %-20s %+6.1f dB over the steady high band\n", spec->id, excess);
+                std::printf ("  jump %-20s %+6.1f dB over the steady high band\n", definition->id, excess);
             for (int part : { 1, 2 })
                 EXPECT_LE (window (part, 0.0, 0.2), steady + 6.0)
-                    << spec->id << (part == 1 ? " up" : " down") << ", channel " << ch << ", steady " << steady
+                    << definition->id << (part == 1 ? " up" : " down") << ", channel " << ch << ", steady " << steady
                     << " dB";
         }
     }

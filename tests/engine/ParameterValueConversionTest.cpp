@@ -48,11 +48,11 @@ TEST (ParameterValueConversion, RawValuesStayInsideTheCataloguesRanges)
     };
     for (auto& testCase : cases)
     {
-        auto* spec = ParameterMetadata::findSpec (testCase.id);
-        ASSERT_NE (spec, nullptr);
-        auto raw = clampedRawValue (rangeOf (*spec), testCase.value);
+        auto* definition = ParameterMetadata::findDefinition (testCase.id);
+        ASSERT_NE (definition, nullptr);
+        auto raw = clampedRawValue (rangeOf (*definition), testCase.value);
         ASSERT_TRUE (raw.has_value()) << testCase.id;
         EXPECT_NEAR (*raw, testCase.expected, 1.0e-4f) << testCase.id << " " << testCase.value.toString();
     }
-    EXPECT_FALSE (clampedRawValue (rangeOf (*ParameterMetadata::findSpec ("osc_mix")), "loud").has_value());
+    EXPECT_FALSE (clampedRawValue (rangeOf (*ParameterMetadata::findDefinition ("osc_mix")), "loud").has_value());
 }

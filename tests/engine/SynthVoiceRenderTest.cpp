@@ -74,15 +74,15 @@ TEST (SynthVoiceRender, SameNotesGiveTheSameAudioWhateverTheBlockSize)
 
 TEST (SynthVoiceRender, EveryParameterAtItsExtremesRendersFiniteSaneAudio)
 {
-    for (const auto* spec : ParameterMetadata::treeSpecs())
-        for (float value : { spec->start, spec->end })
+    for (const auto* definition : ParameterMetadata::treeDefinitions())
+        for (float value : { definition->start, definition->end })
         {
             ProcessorHarness harness (44100.0, 256);
-            harness.setParameter (spec->id, value);
+            harness.setParameter (definition->id, value);
             renderChordAndRelease (harness);
             const auto out = harness.render (15000);
-            ASSERT_TRUE (SignalAnalysis::allFinite (out)) << spec->id << " = " << value;
-            EXPECT_LE (SignalAnalysis::peak (out), sanePeak) << spec->id << " = " << value;
+            ASSERT_TRUE (SignalAnalysis::allFinite (out)) << definition->id << " = " << value;
+            EXPECT_LE (SignalAnalysis::peak (out), sanePeak) << definition->id << " = " << value;
         }
 }
 
@@ -94,11 +94,11 @@ TEST (SynthVoiceRender, RandomPatchesRenderFiniteSaneAudio)
         const double sampleRates[] = { 44100.0, 48000.0, 22050.0 }; // at 22.05 kHz the top cutoffs pass Nyquist
         ProcessorHarness harness (sampleRates[patch % 3], 256);
         juce::String settings;
-        for (const auto* spec : ParameterMetadata::treeSpecs())
+        for (const auto* definition : ParameterMetadata::treeDefinitions())
         {
-            const float value = spec->start + random.nextFloat() * (spec->end - spec->start);
-            harness.setParameter (spec->id, value);
-            settings << spec->id << "=" << harness.getParameter (spec->id) << " ";
+            const float value = definition->start + random.nextFloat() * (definition->end - definition->start);
+            harness.setParameter (definition->id, value);
+            settings << definition->id << "=" << harness.getParameter (definition->id) << " ";
         }
         renderChordAndRelease (harness);
         const auto out = harness.render (15000);

@@ -309,12 +309,12 @@ bool isNumber (const juce::var& value)
 }
 
 // Whether a patch file's value is one the parameter can take, in the form a saved patch writes it.
-bool holdsValueInRange (const ParameterSpec& spec, const juce::var& value)
+bool holdsValueInRange (const ParameterDefinition& definition, const juce::var& value)
 {
-    switch (spec.kind)
+    switch (definition.kind)
     {
         case ParameterKind::choice:
-            return value.isString() && spec.choiceNames().contains (value.toString());
+            return value.isString() && definition.choiceNames().contains (value.toString());
         case ParameterKind::toggle:
             return value.isBool();
         case ParameterKind::integer:
@@ -323,7 +323,8 @@ bool holdsValueInRange (const ParameterSpec& spec, const juce::var& value)
             [[fallthrough]];
         case ParameterKind::floating:
             // In single precision, as the synth holds it: a file's 0.001 is the range's own 0.001f.
-            return isNumber (value) && (float) (double) value >= spec.start && (float) (double) value <= spec.end;
+            return isNumber (value) && (float) (double) value >= definition.start &&
+                   (float) (double) value <= definition.end;
         case ParameterKind::notInTree:
             break;
     }
@@ -355,9 +356,9 @@ TEST (FactoryPresets, EveryShippedFileMatchesTheCatalogue)
         ASSERT_NE (parameters, nullptr);
         for (const auto& [name, value] : parameters->getProperties())
         {
-            const auto* spec = ParameterMetadata::findSpec (name.toString());
-            ASSERT_TRUE (spec != nullptr && spec->isInTree()) << name.toString() << " is not a parameter";
-            EXPECT_TRUE (holdsValueInRange (*spec, value)) << name.toString() << " = " << value.toString();
+            const auto* definition = ParameterMetadata::findDefinition (name.toString());
+            ASSERT_TRUE (definition != nullptr && definition->isInTree()) << name.toString() << " is not a parameter";
+            EXPECT_TRUE (holdsValueInRange (*definition, value)) << name.toString() << " = " << value.toString();
         }
 
         if (auto* owners = file.patch["_ownership"].getDynamicObject())

@@ -128,8 +128,9 @@ TEST (PatchFormat, SavedNumbersCarryNoFloatNoise)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        EXPECT_EQ (juce::JSON::toString (PatchFormat::roundedForFile (*ParameterMetadata::findSpec (c.id), c.value)),
-                   c.written);
+        EXPECT_EQ (
+            juce::JSON::toString (PatchFormat::roundedForFile (*ParameterMetadata::findDefinition (c.id), c.value)),
+            c.written);
 
         // Through the whole writer, from a value the knob holds.
         auto& parameter = *processor.apvts.getParameter (c.id);
@@ -138,7 +139,7 @@ TEST (PatchFormat, SavedNumbersCarryNoFloatNoise)
     }
 
     // A parameter without a step keeps 6 significant digits.
-    ParameterSpec stepless = *ParameterMetadata::findSpec ("filter_cutoff");
+    ParameterDefinition stepless = *ParameterMetadata::findDefinition ("filter_cutoff");
     stepless.interval = 0.0f;
     EXPECT_EQ (juce::JSON::toString (PatchFormat::roundedForFile (stepless, 1234.5678f)), "1234.57");
     EXPECT_EQ (juce::JSON::toString (PatchFormat::roundedForFile (stepless, 0.000123456789f)), "0.000123457");

@@ -61,7 +61,7 @@ TEST (PatchValueReader, EachKindTakesItsOwnFormsAndNothingElse)
             shown << c.value.toString();
         SCOPED_TRACE (shown);
         ParameterAssignment assignment;
-        const auto read = PatchValueReader::readValue (*ParameterMetadata::findSpec (c.id), c.value, assignment);
+        const auto read = PatchValueReader::readValue (*ParameterMetadata::findDefinition (c.id), c.value, assignment);
         ASSERT_EQ (read.wasOk(), c.expected.has_value()) << read.getErrorMessage();
         if (c.expected.has_value())
             EXPECT_FLOAT_EQ (assignment.rawValue, *c.expected);
@@ -78,8 +78,8 @@ TEST (PatchValueReader, AnObjectIsSortedIntoValuesUnreadableAndUnknown)
     const auto reading = PatchValueReader::readObject (parameters);
 
     ASSERT_EQ (reading.values.size(), 2u);
-    EXPECT_STREQ (reading.values[0].spec->id, "filter_cutoff");
-    EXPECT_STREQ (reading.values[1].spec->id, "lfo_waveform");
+    EXPECT_STREQ (reading.values[0].definition->id, "filter_cutoff");
+    EXPECT_STREQ (reading.values[1].definition->id, "lfo_waveform");
     EXPECT_EQ (reading.unreadable, juce::StringArray ({ "osc1_waveform", "reverb_enabled" }));
     EXPECT_EQ (reading.unknown, juce::StringArray ({ "cutoff", "demo_sequence" }));
     EXPECT_EQ (reading.problems.size(), 4);

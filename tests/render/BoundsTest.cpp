@@ -23,25 +23,25 @@ int nonFiniteSamples (const juce::AudioBuffer<float>& audio)
 }
 
 // A raw value anywhere in the parameter's range, its ends included now and then.
-float randomRawValue (const ParameterSpec& spec, juce::Random& random)
+float randomRawValue (const ParameterDefinition& definition, juce::Random& random)
 {
-    if (spec.kind == ParameterKind::toggle)
+    if (definition.kind == ParameterKind::toggle)
         return random.nextBool() ? 1.0f : 0.0f;
-    if (spec.kind == ParameterKind::choice || spec.kind == ParameterKind::integer)
-        return (float) juce::roundToInt (spec.start + random.nextFloat() * (spec.end - spec.start));
+    if (definition.kind == ParameterKind::choice || definition.kind == ParameterKind::integer)
+        return (float) juce::roundToInt (definition.start + random.nextFloat() * (definition.end - definition.start));
     const auto pick = random.nextInt (10);
     if (pick == 0)
-        return spec.start;
+        return definition.start;
     if (pick == 1)
-        return spec.end;
-    return spec.start + random.nextFloat() * (spec.end - spec.start);
+        return definition.end;
+    return definition.start + random.nextFloat() * (definition.end - definition.start);
 }
 
 juce::String describePatch (const ProcessorHarness& harness)
 {
     juce::StringArray values;
-    for (const auto* spec : ParameterMetadata::treeSpecs())
-        values.add (juce::String (spec->id) + "=" + juce::String (harness.getParameter (spec->id)));
+    for (const auto* definition : ParameterMetadata::treeDefinitions())
+        values.add (juce::String (definition->id) + "=" + juce::String (harness.getParameter (definition->id)));
     return values.joinIntoString (" ");
 }
 } // namespace
@@ -68,8 +68,8 @@ TEST (Bounds, ThousandRandomPatchesRenderFiniteAudio)
     for (int patch = 0; patch < 1000; ++patch)
     {
         ProcessorHarness harness;
-        for (const auto* spec : ParameterMetadata::treeSpecs())
-            harness.setParameter (spec->id, randomRawValue (*spec, random));
+        for (const auto* definition : ParameterMetadata::treeDefinitions())
+            harness.setParameter (definition->id, randomRawValue (*definition, random));
         for (const int note : { 24, 60, 67, 108 })
             harness.noteOn (0, note, 0.2f + 0.8f * random.nextFloat());
         for (const int note : { 24, 60, 67, 108 })
@@ -87,13 +87,13 @@ TEST (Bounds, EveryParameterSweptFromMinimumToMaximumStaysFinite)
     constexpr int steps = 64;
     constexpr int samplesPerStep = 256;
 
-    for (const auto* swept : ParameterMetadata::treeSpecs())
+    for (const auto* swept : ParameterMetadata::treeDefinitions())
     {
         SCOPED_TRACE (swept->id);
         ProcessorHarness harness;
-        for (const auto* spec : ParameterMetadata::treeSpecs())
-            if (spec->kind == ParameterKind::toggle)
-                harness.setParameter (spec->id, 1.0f);
+        for (const auto* definition : ParameterMetadata::treeDefinitions())
+            if (definition->kind == ParameterKind::toggle)
+                harness.setParameter (definition->id, 1.0f);
         for (const int note : { 36, 60, 64, 67, 96 })
             harness.noteOn (0, note);
 

@@ -70,12 +70,12 @@ TEST (Headroom, LimiterCanBeLeftOutOnlyOnRequest)
 {
     // A patch far too loud for the engine's headroom: limited by default, not with the switch off.
     RenderRequest request;
-    request.parameters = { { ParameterMetadata::findSpec ("dist_enabled"), 1.0f },
-                           { ParameterMetadata::findSpec ("dist_amount"), 1.0f },
-                           { ParameterMetadata::findSpec ("master_volume"), 1.0f },
-                           { ParameterMetadata::findSpec ("reverb_enabled"), 1.0f },
-                           { ParameterMetadata::findSpec ("reverb_mix"), 1.0f },
-                           { ParameterMetadata::findSpec ("reverb_size"), 1.0f } };
+    request.parameters = { { ParameterMetadata::findDefinition ("dist_enabled"), 1.0f },
+                           { ParameterMetadata::findDefinition ("dist_amount"), 1.0f },
+                           { ParameterMetadata::findDefinition ("master_volume"), 1.0f },
+                           { ParameterMetadata::findDefinition ("reverb_enabled"), 1.0f },
+                           { ParameterMetadata::findDefinition ("reverb_mix"), 1.0f },
+                           { ParameterMetadata::findDefinition ("reverb_size"), 1.0f } };
     request.notes = eightNoteChord;
     request.holdSeconds = 1.0;
     EXPECT_LE (SignalAnalysis::peak (OfflineRenderer::renderToBuffer (request)), 1.0f);

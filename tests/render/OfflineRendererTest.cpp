@@ -9,7 +9,7 @@ namespace
 ParameterAssignment value (const char* id, juce::var raw)
 {
     ParameterAssignment assignment;
-    const auto read = PatchValueReader::readValue (*ParameterMetadata::findSpec (id), raw, assignment);
+    const auto read = PatchValueReader::readValue (*ParameterMetadata::findDefinition (id), raw, assignment);
     EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
     return assignment;
 }

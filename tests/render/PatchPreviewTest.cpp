@@ -15,13 +15,13 @@ constexpr int middleC = 60;
 ParameterAssignment value (const char* id, juce::var raw)
 {
     ParameterAssignment assignment;
-    const auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr)
+    const auto* definition = ParameterMetadata::findDefinition (id);
+    if (definition == nullptr)
     {
         ADD_FAILURE() << "no parameter " << id;
         return assignment;
     }
-    const auto read = PatchValueReader::readValue (*spec, raw, assignment);
+    const auto read = PatchValueReader::readValue (*definition, raw, assignment);
     EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
     return assignment;
 }

@@ -30,7 +30,7 @@ protected:
     {
         std::optional<float> value;
         for (const auto& assignment : command.request.parameters)
-            if (juce::String (assignment.spec->id) == id)
+            if (juce::String (assignment.definition->id) == id)
                 value = assignment.rawValue;
         return value;
     }

@@ -115,7 +115,7 @@ TEST_F (ParameterStateManagerTest, UserTakingOverAValueIsLoggedOnce)
             overrides.add (event);
 
     ASSERT_EQ (overrides.size(), 3);
-    const auto lfoDefault = (double) ParameterMetadata::findSpec ("lfo_rate")->defaultValue;
+    const auto lfoDefault = (double) ParameterMetadata::findDefinition ("lfo_rate")->defaultValue;
     const struct
     {
         const char* param;

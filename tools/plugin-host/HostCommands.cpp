@@ -70,7 +70,7 @@ void checkSound (Report& report, const SoundFacts& facts, const juce::String& wh
 // A plain sine, so the pitch reads cleanly: the init sound blends a saw and a square.
 bool applyMeasuringVoice (Report& report, juce::AudioPluginInstance& instance)
 {
-    const auto* waveform = ParameterMetadata::findSpec ("osc1_waveform");
+    const auto* waveform = ParameterMetadata::findDefinition ("osc1_waveform");
     const auto sine = ParameterValueConversion::choiceIndexOf (waveform->choiceNames(), "sine");
     for (const auto& [id, value] : { std::pair<const char*, float>{ "osc1_waveform", (float) sine.value_or (0) },
                                      std::pair<const char*, float>{ "osc2_level", 0.0f } })

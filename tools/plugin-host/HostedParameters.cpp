@@ -35,34 +35,34 @@ juce::AudioProcessorParameter* find (juce::AudioPluginInstance& instance, const 
             if (identifierNames (hosted->getParameterID(), id))
                 return parameter;
 
-    if (const auto* spec = ParameterMetadata::findSpec (id))
+    if (const auto* definition = ParameterMetadata::findDefinition (id))
         for (auto* parameter : instance.getParameters())
-            if (parameter->getName (256) == spec->frameworkName)
+            if (parameter->getName (256) == definition->frameworkName)
                 return parameter;
     return nullptr;
 }
 
 juce::String setRaw (juce::AudioPluginInstance& instance, const juce::String& id, float rawValue)
 {
-    const auto* spec = ParameterMetadata::findSpec (id);
-    if (spec == nullptr || !spec->isInTree())
+    const auto* definition = ParameterMetadata::findDefinition (id);
+    if (definition == nullptr || !definition->isInTree())
         return "no parameter '" + id + "' in the catalogue";
     auto* parameter = find (instance, id);
     if (parameter == nullptr)
         return "the plugin shows no parameter '" + id + "'";
 
-    const auto range = ParameterValueConversion::rangeOf (*spec);
+    const auto range = ParameterValueConversion::rangeOf (*definition);
     parameter->setValue (range.convertTo0to1 (range.snapToLegalValue (rawValue)));
     return {};
 }
 
 float getRaw (juce::AudioPluginInstance& instance, const juce::String& id)
 {
-    const auto* spec = ParameterMetadata::findSpec (id);
+    const auto* definition = ParameterMetadata::findDefinition (id);
     auto* parameter = find (instance, id);
-    if (spec == nullptr || !spec->isInTree() || parameter == nullptr)
+    if (definition == nullptr || !definition->isInTree() || parameter == nullptr)
         return std::numeric_limits<float>::quiet_NaN();
-    return ParameterValueConversion::rangeOf (*spec).convertFrom0to1 (parameter->getValue());
+    return ParameterValueConversion::rangeOf (*definition).convertFrom0to1 (parameter->getValue());
 }
 
 std::vector<float> snapshot (juce::AudioPluginInstance& instance)
