@@ -49,3 +49,16 @@ set_target_properties(TembraPlugin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TEMBRA_
 set_target_properties(TembraPlugin_LV2 PROPERTIES PREFIX "")
 set(TEMBRA_VST3_BUNDLE ${TEMBRA_PLUGIN_FOLDER}/VST3/Tembra.vst3)
 set(TEMBRA_LV2_BUNDLE ${TEMBRA_PLUGIN_FOLDER}/LV2/Tembra.lv2)
+
+# Each library exports its format's entry points and nothing else.
+target_link_options(TembraPlugin_VST3 PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/TembraPlugin.vst3.map")
+target_link_options(TembraPlugin_LV2 PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/TembraPlugin.lv2.map")
+set_property(TARGET TembraPlugin_VST3 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/TembraPlugin.vst3.map)
+set_property(TARGET TembraPlugin_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/TembraPlugin.lv2.map)
+
+# After the framework's helper has written the bundle's Turtle (its own step, added with the target, runs first):
+# choice values in the parameters' units, float literals, no port properties on parameters.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(TARGET TembraPlugin_LV2 POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/lv2-turtle.py ${TEMBRA_LV2_BUNDLE}/dsp.ttl
+    VERBATIM)

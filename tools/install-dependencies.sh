@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth x11-utils xdotool imagemagick openbox sox jackd2 libasound2-plugins tesseract-ocr tesseract-ocr-eng
-    lilv-utils jalv
+    lilv-utils jalv lv2-dev sordi
 )
 
 # The checked builds (tools/sanitize.sh, tools/fuzz.sh) need clang and its sanitizer runtimes: --checks adds them.

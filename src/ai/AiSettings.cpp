@@ -1,17 +1,17 @@
 #include "ai/AiSettings.h"
 
 #include "core/AtomicFileWriter.h"
+#include "core/DiagnosticLine.h"
 #include "core/GuardedJson.h"
 #include "core/JsonValue.h"
 
-#include <iostream>
 #include <sstream>
 
 namespace
 {
 void logLine (const juce::String& line)
 {
-    std::cerr << "[Tembra] " << line << std::endl;
+    writeDiagnosticLine (line);
 }
 
 // The one list of settings keys, in file order; loading and saving both walk it, so they cannot drift apart.

@@ -1,6 +1,6 @@
 #include "diagnostics/AppDataMigration.h"
 
-#include <iostream>
+#include "core/DiagnosticLine.h"
 
 void AppDataMigration::migrateLegacyDataFolderIfNeeded (const juce::File& appDataDirectory)
 {
@@ -9,8 +9,7 @@ void AppDataMigration::migrateLegacyDataFolderIfNeeded (const juce::File& appDat
     if (!oldFolder.isDirectory() || newFolder.exists())
         return;
 
-    std::cerr << "[Tembra] Migrating AppData from TembraLegacy -> Tembra folder" << std::endl;
+    writeDiagnosticLine ("Migrating AppData from TembraLegacy -> Tembra folder");
     if (!oldFolder.moveFileTo (newFolder))
-        std::cerr << "[Tembra] WARNING: AppData migration failed; old data still at "
-                  << oldFolder.getFullPathName().toStdString() << std::endl;
+        writeDiagnosticLine ("WARNING: AppData migration failed; old data still at " + oldFolder.getFullPathName());
 }

@@ -1,5 +1,6 @@
 #include "diagnostics/SessionLogger.h"
 
+#include "core/DiagnosticLine.h"
 #include "diagnostics/BugReportUploader.h"
 
 #include <fcntl.h>
@@ -39,13 +40,18 @@ juce::DynamicObject::Ptr makeEvent (const char* type)
 }
 } // namespace
 
-SessionLogger::SessionLogger (const juce::File& logFolder, const juce::String& installId) :
+SessionLogger::SessionLogger (const juce::File& logFolder, const juce::String& installId, Start start) :
     sessionId (juce::Uuid().toDashedString()), logFile (fileForNewSession (logFolder, sessionId))
 {
     if (!logFolder.isDirectory())
         logFolder.createDirectory();
 
-    if (preparePrivateFile (logFile))
+    if (start == Start::onFirstUserAction)
+    {
+        started = false;
+        usable = logFolder.isDirectory() && logFolder.hasWriteAccess();
+    }
+    else if (preparePrivateFile (logFile))
     {
         juce::FileOutputStream probe (logFile, streamBufferBytes);
         usable = probe.openedOk();
@@ -53,8 +59,7 @@ SessionLogger::SessionLogger (const juce::File& logFolder, const juce::String& i
 
     if (!usable)
     {
-        std::cerr << "[Tembra] SessionLogger: cannot write " << logFile.getFullPathName() << ", logging is off"
-                  << std::endl;
+        writeDiagnosticLine ("SessionLogger: cannot write " + logFile.getFullPathName() + ", logging is off");
         return;
     }
 
@@ -87,6 +92,39 @@ void SessionLogger::writeLine (const juce::var& object)
         return;
 
     const juce::ScopedLock lock (writeLock);
+    if (!started)
+    {
+        if (held.size() < maxHeldLines)
+            held.add (object);
+        return;
+    }
+    appendToFile (object);
+}
+
+void SessionLogger::writeUserLine (const juce::var& object)
+{
+    if (!usable)
+        return;
+
+    const juce::ScopedLock lock (writeLock);
+    if (!started)
+    {
+        started = true;
+        for (const auto& line : held)
+            appendToFile (line);
+        held.clear();
+    }
+    appendToFile (object);
+}
+
+bool SessionLogger::hasStarted() const
+{
+    const juce::ScopedLock lock (writeLock);
+    return started;
+}
+
+void SessionLogger::appendToFile (const juce::var& object)
+{
     const auto line = juce::JSON::toString (redactor.redact (object), true, 15) + "\n";
 
     // The folder may have been removed under us; a line is worth a directory.
@@ -128,7 +166,7 @@ void SessionLogger::logPromptSent (const juce::String& prompt, PromptType type, 
         event->setProperty ("category_override", categoryOverride);
     if (typeOverride.has_value())
         event->setProperty ("type_override", promptTypeText (*typeOverride));
-    writeLine (event.get());
+    writeUserLine (event.get());
 }
 
 void SessionLogger::logAIResponse (const juce::String& prompt, const std::vector<ParameterChange>& changes,
@@ -155,13 +193,19 @@ void SessionLogger::logAIResponse (const juce::String& prompt, const std::vector
     writeLine (event.get());
 }
 
-void SessionLogger::logManualOverride (const juce::String& paramId, float oldValue, float newValue)
+void SessionLogger::logManualOverride (const juce::String& paramId, float oldValue, float newValue, bool byHost)
 {
     auto event = makeEvent ("manual_override");
     event->setProperty ("param", paramId);
     event->setProperty ("old", oldValue);
     event->setProperty ("new", newValue);
-    writeLine (event.get());
+    if (byHost)
+    {
+        event->setProperty ("source", "host");
+        writeLine (event.get());
+        return;
+    }
+    writeUserLine (event.get());
 }
 
 void SessionLogger::logEffectAutoEnable (const juce::String& effect)
@@ -182,14 +226,14 @@ void SessionLogger::logPatchSaved (const juce::String& patchName)
 {
     auto event = makeEvent ("patch_saved");
     event->setProperty ("name", patchName);
-    writeLine (event.get());
+    writeUserLine (event.get());
 }
 
 void SessionLogger::logPatchLoaded (const juce::String& patchName)
 {
     auto event = makeEvent ("patch_loaded");
     event->setProperty ("name", patchName);
-    writeLine (event.get());
+    writeUserLine (event.get());
 }
 
 void SessionLogger::logEffectSilentOutput (const juce::String& stageName, const juce::var& settingsObject)
@@ -213,7 +257,7 @@ void SessionLogger::logBugFlag (const juce::String& prompt)
 {
     auto event = makeEvent ("bug_flag");
     event->setProperty ("prompt", prompt);
-    writeLine (event.get());
+    writeUserLine (event.get());
 }
 
 void SessionLogger::logReplyMeasured (const juce::String& prompt, const juce::var& measures)
@@ -274,22 +318,26 @@ void SessionLogger::setBugReportUploader (BugReportUploader* newUploader)
 
 void SessionLogger::timerCallback()
 {
-    if (uploader != nullptr && usable)
+    if (uploader != nullptr && usable && hasStarted())
         uploader->uploadCheckpoint (logFile);
 }
 
-void SessionLogger::finalizeSession()
+void SessionLogger::finalizeSession (FinalUpload finalUpload)
 {
     if (finalised)
         return;
     finalised = true;
     stopTimer();
 
-    if (usable)
-        writeLine (makeEvent ("session_end").get());
+    if (!usable || !hasStarted())
+    {
+        uploader = nullptr;
+        return;
+    }
+    writeLine (makeEvent ("session_end").get());
 
     // The last lines of a session are the ones a bug report most needs, so this one waits for the answer.
-    if (uploader != nullptr && usable)
+    if (uploader != nullptr && finalUpload == FinalUpload::waitForIt)
         uploader->uploadSessionBlocking (logFile, finalUploadConnectTimeoutMs);
     uploader = nullptr;
 }

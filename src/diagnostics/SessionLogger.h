@@ -19,10 +19,25 @@ class BugReportUploader;
 //
 // With an uploader attached, the log is sent as a checkpoint every 30 minutes and once more, synchronously, when
 // the session ends.
+//
+// A log may also start with the first thing the user does (a prompt, a knob taken over, a bug flag, a patch saved or
+// loaded): a plugin instance that a host only scans or validates then leaves no file behind. Lines written before
+// that are held (the first few) and go into the file ahead of the user's first line.
 class SessionLogger : private juce::Timer
 {
 public:
-    SessionLogger (const juce::File& logFolder, const juce::String& installId);
+    enum class Start
+    {
+        now,
+        onFirstUserAction
+    };
+    enum class FinalUpload
+    {
+        waitForIt,
+        none
+    };
+
+    SessionLogger (const juce::File& logFolder, const juce::String& installId, Start start = Start::now);
     ~SessionLogger() override;
 
     // The "ts" text: local time in ISO 8601 with milliseconds and UTC offset.
@@ -39,7 +54,9 @@ public:
     void logAIResponse (const juce::String& prompt, const std::vector<ParameterChange>& changes,
                         const juce::String& model, const juce::String& explanation, const juce::var& parameters,
                         PromptType type);
-    void logManualOverride (const juce::String& paramId, float oldValue, float newValue);
+    // A value taken over by hand, or by the host's automation (`byHost`, which does not start a log that waits for
+    // the user).
+    void logManualOverride (const juce::String& paramId, float oldValue, float newValue, bool byHost = false);
     void logEffectAutoEnable (const juce::String& effect);
     void logInvalidDemoSequence (const juce::String& requestedId);
     void logPatchSaved (const juce::String& patchName);
@@ -66,8 +83,12 @@ public:
     // The checkpoint: hands the log as it stands to the uploader.
     void timerCallback() override;
 
-    // Writes "session_end" and uploads the finished log before returning; only the first call does anything.
-    void finalizeSession();
+    // Writes "session_end" and, unless told not to, uploads the finished log before returning; only the first call
+    // does anything. A log that never started stays unwritten.
+    void finalizeSession (FinalUpload finalUpload = FinalUpload::waitForIt);
+
+    // Whether the file exists yet (always, unless the log waits for the user's first action).
+    bool hasStarted() const;
 
     const juce::File& getLogFile() const noexcept { return logFile; }
     const juce::String& getSessionId() const noexcept { return sessionId; }
@@ -76,11 +97,19 @@ public:
     // "creation", "refinement", "question", "acknowledgment"; "unknown" for any other value.
     static juce::String promptTypeText (PromptType type);
 
+    static constexpr int maxHeldLines = 32;
+
 private:
+    // A line from something the user did: starts a log that waits for it.
+    void writeUserLine (const juce::var& object);
+    void appendToFile (const juce::var& object); // under writeLock
+
     const juce::String sessionId;
     const juce::File logFile;
-    juce::CriticalSection writeLock;
-    SecretRedactor redactor; // guarded by writeLock
+    mutable juce::CriticalSection writeLock;
+    SecretRedactor redactor;     // guarded by writeLock
+    bool started = true;         // guarded by writeLock
+    juce::Array<juce::var> held; // guarded by writeLock; lines written before the log started
     bool usable = false;
     bool finalised = false;
     juce::WeakReference<BugReportUploader> uploader; // message thread only

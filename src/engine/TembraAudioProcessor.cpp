@@ -13,6 +13,15 @@ namespace
 constexpr int voiceCount = 16;
 constexpr int silenceReportPollMs = 250;
 
+// A whole-number parameter (semitones, voices, octaves) that tells hosts it moves in steps, so a host's control
+// snaps to them and a value it sets between two steps is not read back as a different number.
+class SteppedParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
 {
     const juce::ParameterID id{ definition.id, 1 };
@@ -25,8 +34,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefini
                                                 definition.skew },
                 definition.defaultValue);
         case ParameterKind::integer:
-            return std::make_unique<juce::AudioParameterInt> (id, definition.frameworkName, (int) definition.start,
-                                                              (int) definition.end, (int) definition.defaultValue);
+            return std::make_unique<SteppedParameter> (id, definition.frameworkName, (int) definition.start,
+                                                       (int) definition.end, (int) definition.defaultValue);
         case ParameterKind::choice:
             return std::make_unique<juce::AudioParameterChoice> (id, definition.frameworkName, definition.choiceNames(),
                                                                  (int) definition.defaultValue);

@@ -3,12 +3,16 @@
 #include "instrument/DiagnosticsLinks.h"
 #include "instrument/SessionLogLinks.h"
 
-Instrument::Instrument (TembraAudioProcessor& processorToPlay) : processor (processorToPlay)
+Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives) :
+    processor (processorToPlay), home (whereItLives)
 {
     aiService.setParameterStateManager (&stateManager);
     aiService.setSequencePlayer (&processor.sequencePlayer);
 
-    sessionLogger = openSessionLog (aiService.settings.getInstallId());
+    sessionLogger =
+        openSessionLog (aiService.settings.getInstallId(),
+                        home == Home::plugin ? SessionLogger::Start::onFirstUserAction : SessionLogger::Start::now,
+                        &aiService.settings);
     auto* logger = sessionLogger.get();
     aiService.setSessionLogger (logger);
     linkSessionLog (logger, stateManager);
@@ -36,7 +40,8 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay) : processor (proc
 Instrument::~Instrument()
 {
     if (sessionLogger != nullptr)
-        sessionLogger->finalizeSession();
+        sessionLogger->finalizeSession (home == Home::plugin ? SessionLogger::FinalUpload::none
+                                                             : SessionLogger::FinalUpload::waitForIt);
     linkSessionLog (nullptr, processor);
     conversation.setAIService (nullptr);
 }

@@ -18,8 +18,16 @@
 class Instrument
 {
 public:
+    // Where the instrument lives. A plugin instance starts its session log only with the user's first action (hosts
+    // make instances by the hundred to scan and validate them) and, when it goes, never waits for the network.
+    enum class Home
+    {
+        app,
+        plugin
+    };
+
     // Installs the factory patches when they are missing or older than this version's.
-    explicit Instrument (TembraAudioProcessor& processorToPlay);
+    explicit Instrument (TembraAudioProcessor& processorToPlay, Home home = Home::app);
     ~Instrument();
 
     TembraAudioProcessor& getProcessor() noexcept { return processor; }
@@ -43,6 +51,7 @@ public:
 
 private:
     TembraAudioProcessor& processor;
+    const Home home;
     // First, so it goes last: once the assistant has stopped its requests, their workers are waited for.
     ProviderWorkersWaitOnExit workersWait;
     // Before everything that writes to it, so it is the last to go.

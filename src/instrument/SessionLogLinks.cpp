@@ -1,13 +1,20 @@
 #include "instrument/SessionLogLinks.h"
 
 #include "ai/AiSettings.h"
+#include "diagnostics/SessionLogPruning.h"
 
-std::unique_ptr<SessionLogger> openSessionLog (const juce::String& installId)
+std::unique_ptr<SessionLogger> openSessionLog (const juce::String& installId, SessionLogger::Start start,
+                                               const AiSettings* settings)
 {
     const auto folder = AiSettings::getConfigFile().getParentDirectory().getChildFile ("sessions");
-    auto logger = std::make_unique<SessionLogger> (folder, installId);
+    auto logger = std::make_unique<SessionLogger> (folder, installId, start);
     if (!logger->isUsable())
         return nullptr;
+    // Older logs go to the service once, when sharing is on; until then every one of them waits for that upload.
+    const bool olderLogsWaiting =
+        settings != nullptr && settings->shareSessionsForBugReports && !settings->legacyBackfillDone;
+    SessionLogPruning::prune (folder, logger->getLogFile(), {},
+                              [olderLogsWaiting] (const juce::File&) { return olderLogsWaiting; });
     return logger;
 }
 
@@ -29,6 +36,6 @@ void linkSessionLog (SessionLogger* logger, ParameterStateManager& stateManager)
         stateManager.onUserTookOver = nullptr;
         return;
     }
-    stateManager.onUserTookOver = [logger] (const juce::String& id, float oldValue, float newValue)
-    { logger->logManualOverride (id, oldValue, newValue); };
+    stateManager.onUserTookOver = [logger, &stateManager] (const juce::String& id, float oldValue, float newValue)
+    { logger->logManualOverride (id, oldValue, newValue, stateManager.isRecordingHostChanges()); };
 }

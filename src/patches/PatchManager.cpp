@@ -1,6 +1,7 @@
 #include "patches/PatchManager.h"
 
 #include "core/ChatMessageJson.h"
+#include "core/DiagnosticLine.h"
 #include "core/GuardedJson.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/SequencePlayer.h"
@@ -11,7 +12,6 @@
 #include "state/ParameterStateManager.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace
 {
@@ -460,8 +460,8 @@ void PatchManager::patchChanged()
 void PatchManager::installFactoryPresets()
 {
     if (!FactoryPresets::installInto (PatchFiles::getFactoryPatchesDirectory()))
-        std::cerr << "[Tembra] PatchManager: could not install every factory patch into "
-                  << PatchFiles::getFactoryPatchesDirectory().getFullPathName() << std::endl;
+        writeDiagnosticLine ("PatchManager: could not install every factory patch into " +
+                             PatchFiles::getFactoryPatchesDirectory().getFullPathName());
 }
 
 juce::String PatchManager::describeSaveFailure (const juce::File& file)

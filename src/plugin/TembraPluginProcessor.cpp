@@ -2,32 +2,20 @@
 
 #include "plugin/TembraPluginEditor.h"
 
-namespace
-{
-// The instrument is the message thread's; a host that saves or restores from another thread waits for it.
-template <typename Work>
-void onMessageThread (Work&& work)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        work();
-        return;
-    }
-    const juce::MessageManagerLock lock;
-    work();
-}
-} // namespace
-
 TembraPluginProcessor::TembraPluginProcessor()
 {
     keyboardState.addListener (this);
     // A host writes automation on its audio thread; it is seen within a fraction of a second.
     instrument.getStateManager().watchAudioThreadChanges();
     instrument.logSettingsInUse();
+    announceValuesToHost();
+    MessageThreadHold::release();
 }
 
 TembraPluginProcessor::~TembraPluginProcessor()
 {
+    // Let go by the base's destructor, once the instrument, the parameter tree and the processor are gone.
+    MessageThreadHold::hold();
     keyboardState.removeListener (this);
 }
 
@@ -69,14 +57,14 @@ juce::AudioProcessorEditor* TembraPluginProcessor::createEditor()
 void TembraPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::String state;
-    onMessageThread ([this, &state] { state = instrument.saveState(); });
+    whileMessageThreadWaits ([this, &state] { state = instrument.saveState(); });
     destData.replaceAll (state.toRawUTF8(), state.getNumBytesAsUTF8());
 }
 
 void TembraPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), juce::jmax (0, sizeInBytes));
-    onMessageThread (
+    whileMessageThreadWaits (
         [this, &text]
         {
             const auto restored = instrument.restoreState (text);
@@ -86,4 +74,16 @@ void TembraPluginProcessor::setStateInformation (const void* data, int sizeInByt
                 instrument.getConversation().addMessage (
                     ChatMessage::error ("The sound saved in this project could not be restored. " + lastRestoreError));
         });
+    announceValuesToHost();
+}
+
+void TembraPluginProcessor::announceValuesToHost()
+{
+    // An LV2 host learns a parameter's value only from the plugin's messages, and the framework sends one only for
+    // a value that changed: a host would show its own guess (0.0) for every value that never moved. A VST3 host
+    // asks for values itself, and there an announcement would read as the user's edit.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }

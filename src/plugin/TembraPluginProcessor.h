@@ -3,12 +3,18 @@
 #include "app/PendingMidiQueue.h"
 #include "engine/TembraAudioProcessor.h"
 #include "instrument/Instrument.h"
+#include "plugin/MessageThreadHold.h"
 #include "plugin/VisualizerFeedSlot.h"
 
 // Tembra inside a plugin host: the synth the host plays, with the whole instrument beside it (owners, locks,
 // the conversation, the patch). The host keeps this for the life of the project and opens windows onto it at
 // will; its saved state is the patch file format, so a project, a patch file and a factory patch are one format.
-class TembraPluginProcessor : public TembraAudioProcessor, private juce::MidiKeyboardState::Listener
+//
+// A host may make and end an instance on any thread while another instance plays. The hold is the first base: it
+// is taken before anything else of the instance is built and let go only after everything else is gone.
+class TembraPluginProcessor : private MessageThreadHold,
+                              public TembraAudioProcessor,
+                              private juce::MidiKeyboardState::Listener
 {
 public:
     TembraPluginProcessor();
@@ -38,10 +44,26 @@ public:
     VisualizerFeedSlot& getVisualizerSlot() noexcept { return visualizerSlot; }
 
 private:
+    // The instrument is the message thread's; a host that saves or restores from another thread waits for it.
+    template <typename Work>
+    void whileMessageThreadWaits (Work&& work)
+    {
+        if (!mustWaitForMessageThread (getActiveEditor() != nullptr))
+        {
+            work();
+            return;
+        }
+        const juce::MessageManagerLock messageThreadWaits;
+        work();
+    }
+
+    // Tells the host every parameter's value, as if each had just changed.
+    void announceValuesToHost();
+
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
 
-    Instrument instrument{ *this };
+    Instrument instrument{ *this, Instrument::Home::plugin };
     juce::MidiKeyboardState keyboardState;
     PendingMidiQueue onScreenNotes;
     VisualizerFeedSlot visualizerSlot;

@@ -90,6 +90,7 @@ void ParameterStateManager::timerCallback()
 {
     if (!realtimeChangesWaiting.exchange (false))
         return;
+    const juce::ScopedValueSetter<bool> fromHost (recordingHostChanges, true);
     for (auto& [id, slot] : realtimeSlotOf)
         if (slot->waiting.exchange (false))
             recordChange (id, slot->value.load());
@@ -242,6 +243,13 @@ void ParameterStateManager::restoreLocks (const std::set<juce::String>& ids)
 
 void ParameterStateManager::restoreOwnership (const std::map<juce::String, Owner>& owners)
 {
+    // Values an audio thread wrote before the restore (a host hands over its controls' values at its first block)
+    // are superseded by it. Recorded at the next poll they would mark restored values as the user's, and a host
+    // saving right after the restore would get other bytes back than it gave.
+    if (realtimeChangesWaiting.exchange (false))
+        for (auto& [id, slot] : realtimeSlotOf)
+            slot->waiting.store (false);
+
     for (auto* parameter : apvts.processor.getParameters())
     {
         const auto id = parameterIdOf (*parameter);

@@ -49,6 +49,9 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // True while changes a host made on its audio thread are being recorded (its automation, not a hand on a knob).
+    bool isRecordingHostChanges() const noexcept { return recordingHostChanges; }
+
     // Where something writes parameters on an audio thread (a plugin host's automation): polls the lock-free slots
     // those changes wait in. Off by default, so an app whose audio thread never writes one is not woken for it.
     void watchAudioThreadChanges() { startTimer (50); }
@@ -110,6 +113,7 @@ private:
     bool revertInProgress = false;
     UndoHistory history{ (size_t) maxUndoSteps };
     bool userEditInProgress = false;
+    bool recordingHostChanges = false;
     SilenceTrapWatcher trapWatcher{ apvts, [this] (SilenceTrap trap)
                                     {
                                         if (onSilenceTrapChanged)

@@ -1,5 +1,6 @@
 #include "EditorSession.h"
 
+#include "HostedState.h"
 #include "PluginLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,18 +11,6 @@
 
 namespace
 {
-// What a plugin itself saved, out of the framework's VST3 host container (the component's state base64-encoded in
-// an XML document); the block itself when it is no such container.
-juce::MemoryBlock pluginPartOf (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock inner;
-    if (component == nullptr || !inner.fromBase64Encoding (component->getAllSubText()))
-        return hostState;
-    return inner;
-}
-
 void answer (const juce::String& line)
 {
     std::cout << line << std::endl;
@@ -114,7 +103,7 @@ private:
     {
         juce::MemoryBlock state;
         plugin.getStateInformation (state);
-        const auto inner = pluginPartOf (state);
+        const auto inner = HostedState::pluginPartOf (state);
         if (inner == state)
             return "the host's state holds no VST3 component state";
         return file.replaceWithData (inner.getData(), inner.getSize()) ? juce::String() : "could not write the file";
@@ -219,7 +208,7 @@ juce::var restoreStateIntoFreshInstance (const HostOptions& options)
         report->setProperty ("bytes_after_restore", (int) again.getSize());
         if (again != saved)
         {
-            const auto given = pluginPartOf (saved), savedAgain = pluginPartOf (again);
+            const auto given = HostedState::pluginPartOf (saved), savedAgain = HostedState::pluginPartOf (again);
             size_t at = 0;
             const auto* a = static_cast<const char*> (given.getData());
             const auto* b = static_cast<const char*> (savedAgain.getData());
@@ -231,9 +220,9 @@ juce::var restoreStateIntoFreshInstance (const HostOptions& options)
                 return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + from,
                                                (int) juce::jmin ((size_t) 100, block.getSize() - from));
             };
-            failures.add ("the fresh instance saved a different state than it was given, from byte "
-                          + juce::String ((juce::int64) at) + ": given \"" + around (given) + "\", saved \""
-                          + around (savedAgain) + "\"");
+            failures.add ("the fresh instance saved a different state than it was given, from byte " +
+                          juce::String ((juce::int64) at) + ": given \"" + around (given) + "\", saved \"" +
+                          around (savedAgain) + "\"");
         }
         loaded.instance->releaseResources();
     }

@@ -1,6 +1,8 @@
 #include "HostCommands.h"
 
 #include "AllocatorLinks.h"
+#include "FormatChecks.h"
+#include "HostReport.h"
 #include "HostedParameters.h"
 #include "NoteRender.h"
 #include "PluginLoader.h"
@@ -19,32 +21,6 @@ namespace
 {
 constexpr float silentBelow = 1.0e-4f;
 constexpr int automationEverySamples = 256; // a dense automation curve, whatever the block size
-
-// Collects one command's findings into the JSON report.
-class Report
-{
-public:
-    Report (const HostOptions& options) : object (new juce::DynamicObject())
-    {
-        object->setProperty ("command", options.command);
-        object->setProperty ("format", formatName (formatOfBundle (options.plugin)));
-        object->setProperty ("plugin", options.plugin.getFullPathName());
-    }
-
-    void set (const juce::Identifier& key, const juce::var& value) { object->setProperty (key, value); }
-    void fail (const juce::String& reason) { failures.add (reason); }
-    bool failed() const { return !failures.isEmpty(); }
-
-    juce::var finish()
-    {
-        object->setProperty ("failures", failures);
-        return juce::var (object.get());
-    }
-
-private:
-    juce::DynamicObject::Ptr object;
-    juce::Array<juce::var> failures;
-};
 
 juce::var factsToVar (const SoundFacts& facts, double sampleRate)
 {
@@ -362,6 +338,14 @@ juce::var runHostCommand (const HostOptions& options)
         twoInstances (report, options);
     else if (options.command == "alloc")
         allocations (report, options);
+    else if (options.command == "churn")
+        churn (report, options);
+    else if (options.command == "choices")
+        choices (report, options);
+    else if (options.command == "values")
+        valuesShown (report, options);
+    else if (options.command == "steps")
+        steps (report, options);
     else
         report.fail ("unknown command '" + options.command + "'");
     return report.finish();

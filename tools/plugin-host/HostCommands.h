@@ -6,12 +6,13 @@
 
 struct HostOptions
 {
-    juce::String command; // measure, two-instances or alloc
+    juce::String command; // measure, two-instances, alloc, churn, choices, values or steps
     juce::File plugin;    // a .vst3 or .lv2 bundle
     juce::File state;     // state: a saved plugin state to restore
     std::vector<double> rates;
     int blockSize = 512;
     double seconds = 1.0;
+    int cycles = 200; // churn: instances made and ended
 };
 
 // Runs one command and returns its report: what was measured, and a "failures" list that is empty when every

@@ -9,13 +9,19 @@
 namespace
 {
 const char* const usage =
-    "usage: tembra-plugin-host (measure | two-instances | alloc | state | editor) --plugin BUNDLE\n"
-    "                          [--rates 44100,48000] [--block N] [--seconds S] [--state FILE]\n"
+    "usage: tembra-plugin-host (measure | two-instances | alloc | state | churn | choices | values | steps | editor)\n"
+    "                          --plugin BUNDLE [--rates 44100,48000] [--block N] [--seconds S] [--state FILE]\n"
+    "                          [--cycles N]\n"
     "  measure        middle C at each rate in turn on one instance; prints the fundamental, peak and RMS\n"
     "  two-instances  two instances side by side, one tuned up a fifth; the other must keep its sound and state\n"
     "  alloc          counts allocations on the rendering thread while the plugin plays\n"
     "  state          a fresh instance restores the state in FILE (or one made by moving parameters) and must\n"
     "                 save the same bytes again\n"
+    "  churn          N instances (200) made, restored, played and ended one after another on a thread that is\n"
+    "                 not the message thread, while another instance plays\n"
+    "  choices        (LV2) every choice set by the value the bundle gives its label; the plugin must hold it\n"
+    "  values         the values the host reads after instantiation and after a restore are the plugin's\n"
+    "  steps          the whole-number parameters are stepped for the host\n"
     "  editor         the plugin's window titled \"Tembra\", steered by lines on standard input:\n"
     "                 open, close, save FILE, save-plugin-state FILE, quit; each is answered with \"ok ...\"\n"
     "                 or \"failed ...\"\n"
@@ -30,7 +36,9 @@ std::optional<HostOptions> parse (const juce::StringArray& arguments, juce::Stri
         return std::nullopt;
     }
     options.command = arguments[0];
-    if (!juce::StringArray{ "measure", "two-instances", "alloc", "state", "editor" }.contains (options.command))
+    if (!juce::StringArray{ "measure", "two-instances", "alloc", "state", "churn", "choices", "values", "steps",
+                            "editor" }
+             .contains (options.command))
     {
         error = "unknown command '" + options.command + "'";
         return std::nullopt;
@@ -50,6 +58,8 @@ std::optional<HostOptions> parse (const juce::StringArray& arguments, juce::Stri
             options.blockSize = value.getIntValue();
         else if (name == "--state")
             options.state = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (name == "--cycles")
+            options.cycles = value.getIntValue();
         else if (name == "--seconds")
             options.seconds = value.getDoubleValue();
         else if (name == "--rates")
@@ -68,6 +78,8 @@ std::optional<HostOptions> parse (const juce::StringArray& arguments, juce::Stri
         error = "--plugin is required";
     else if (options.blockSize < 1 || options.blockSize > 65536)
         error = "--block must be between 1 and 65536";
+    else if (options.cycles < 1 || options.cycles > 100000)
+        error = "--cycles must be between 1 and 100000";
     else if (options.seconds <= 0.4 || options.seconds > 60.0)
         error = "--seconds must be more than 0.4 and at most 60";
     for (double rate : options.rates)
