@@ -241,6 +241,43 @@ TEST (SessionLogger, FinalisingTwiceEndsTheSessionOnce)
     EXPECT_EQ (parseLine (lines[1])["type"].toString(), "session_end");
 }
 
+// A log that waits for the user (a plugin instance's) writes no file while only the program speaks (settings, the
+// host's automation), and none at all if the user never acts; the user's first action starts it, with what was held
+// before in front.
+TEST (SessionLogger, ALogWaitingForTheUserStartsWithTheFirstActionAndKeepsWhatCameBefore)
+{
+    const std::pair<const char*, std::function<void (SessionLogger&)>> firstActions[] = {
+        { "prompt_sent", [] (SessionLogger& l) { l.logPromptSent ("warm pad", PromptType::Creation, {}, {}); } },
+        { "manual_override", [] (SessionLogger& l) { l.logManualOverride ("filter_cutoff", 8000.0f, 1234.0f); } },
+        { "patch_saved", [] (SessionLogger& l) { l.logPatchSaved ("Mine"); } },
+    };
+    for (const auto& [type, act] : firstActions)
+    {
+        SCOPED_TRACE (type);
+        TemporaryHome home;
+        SessionLogger logger (sessionsFolder (home), "install-1", SessionLogger::Start::onFirstUserAction);
+        logger.logSessionMeta ("local", "", "gemma3:4b");
+        logger.logManualOverride ("filter_cutoff", 8000.0f, 500.0f, true);
+        EXPECT_FALSE (logger.getLogFile().exists());
+
+        act (logger);
+        logger.finalizeSession (SessionLogger::FinalUpload::none);
+        juce::StringArray types;
+        for (const auto& line : readLines (logger.getLogFile()))
+            types.add (parseLine (line)["type"].toString());
+        EXPECT_EQ (types.joinIntoString (","),
+                   juce::String ("session_start,session_meta,manual_override,") + type + ",session_end");
+    }
+
+    TemporaryHome home;
+    {
+        SessionLogger untouched (sessionsFolder (home), "install-1", SessionLogger::Start::onFirstUserAction);
+        untouched.logSessionMeta ("local", "", "gemma3:4b");
+        EXPECT_TRUE (untouched.isUsable());
+    }
+    EXPECT_EQ (sessionsFolder (home).getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
 TEST (SessionLogger, DeletedFileIsRecreatedWithTheNextLine)
 {
     TemporaryHome home;

@@ -25,25 +25,35 @@ struct HostRun
     juce::String output; // everything printed, for failure messages
 };
 
-// Runs the host with HOME in a fresh folder, so no plugin installed in the developer's ~/.lv2 is picked up.
-HostRun runHost (const juce::String& command, const juce::String& format, const juce::StringArray& extra = {})
+juce::StringArray hostArguments (const juce::String& command, const juce::String& format,
+                                 const juce::StringArray& extra)
 {
-    TemporaryHome home;
     juce::StringArray arguments{ juce::String (TEMBRA_BINARY_DIR) + "/tembra-plugin-host", command, "--plugin",
                                  bundleFor (format).getFullPathName() };
     arguments.addArray (extra);
+    return arguments;
+}
 
+HostRun runProcess (const juce::StringArray& arguments)
+{
     HostRun run;
     juce::ChildProcess process;
     if (!process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
     run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
+    process.waitForProcessToFinish (280000);
     run.exitCode = (int) process.getExitCode();
     for (const auto& line : juce::StringArray::fromLines (run.output))
         if (line.startsWith ("{\"command\""))
             run.report = juce::JSON::parse (line);
     return run;
+}
+
+// Runs the host with HOME in a fresh folder, so no plugin installed in the developer's ~/.lv2 is picked up.
+HostRun runHost (const juce::String& command, const juce::String& format, const juce::StringArray& extra = {})
+{
+    TemporaryHome home;
+    return runProcess (hostArguments (command, format, extra));
 }
 
 juce::String failuresText (const HostRun& run)
@@ -152,7 +162,98 @@ TEST_P (PluginFormat, PlaysWithoutAllocatingThroughTheWrapper)
     }
 }
 
+// Instances made, given a state, played and ended 200 times, on a thread that is not the host's message thread,
+// while another instance plays throughout: none crashes or hangs the host, each plays and saves the state it was
+// given, and the one playing throughout never stops.
+TEST_P (PluginFormat, SurvivesInstancesComingAndGoingWhileAnotherPlays)
+{
+    const auto run = runHost ("churn", GetParam(), { "--cycles", "200" });
+    ASSERT_EQ (run.exitCode, 0) << failuresText (run);
+    EXPECT_EQ ((int) run.report["cycles_done"], 200);
+    EXPECT_GT ((int) run.report["player_blocks"], 0);
+}
+
+// What a host reads for every parameter is the plugin's own value, right after instantiation and after the host
+// restored a project whose sound is far from the defaults.
+TEST_P (PluginFormat, HostReadsThePluginsValuesAfterInstantiationAndAfterARestore)
+{
+    const auto run = runHost ("values", GetParam());
+    ASSERT_EQ (run.exitCode, 0) << failuresText (run);
+    EXPECT_EQ ((int) run.report["compared_after_instantiation"], 53);
+    EXPECT_EQ ((int) run.report["compared_after_restore"], 53);
+}
+
+// The whole-number parameters (semitones, voices, octave) tell the host they move in steps, and a value set between
+// two steps reads back as one of them.
+TEST_P (PluginFormat, WholeNumberParametersAreSteppedForTheHost)
+{
+    const auto run = runHost ("steps", GetParam());
+    ASSERT_EQ (run.exitCode, 0) << failuresText (run);
+    const auto* stepped = run.report["stepped"].getArray();
+    ASSERT_NE (stepped, nullptr);
+    EXPECT_EQ (stepped->size(), 5);
+}
+
+// A host that saves right after it restored a state gets the same bytes back, also when the instance had played
+// (and taken in the host's values) before the restore.
+TEST_P (PluginFormat, SavingRightAfterARestoreGivesTheSameBytes)
+{
+    const auto run = runHost ("state", GetParam());
+    ASSERT_EQ (run.exitCode, 0) << failuresText (run);
+    EXPECT_GT ((int) run.report["bytes_saved"], 0);
+}
+
+// A host that only makes, plays and ends instances (a scan, a validator, a render) leaves no session log behind,
+// and the plugin prints nothing into the host's output.
+TEST_P (PluginFormat, AnInstanceNobodyTouchedLeavesNoLogAndPrintsNothing)
+{
+    TemporaryHome home;
+    const auto run = runProcess (hostArguments ("measure", GetParam(), {}));
+    ASSERT_EQ (run.exitCode, 0) << failuresText (run);
+    EXPECT_FALSE (run.output.contains ("[Tembra]")) << run.output;
+    const auto sessions = home.tembraFolder().getChildFile ("sessions");
+    EXPECT_EQ (sessions.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginFormat, testing::ValuesIn (formats));
+
+// Every choice of every choice parameter, set by the value the LV2 bundle gives its label (as Ardour or any LV2
+// host does), is the choice the plugin then holds.
+TEST (PluginLv2, EveryChoiceSetByItsTurtleValueIsTheChoiceThePluginHolds)
+{
+    const auto run = runHost ("choices", "lv2");
+    ASSERT_EQ (run.exitCode, 0) << failuresText (run);
+    const auto* checked = run.report["choices"].getArray();
+    ASSERT_NE (checked, nullptr);
+    // OSC1/OSC2 and LFO waveforms (4 each), LFO target (4), filter type (3), filter envelope target (3).
+    EXPECT_EQ (checked->size(), 4 + 4 + 4 + 4 + 3 + 3) << juce::JSON::toString (run.report["choices"]);
+}
+
+// With no DISPLAY and no X server reachable at all (a private mount and network namespace hides every X socket),
+// a render host still loads and plays the plugin. Needs the rights to make namespaces (root in CI); skipped
+// without them.
+TEST (PluginHost, MeasuresWithoutAnyXServer)
+{
+    TemporaryHome home;
+    juce::StringArray arguments{ "/usr/bin/unshare",
+                                 "--mount",
+                                 "--net",
+                                 "--",
+                                 "/bin/sh",
+                                 "-c",
+                                 "mkdir -p /tmp/.X11-unix && mount -t tmpfs tmpfs /tmp/.X11-unix && "
+                                 "exec env -u DISPLAY -u XAUTHORITY \"$0\" \"$@\"" };
+    arguments.addArray (hostArguments ("measure", "lv2", {}));
+    const auto probe = runProcess ({ "/usr/bin/unshare", "--mount", "--net", "--", "/bin/true" });
+    if (probe.exitCode != 0)
+        GTEST_SKIP() << "cannot make namespaces here: " << probe.output;
+
+    const auto run = runProcess (arguments);
+    ASSERT_EQ (run.exitCode, 0) << failuresText (run);
+    const auto* renders = run.report["renders"].getArray();
+    ASSERT_NE (renders, nullptr);
+    EXPECT_TRUE (isMiddleC ((*renders)[0]["fundamental_hz"]));
+}
 
 // A bundle that is not there is a failure the host names, never a crash or a pass.
 TEST (PluginHost, NamesAMissingBundleAsAFailure)

@@ -20,7 +20,7 @@ namespace
 constexpr double churnRate = 48000.0;
 constexpr int churnBlock = 256;
 constexpr int churnBlocksPerCycle = 24; // about an eighth of a second of a held note
-constexpr double churnDeadlineSeconds = 900.0;
+constexpr double churnDeadlineSeconds = 240.0; // inside the test runner's five minutes: a hang reports itself
 
 std::unique_ptr<juce::AudioPluginInstance> loadInstance (Report& report, PluginLoader& loader,
                                                          const HostOptions& options, double rate, int block)
