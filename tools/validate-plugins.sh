@@ -111,7 +111,7 @@ failed=0
 check() {
     local name="$1" log="$work/logs/$2.log"
     shift 2
-    if (cd "$scratch_home" && HOME="$scratch_home" LV2_PATH="$lv2_path" "$@") > "$log" 2>&1; then
+    if (cd "$scratch_home" && HOME="$scratch_home" LV2_PATH="$lv2_path:/usr/lib/lv2" "$@") > "$log" 2>&1; then
         echo "PASS  $name"
     else
         echo "FAIL  $name  (log: $log)"
@@ -132,8 +132,8 @@ check "pluginval strictness 10, LV2, with GUI tests" pluginval-lv2-gui \
 check "pluginval strictness 10, LV2, no GUI tests" pluginval-lv2 \
     "$pluginval" --strictness-level 10 --skip-gui-tests --validate "$uri"
 check "Steinberg validator -e, VST3" vst3-validator "$validator" -e "$vst3"
-check "lv2lint, LV2" lv2lint "$lv2lint" -Mpack -S warn "$uri"
+check "lv2lint, LV2" lv2lint "$lv2lint" -S all "$uri"
 check "lv2_validate, LV2" lv2_validate \
-    bash -c 'lv2_validate /usr/lib/lv2/*.lv2/*.ttl "$0"/*.ttl 2>&1 | tee /dev/stderr | grep -q "error" && exit 1 || exit 0' \
+    bash -c 'lv2_validate "$0"/*.ttl 2>&1 | tee /dev/stderr | grep -qiE "\b(error|warning)\b" && exit 1 || exit 0' \
     "$lv2_path/Tembra.lv2"
 exit $failed

@@ -3,10 +3,13 @@
 
     lv2_tools_check.py lv2info --bundle build/plugins/LV2/Tembra.lv2 --uri URI --artefacts DIR
     lv2_tools_check.py jalv    --bundle build/plugins/LV2/Tembra.lv2 --uri URI --artefacts DIR
+    lv2_tools_check.py lv2_validate --bundle build/plugins/LV2/Tembra.lv2 --uri URI --artefacts DIR
 
 lv2info: lv2ls lists the plugin, and lv2info shows its audio outputs and an atom input that takes MIDI, with no
 error from the Turtle reader. jalv: the plugin runs for a few seconds as a client of a JACK server with the dummy
 driver (a server of this run's own name), shows its ports there, and stops on SIGTERM without an error.
+lv2_validate: the bundle's Turtle files pass Debian's lv2_validate (sord_validate against the installed LV2
+specifications) without an error or a warning.
 
 The JACK server is always stopped with SIGTERM and given time to go: a killed server leaves its entry in JACK's
 shared-memory table in /dev/shm, and enough of those stop new servers from starting.
@@ -214,15 +217,27 @@ def check_jalv(bundle, uri, artefacts, env):
     print("jalv: ran %.0f s on the JACK dummy driver with ports %s" % (JALV_SECONDS, sorted(ports)))
 
 
+def check_lv2_validate(bundle, artefacts, env):
+    turtle = sorted(os.path.join(bundle, name) for name in os.listdir(bundle) if name.endswith(".ttl"))
+    result = run(["lv2_validate"] + turtle, env)
+    text = result.stdout + result.stderr
+    save(artefacts, "lv2_validate.txt", text)
+    problems = [line for line in text.splitlines() if re.search(r"\berror\b|\bwarning\b", line, re.IGNORECASE)]
+    if result.returncode != 0 or problems:
+        raise CheckFailed("lv2_validate found problems (exit status %d):\n%s"
+                          % (result.returncode, "\n".join(problems[:40]) or text))
+    print("lv2_validate: %s pass" % ", ".join(os.path.basename(path) for path in turtle))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("check", choices=["lv2info", "jalv"])
+    parser.add_argument("check", choices=["lv2info", "jalv", "lv2_validate"])
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--uri", required=True)
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    for tool in ("lv2ls", "lv2info", "jalv", "jackd", "jack_wait", "jack_lsp"):
+    for tool in ("lv2ls", "lv2info", "jalv", "jackd", "jack_wait", "jack_lsp", "lv2_validate", "sordi"):
         if shutil.which(tool) is None:
             print("missing tool %s: tools/install-dependencies.sh installs it" % tool)
             return 1
@@ -237,6 +252,8 @@ def main():
         env = environment(args.bundle, home)
         if args.check == "lv2info":
             check_lv2info(args.bundle, args.uri, artefacts, env)
+        elif args.check == "lv2_validate":
+            check_lv2_validate(args.bundle, artefacts, env)
         else:
             check_jalv(args.bundle, args.uri, artefacts, env)
     except CheckFailed as failure:
