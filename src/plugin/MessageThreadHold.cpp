@@ -7,8 +7,9 @@
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A reference to the thread the LV2 wrapper already runs: taking one never starts a thread, since the wrapper holds
-// its own for as long as the instance lives.
+// A reference to the thread the LV2 wrapper already runs: taken only off the message thread, where the wrapper holds
+// its own for as long as the instance lives, it never starts one. (Where the bundle's Turtle is written, the
+// instance is made on the message thread and no such thread exists.)
 struct MessageThreadHold::FrameworkThread
 {
     juce::SharedResourcePointer<juce::MessageThread> thread;
@@ -16,7 +17,9 @@ struct MessageThreadHold::FrameworkThread
 
 MessageThreadHold::MessageThreadHold()
 {
-    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2)
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2 &&
+        messageManager != nullptr && !messageManager->isThisTheMessageThread())
         frameworkThread = std::make_unique<FrameworkThread>();
     hold();
 }

@@ -8,7 +8,6 @@ TembraPluginProcessor::TembraPluginProcessor()
     // A host writes automation on its audio thread; it is seen within a fraction of a second.
     instrument.getStateManager().watchAudioThreadChanges();
     instrument.logSettingsInUse();
-    announceValuesToHost();
     MessageThreadHold::release();
 }
 
@@ -23,6 +22,8 @@ void TembraPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 {
     TembraAudioProcessor::prepareToPlay (sampleRate, samplesPerBlock);
     visualizerSlot.setSampleRate (sampleRate);
+    // The wrapper listens for values only once the instance is made; a host activates it before it plays.
+    announceValuesToHost();
 }
 
 void TembraPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
