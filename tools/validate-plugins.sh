@@ -12,7 +12,8 @@
 #   --build DIR      Tembra's build folder (default: build); the bundles are in DIR/plugins
 #   --work DIR       where the validators are built and the logs kept (default: ~/.cache/tembra-validators)
 #
-# Needs meson, liblilv-dev, libelf-dev, ladspa-sdk, lv2-dev and sordi (Debian), xvfb-run for pluginval's window tests, and Tembra built.
+# Needs meson, liblilv-dev, libelf-dev, ladspa-sdk, libgtkmm-3.0-dev, lv2-dev and sordi (Debian), xvfb-run for
+# pluginval's window tests, and Tembra built.
 # Exit status: 0 when every check passed, 1 when one failed, 2 on bad arguments or a validator that will not build.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,12 +28,12 @@ while [ $# -gt 0 ]; do
         --lv2lint) lv2lint_src="$(realpath "$2")"; shift 2 ;;
         --build) build="$(realpath "$2")"; shift 2 ;;
         --work) work="$2"; shift 2 ;;
-        *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+        *) sed -n '2,17p' "$0" >&2; exit 2 ;;
     esac
 done
 for folder in "$pluginval_src" "$vst3sdk_src" "$lv2lint_src"; do
     if [ -z "$folder" ] || [ ! -d "$folder" ]; then
-        sed -n '2,16p' "$0" >&2
+        sed -n '2,17p' "$0" >&2
         exit 2
     fi
 done
