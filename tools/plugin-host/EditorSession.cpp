@@ -1,6 +1,8 @@
 #include "EditorSession.h"
 
+#include "HostedParameters.h"
 #include "HostedState.h"
+#include "NoteRender.h"
 #include "PluginLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -201,13 +203,22 @@ juce::var restoreStateIntoFreshInstance (const HostOptions& options)
 
     if (failures.isEmpty())
     {
-        loaded.instance->setStateInformation (saved.getData(), (int) saved.getSize());
-        juce::MemoryBlock again;
-        loaded.instance->getStateInformation (again);
-        report->setProperty ("bytes_saved", (int) saved.getSize());
-        report->setProperty ("bytes_after_restore", (int) again.getSize());
-        if (again != saved)
+        auto& fresh = *loaded.instance;
+        // As in a host: the instance has played, and taken in a value the host's automation set, before the project
+        // is restored into it.
+        prepareInstance (fresh, options.rates.front(), options.blockSize);
+        HostedParameters::setRaw (fresh, "osc1_pitch", -5.0f);
+        renderMiddleC ({ &fresh }, options.rates.front(), options.blockSize, 0.05, false);
+
+        fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto compare = [&] (const juce::String& when)
         {
+            juce::MemoryBlock again;
+            fresh.getStateInformation (again);
+            report->setProperty ("bytes_saved", (int) saved.getSize());
+            report->setProperty ("bytes_" + when.replaceCharacter (' ', '_'), (int) again.getSize());
+            if (again == saved)
+                return;
             const auto given = HostedState::pluginPartOf (saved), savedAgain = HostedState::pluginPartOf (again);
             size_t at = 0;
             const auto* a = static_cast<const char*> (given.getData());
@@ -220,11 +231,15 @@ juce::var restoreStateIntoFreshInstance (const HostOptions& options)
                 return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + from,
                                                (int) juce::jmin ((size_t) 100, block.getSize() - from));
             };
-            failures.add ("the fresh instance saved a different state than it was given, from byte " +
+            failures.add ("the fresh instance saved a different state " + when + " than it was given, from byte " +
                           juce::String ((juce::int64) at) + ": given \"" + around (given) + "\", saved \"" +
                           around (savedAgain) + "\"");
-        }
-        loaded.instance->releaseResources();
+        };
+        compare ("right after the restore");
+        // A moment later, once whatever the instance had waiting from before the restore has been handled.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        compare ("a moment later");
+        fresh.releaseResources();
     }
     report->setProperty ("failures", failures);
     return juce::var (report);

@@ -19,7 +19,7 @@ namespace
 {
 constexpr double churnRate = 48000.0;
 constexpr int churnBlock = 256;
-constexpr int churnBlocksPerCycle = 24; // about an eighth of a second of a held note
+constexpr int churnBlocksPerCycle = 24;        // about an eighth of a second of a held note
 constexpr double churnDeadlineSeconds = 240.0; // inside the test runner's five minutes: a hang reports itself
 
 std::unique_ptr<juce::AudioPluginInstance> loadInstance (Report& report, PluginLoader& loader,
@@ -401,7 +401,10 @@ void steps (Report& report, const HostOptions& options)
             report.fail (juce::String (definition->id) + " tells the host it has " +
                          juce::String (parameter->getNumSteps()) + " steps (discrete: " +
                          (parameter->isDiscrete() ? "yes" : "no") + "), not " + juce::String (expectedSteps));
-        if (std::abs (stepsAway - std::round (stepsAway)) > 1.0e-3f)
+        // A VST3 host asks the plugin for the value; an LV2 host keeps the one it sent, which its stepped control
+        // would not have let off a step.
+        if (formatOfBundle (options.plugin) == PluginFormatKind::vst3 &&
+            std::abs (stepsAway - std::round (stepsAway)) > 1.0e-3f)
             report.fail (juce::String (definition->id) + " reads back " + juce::String (readBack) +
                          ", between two steps");
     }
