@@ -15,7 +15,8 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives
                         &aiService.settings);
     auto* logger = sessionLogger.get();
     aiService.setSessionLogger (logger);
-    linkSessionLog (logger, stateManager);
+    // In a plugin nobody can turn a knob while the window is closed: a change then is the host's.
+    linkSessionLog (logger, stateManager, [this] { return home == Home::app || windowOpen.load(); });
     linkSessionLog (logger, processor);
     patchManager.setSessionLogger (logger);
 

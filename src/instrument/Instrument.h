@@ -9,6 +9,7 @@
 #include "patches/PatchManager.h"
 #include "state/ParameterStateManager.h"
 
+#include <atomic>
 #include <memory>
 
 // Everything one Tembra instrument keeps while it lives, beside the processor that plays it: who set each
@@ -40,6 +41,9 @@ public:
     SessionLogger* getSessionLogger() noexcept { return sessionLogger.get(); }
     BugReportUploader* getBugReportUploader() noexcept { return bugReportUploader.get(); }
 
+    // Whether a window shows the instrument (a plugin's comes and goes with the host).
+    void setWindowOpen (bool open) noexcept { windowOpen = open; }
+
     // Notes the provider and model in use in the session log; at start and whenever the settings change.
     void logSettingsInUse();
 
@@ -52,6 +56,7 @@ public:
 private:
     TembraAudioProcessor& processor;
     const Home home;
+    std::atomic<bool> windowOpen{ false };
     // First, so it goes last: once the assistant has stopped its requests, their workers are waited for.
     ProviderWorkersWaitOnExit workersWait;
     // Before everything that writes to it, so it is the last to go.

@@ -29,13 +29,14 @@ void linkSessionLog (SessionLogger* logger, TembraAudioProcessor& processor)
     { logger->logEffectSilentOutput ("master_output", report.toSettingsObject()); };
 }
 
-void linkSessionLog (SessionLogger* logger, ParameterStateManager& stateManager)
+void linkSessionLog (SessionLogger* logger, ParameterStateManager& stateManager, std::function<bool()> byHand)
 {
     if (logger == nullptr)
     {
         stateManager.onUserTookOver = nullptr;
         return;
     }
-    stateManager.onUserTookOver = [logger, &stateManager] (const juce::String& id, float oldValue, float newValue)
-    { logger->logManualOverride (id, oldValue, newValue, stateManager.isRecordingHostChanges()); };
+    stateManager.onUserTookOver =
+        [logger, &stateManager, byHand = std::move (byHand)] (const juce::String& id, float oldValue, float newValue)
+    { logger->logManualOverride (id, oldValue, newValue, stateManager.isRecordingHostChanges() || !byHand()); };
 }

@@ -5,6 +5,7 @@
 #include "engine/TembraAudioProcessor.h"
 #include "state/ParameterStateManager.h"
 
+#include <functional>
 #include <memory>
 
 // The session log of this run, in the data folder's "sessions" folder; null when it cannot be written there
@@ -16,4 +17,7 @@ std::unique_ptr<SessionLogger> openSessionLog (const juce::String& installId,
 
 // Points what the engine and the state manager report at `logger`; null unhooks them.
 void linkSessionLog (SessionLogger* logger, TembraAudioProcessor& processor);
-void linkSessionLog (SessionLogger* logger, ParameterStateManager& stateManager);
+// A value taken over counts as the user's own action (and starts a log that waits for one) only while `byHand`
+// says a person can be at the controls; otherwise, and for a host's automation, it is logged as the host's.
+void linkSessionLog (
+    SessionLogger* logger, ParameterStateManager& stateManager, std::function<bool()> byHand = [] { return true; });

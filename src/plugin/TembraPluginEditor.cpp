@@ -15,10 +15,12 @@ TembraPluginEditor::TembraPluginEditor (TembraPluginProcessor& owner) :
     setSize (MainComponent::defaultWidth, MainComponent::defaultHeight);
     setWantsKeyboardFocus (true);
     processor.getVisualizerSlot().attach (view.getVisualizerFeed(), processor.getCurrentSampleRate());
+    processor.getInstrument().setWindowOpen (true);
 }
 
 TembraPluginEditor::~TembraPluginEditor()
 {
+    processor.getInstrument().setWindowOpen (false);
     // Before the view and its displays go: the audio thread must be done with them.
     processor.getVisualizerSlot().detach();
 }

@@ -184,7 +184,7 @@ TEST_P (PluginFormat, HostReadsThePluginsValuesAfterInstantiationAndAfterARestor
 }
 
 // The whole-number parameters (semitones, voices, octave) tell the host they move in steps, and a value set between
-// two steps reads back as one of them.
+// two steps leaves the plugin on one of them.
 TEST_P (PluginFormat, WholeNumberParametersAreSteppedForTheHost)
 {
     const auto run = runHost ("steps", GetParam());

@@ -383,30 +383,24 @@ void steps (Report& report, const HostOptions& options)
             continue;
         }
         const auto expectedSteps = (int) std::lround (definition->end - definition->start) + 1;
-        // A tenth of the way up lies between two steps of every one of these ranges.
+        // A tenth of the way up lies between two steps of every one of these ranges: the plugin takes a step.
         parameter->setValue (0.1f);
         settle (*instance, 48000.0, 256);
-        const auto readBack = parameter->getValue();
-        const auto stepsAway = readBack * (float) (expectedSteps - 1);
 
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("parameter", definition->id);
         entry->setProperty ("discrete", parameter->isDiscrete());
         entry->setProperty ("steps", parameter->getNumSteps());
         entry->setProperty ("set", 0.1);
-        entry->setProperty ("read_back", readBack);
         checked.add (juce::var (entry));
 
         if (!parameter->isDiscrete() || parameter->getNumSteps() != expectedSteps)
             report.fail (juce::String (definition->id) + " tells the host it has " +
                          juce::String (parameter->getNumSteps()) + " steps (discrete: " +
                          (parameter->isDiscrete() ? "yes" : "no") + "), not " + juce::String (expectedSteps));
-        // A VST3 host asks the plugin for the value; an LV2 host keeps the one it sent, which its stepped control
-        // would not have let off a step.
-        if (formatOfBundle (options.plugin) == PluginFormatKind::vst3 &&
-            std::abs (stepsAway - std::round (stepsAway)) > 1.0e-3f)
-            report.fail (juce::String (definition->id) + " reads back " + juce::String (readBack) +
-                         ", between two steps");
+        const auto held = pluginRealValue (HostedState::patchOf (*instance), *definition);
+        if (!held || std::abs (*held - std::round (*held)) > 1.0e-6f)
+            report.fail (juce::String (definition->id) + ": the plugin holds no whole number");
     }
     report.set ("stepped", checked);
     instance->releaseResources();

@@ -17,6 +17,6 @@ void choices (Report& report, const HostOptions& options);
 // value.
 void valuesShown (Report& report, const HostOptions& options);
 
-// steps: the whole-number parameters tell the host they move in steps, and a value set between two steps reads back
-// as the step the plugin took.
+// steps: the whole-number parameters tell the host they move in steps, and a value a host sets between two steps
+// leaves the plugin on a step.
 void steps (Report& report, const HostOptions& options);
