@@ -57,8 +57,8 @@ set_property(TARGET TembraPlugin_VST3 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURC
 set_property(TARGET TembraPlugin_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/TembraPlugin.lv2.map)
 
 # After the framework's helper has written the bundle's Turtle (its own step, added with the target, runs first):
-# choice values in the parameters' units, float literals, no port properties on parameters.
+# choice values in the parameters' units, typed values, and only statements the LV2 specifications allow.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(TARGET TembraPlugin_LV2 POST_BUILD
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/lv2-turtle.py ${TEMBRA_LV2_BUNDLE}/dsp.ttl
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/lv2-turtle.py ${TEMBRA_LV2_BUNDLE}
     VERBATIM)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Puts the parameters in the LV2 bundle's dsp.ttl the way LV2 hosts and validators read them.
+"""Puts the LV2 bundle's Turtle the way LV2 hosts and validators read it.
 
-    lv2-turtle.py BUNDLE/dsp.ttl
+    lv2-turtle.py BUNDLE
 
-The framework's Turtle writer leaves three things a host reads wrongly:
+In dsp.ttl the framework's Turtle writer leaves three things about the parameters a host reads wrongly:
 - choice values (lv2:scalePoint) are written normalised to 0..1, while the plugin takes and reports every value in
   the parameter's own units (lv2:minimum..lv2:maximum): a host that picks "band-pass" by its scale point would set
   1.0, which the plugin reads as the second choice. Each value is written in the parameter's units instead.
@@ -11,11 +11,17 @@ The framework's Turtle writer leaves three things a host reads wrongly:
 - lv2:portProperty on an lv2:Parameter: a parameter is no port, and validators reject it. What the properties said
   goes into the parameter's value type instead: a switch (lv2:toggled) takes atom:Bool, a choice or a stepped
   number (lv2:enumeration) atom:Int, anything else atom:Float; the literals follow the type.
+And a few statements the LV2 specifications do not allow:
+- the plugin carries a maintainer and a release (DOAP's) without being a doap:Project; it is one, under the GPL.
+- ui.ttl lists ui:noUserResize as extension data (it is a feature, and Tembra's window can be resized) and
+  opts:interface as a feature (it is extension data, and listed as such already).
+- the bundle's preset stores the framework's program property, which nothing declares (manifest.ttl).
 
 Runs after every build of the bundle, right after the framework has written the Turtle; running it twice changes
 nothing.
 """
 
+import os
 import re
 import sys
 
@@ -69,19 +75,47 @@ def fix_parameter(block):
     return block
 
 
+PLUGIN_IS_A = "\ta lv2:InstrumentPlugin ;\n"
+LICENSE = "<http://usefulinc.com/doap/licenses/gpl>"
+
+
+def fix_dsp(turtle):
+    # Statements end with " .\n\n"; parameters are statements of their own.
+    statements = re.split(r"(?<=\.)\n\n", turtle)
+    turtle = "\n\n".join(fix_parameter(statement) for statement in statements)
+    if PLUGIN_IS_A in turtle:
+        turtle = turtle.replace(PLUGIN_IS_A, "\ta lv2:InstrumentPlugin , doap:Project ;\n\tdoap:license %s ;\n" % LICENSE)
+    return turtle
+
+
+def fix_ui(turtle):
+    turtle = re.sub(r"(lv2:extensionData[^;]*?)\n\t\tui:noUserResize ,", r"\1", turtle)
+    return re.sub(r"(lv2:optionalFeature[^;]*?)\n\t\topts:interface ,", r"\1", turtle)
+
+
+def fix_manifest(turtle):
+    program = re.search(r"<([^>]*:Program)>", turtle)
+    if program is None or ("<%s>\n\ta rdf:Property" % program.group(1)) in turtle:
+        return turtle
+    if "@prefix rdf:" not in turtle:
+        turtle = "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n" + turtle
+    return turtle.rstrip("\n") + ("\n\n<%s>\n\ta rdf:Property ;\n\trdfs:label \"Program\" .\n" % program.group(1))
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.splitlines()[2].strip(), file=sys.stderr)
         return 2
-    path = sys.argv[1]
-    with open(path) as handle:
-        turtle = handle.read()
-    # Statements end with " .\n\n"; parameters are statements of their own.
-    statements = re.split(r"(?<=\.)\n\n", turtle)
-    fixed = "\n\n".join(fix_parameter(statement) for statement in statements)
-    if fixed != turtle:
-        with open(path, "w") as handle:
-            handle.write(fixed)
+    for name, fix in (("dsp.ttl", fix_dsp), ("ui.ttl", fix_ui), ("manifest.ttl", fix_manifest)):
+        path = os.path.join(sys.argv[1], name)
+        if not os.path.isfile(path):
+            continue
+        with open(path) as handle:
+            turtle = handle.read()
+        fixed = fix(turtle)
+        if fixed != turtle:
+            with open(path, "w") as handle:
+                handle.write(fixed)
     return 0
 
 

@@ -54,7 +54,7 @@ give_up() { echo "validate-plugins: $1 did not build; see $work/logs/build-$1.lo
 
 # pluginval, against the system's JUCE 7. Its command line takes any --validate argument holding a "." for a file
 # path, which would turn an LV2 URI into a path: the copy built here leaves URIs alone.
-pluginval="$work/pluginval-build/pluginval_artefacts/Release/pluginval"
+pluginval="$work/pluginval-build/pluginval/pluginval_artefacts/Release/pluginval"
 if [ ! -x "$pluginval" ]; then
     built pluginval
     {
@@ -101,12 +101,13 @@ if [ ! -x "$lv2lint" ]; then
     } > "$work/logs/build-lv2lint.log" 2>&1 || give_up lv2lint
 fi
 
-# The LV2 validators find plugins by folder: a private copy of the bundle, so nothing installed is read or changed.
-lv2_path="$work/lv2"
-rm -rf "$lv2_path" && mkdir -p "$lv2_path" && cp -r "$lv2" "$lv2_path/"
-# Each run gets a home of its own: the plugin writes its settings and logs there, not into the user's.
+# Each run gets a home of its own: the plugin writes its settings and logs there, not into the user's. The LV2
+# validators find plugins by folder: a private copy of the bundle in that home's ~/.lv2 (where the framework's LV2
+# hosting in pluginval looks) and on LV2_PATH (lv2lint), so nothing installed is read or changed.
 scratch_home="$(mktemp -d)"
 trap 'rm -rf "$scratch_home"' EXIT
+lv2_path="$scratch_home/.lv2"
+mkdir -p "$lv2_path" && cp -r "$lv2" "$lv2_path/"
 
 failed=0
 check() {
