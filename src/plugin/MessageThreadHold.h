@@ -11,8 +11,9 @@
 // timer stopped inside the hold has fired for the last time.
 //
 // The hold is only taken where the framework runs its own message thread (the LV2 wrapper always does). That thread
-// only ever runs short callbacks, so waiting for it cannot block for long. A VST3 host makes and ends instances on
-// its UI thread, which the wrapper then makes the message thread: nothing to wait for there.
+// only ever runs short callbacks, so waiting for it cannot block for long. In a VST3 host nothing dispatches the
+// instance's messages unless one of its windows is open, and a host closes those before it ends the instance:
+// nothing to wait for there.
 class MessageThreadHold
 {
 public:
