@@ -129,7 +129,7 @@ struct ChurnOutcome
     juce::StringArray failures; // the churning thread's until `finished`
 };
 
-// One cycle: made, restored, played, checked, ended, all on the calling thread.
+// One cycle: made, restored, checked, played, ended, all on the calling thread.
 void churnOnce (int cycle, PluginLoader& loader, const HostOptions& options, const juce::MemoryBlock& state,
                 const juce::MemoryBlock& pluginState, ChurnOutcome& outcome)
 {
@@ -144,19 +144,32 @@ void churnOnce (int cycle, PluginLoader& loader, const HostOptions& options, con
         return failed (loaded.error);
     auto& instance = *loaded.instance;
     instance.setStateInformation (state.getData(), (int) state.getSize());
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    if (HostedState::pluginPartOf (saved) != pluginState)
+        failed ("saved another state than it was given");
     prepareInstance (instance, churnRate, churnBlock);
 
     juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumOutputChannels()), churnBlock);
     juce::MidiBuffer midi;
     float peak = 0.0f;
     bool finite = true;
+    // Played in real time with the host's automation moving a value every block, so the instance's own work on
+    // its message thread (recording what the automation changed) is under way whenever the instance ends.
+    auto* automated = HostedParameters::find (instance, "filter_resonance");
+    const auto blockTime = std::chrono::microseconds ((long) (1.0e6 * churnBlock / churnRate));
+    auto due = std::chrono::steady_clock::now();
     for (int block = 0; block < churnBlocksPerCycle; ++block)
     {
         buffer.clear();
         midi.clear();
         if (block == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        if (automated != nullptr)
+            automated->setValue ((float) ((cycle + block) % 10) / 10.0f);
         instance.processBlock (buffer, midi);
+        due += blockTime;
+        std::this_thread::sleep_until (due);
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             for (int i = 0; i < churnBlock; ++i)
                 finite = finite && std::isfinite (buffer.getSample (channel, i));
@@ -166,11 +179,6 @@ void churnOnce (int cycle, PluginLoader& loader, const HostOptions& options, con
         failed ("the output holds NaN or infinite samples");
     else if (peak < 1.0e-4f)
         failed ("the output is silent");
-
-    juce::MemoryBlock saved;
-    instance.getStateInformation (saved);
-    if (HostedState::pluginPartOf (saved) != pluginState)
-        failed ("saved another state than it was given");
 
     instance.releaseResources();
     loaded.instance.reset();
