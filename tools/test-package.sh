@@ -59,8 +59,11 @@ mount_into() { # mount_into TARGET MOUNT-ARGUMENTS...
 }
 inside() { chroot "$target" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 
-# A fresh root every run: a root left by an earlier run may hold what a package forgot to depend on.
-rm -rf "$target"
+# A fresh root every run: a root left by an earlier run may hold what a package forgot to depend on. A run that was
+# killed may have left its mounts (the machine's /dev among them): undo those first, and never let the removal
+# cross into another file system.
+for leftover in $(grep -o " $target/[^ ]*" /proc/mounts | sort -r || true); do umount -l "$leftover"; done
+rm -rf --one-file-system "$target"
 mkdir -p "$work"
 say "debootstrap --variant=minbase bookworm from $mirror"
 debootstrap --variant=minbase bookworm "$target" "$mirror" >"$work/debootstrap.log" 2>&1 ||
@@ -155,4 +158,7 @@ while IFS= read -r path; do
 done <"$work/files.txt"
 [ ${#left[@]} -eq 0 ] || fail "apt-get remove left files of the package behind: ${left[*]}"
 
+cleanup
+mounted=()
+rm -rf --one-file-system "$target"
 say "passed in $(($(date +%s) - started)) s"
