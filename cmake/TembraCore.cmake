@@ -30,7 +30,7 @@ set(TEMBRA_JUCE_DEFINITIONS
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
     JUCE_APPLICATION_NAME_STRING="Tembra"
-    JUCE_APPLICATION_VERSION_STRING="1.0.2-beta")
+    JUCE_APPLICATION_VERSION_STRING="${TEMBRA_VERSION}")
 target_compile_definitions(tembra_core PRIVATE ${TEMBRA_JUCE_DEFINITIONS})
 
 # The shipped data (factory patches, demo patterns) is compiled in from resources/. Binary data is plain bytes, so

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Tembra needs to build, run and test on Debian 12 (with --checks also what the sanitizer and fuzz
-# builds need). Safe to run again: it only installs what is missing. Needs root or sudo the first time.
+# builds need, with --package what making and testing the Debian package needs). Safe to run again: it only
+# installs what is missing. Needs root or sudo the first time.
 set -euo pipefail
 
 packages=(
@@ -14,9 +15,15 @@ packages=(
 )
 
 # The checked builds (tools/sanitize.sh, tools/fuzz.sh) need clang and its sanitizer runtimes: --checks adds them.
-if [ "${1:-}" = "--checks" ]; then
-    packages+=(clang-14 libclang-rt-14-dev llvm-14)
-fi
+# The Debian package (tools/package-tembra.sh, tools/test-package.sh) needs dpkg-shlibdeps, the checkers and
+# debootstrap: --package adds them.
+for option in "$@"; do
+    case "$option" in
+        --checks) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+        --package) packages+=(dpkg-dev lintian desktop-file-utils appstream debootstrap debian-archive-keyring) ;;
+        *) echo "install-dependencies: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

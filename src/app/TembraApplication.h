@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/TembraVersion.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TembraApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "Tembra"; }
-    const juce::String getApplicationVersion() override { return "1.0.2-beta"; }
+    const juce::String getApplicationVersion() override { return TembraVersion::text(); }
     bool moreThanOneInstanceAllowed() override { return false; }
 
     void initialise (const juce::String& commandLine) override;

@@ -2,6 +2,7 @@
 
 #include "core/DiagnosticLine.h"
 #include "core/GuardedJson.h"
+#include "core/TembraVersion.h"
 #include "diagnostics/DiagnosticsEndpoint.h"
 #include "diagnostics/DiagnosticsHttp.h"
 
@@ -94,7 +95,7 @@ bool isUpdateAvailable (const juce::String& current, const juce::String& latest)
 
 juce::String UpdateChecker::runningVersion()
 {
-    return JUCE_APPLICATION_VERSION_STRING;
+    return TembraVersion::text();
 }
 
 UpdateChecker::UpdateChecker (const juce::String& diagnosticsEndpoint, const juce::String& current) :

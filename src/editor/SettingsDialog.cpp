@@ -1,5 +1,6 @@
 #include "editor/SettingsDialog.h"
 
+#include "core/TembraVersion.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -33,6 +34,13 @@ SettingsDialog::SettingsDialog (AiSettings& settings, MidiManager* midiManager, 
     cancelButton.onClick = [this] { cancel(); };
     addAndMakeVisible (okButton);
     addAndMakeVisible (cancelButton);
+
+    // Which Tembra this is, for bug reports and for comparing with an update notice.
+    versionLabel.setText ("Tembra " + TembraVersion::text(), juce::dontSendNotification);
+    versionLabel.setFont (Fonts::plain (12.0f));
+    versionLabel.setColour (juce::Label::textColourId, Theme::textSecondary);
+    versionLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (versionLabel);
 
     setSize (450, 640);
     switchTab (aiTab);
@@ -134,6 +142,7 @@ void SettingsDialog::paint (juce::Graphics& g)
 void SettingsDialog::resized()
 {
     auto content = getLocalBounds().reduced (20);
+    versionLabel.setBounds (content.getX() + content.getWidth() / 2, 10, content.getWidth() / 2, 30);
     content.removeFromTop (35);
     auto tabs = content.removeFromTop (28);
     aiTabButton.setBounds (tabs.removeFromLeft (80));

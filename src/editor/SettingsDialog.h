@@ -48,6 +48,7 @@ public:
 
     juce::TextButton okButton{ "OK" }, cancelButton{ "Cancel" }, aiTabButton{ "AI" }, midiTabButton{ "MIDI" },
         audioTabButton{ "Audio" };
+    juce::Label versionLabel; // "Tembra" and the version, beside the title
 
 private:
     void close (int result);

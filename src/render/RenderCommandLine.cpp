@@ -194,6 +194,11 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
             command.showHelp = true;
             return juce::Result::ok();
         }
+        if (option == "--version")
+        {
+            command.showVersion = true;
+            return juce::Result::ok();
+        }
         if (option == "--no-limiter")
         {
             request.safetyLimiter = false;
@@ -345,6 +350,8 @@ juce::String usage()
            "  --tail SECONDS     keep rendering after the pattern stops or the notes are released (default 1)\n"
            "  --no-limiter       leave out the master's safety limiter, to measure the sound's own peaks\n"
            "  -o FILE            the WAV file to write\n"
+           "  -h, --help         show this help and exit\n"
+           "  --version          print the version and exit\n"
            "\n"
            "Out-of-range numbers are clamped into the parameter's range. Any mistake ends with exit status 2 and\n"
            "no file is written.\n";

@@ -11,6 +11,7 @@ struct Command
     RenderRequest request;
     juce::File output;
     bool showHelp = false;
+    bool showVersion = false;
     juce::StringArray warnings; // things the user should know that do not stop the render (one line each)
 };
 

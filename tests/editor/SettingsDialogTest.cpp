@@ -1,4 +1,5 @@
 #include "editor/SettingsDialog.h"
+#include "core/TembraVersion.h"
 #include "editor/EditorFixture.h"
 #include "support/MessagePump.h"
 #include "support/ModelServer.h"
@@ -261,4 +262,17 @@ TEST_F (SettingsDialogTest, ClosingRunsTheCallbackOnceWhateverClosedIt)
         dialog->cancel();
     }
     EXPECT_EQ (closed, 1);
+}
+
+TEST_F (SettingsDialogTest, TheTitleRowNamesTheVersionClearOfTheTabs)
+{
+    auto dialog = open();
+    const auto& label = dialog->versionLabel;
+    EXPECT_EQ (label.getText(), "Tembra " + TembraVersion::text());
+    EXPECT_TRUE (label.isVisible());
+    EXPECT_TRUE (dialog->getLocalBounds().contains (label.getBounds()));
+    const auto textWidth = label.getFont().getStringWidthFloat (label.getText());
+    EXPECT_GE ((float) label.getWidth(), textWidth) << "the version would be cut short";
+    for (auto* button : { &dialog->aiTabButton, &dialog->midiTabButton, &dialog->audioTabButton })
+        EXPECT_FALSE (label.getBounds().intersects (button->getBounds())) << button->getButtonText();
 }

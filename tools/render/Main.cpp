@@ -1,5 +1,6 @@
 // tembra-render: renders a sound offline through Tembra's own engine into a WAV file.
 
+#include "core/TembraVersion.h"
 #include "render/RenderCommandLine.h"
 
 #include <juce_events/juce_events.h>
@@ -31,6 +32,11 @@ int main (int argc, char* argv[])
     if (command.showHelp)
     {
         std::cout << RenderCommandLine::usage();
+        return 0;
+    }
+    if (command.showVersion)
+    {
+        std::cout << "tembra-render " << TembraVersion::text() << std::endl;
         return 0;
     }
 
