@@ -22,13 +22,11 @@ const NamedRange namedRanges[] = {
     { "pitchBendSemitones", SoundRanges::pitchBendSemitones },
 };
 
-// Whole numbers as integers ("48", not "48.0"): the model copies what it reads.
+// Semitones and octaves in whole numbers ("48", "about 14"): the model copies what it reads, and a fraction of a
+// semitone teaches nothing.
 juce::String spoken (float value)
 {
-    const auto rounded = std::round (value);
-    if (std::abs (value - rounded) < 0.05f)
-        return juce::String ((int) rounded);
-    return juce::String (value, 1);
+    return juce::String ((int) std::round (value));
 }
 
 juce::String valueOf (const juce::String& placeholder)
