@@ -5,12 +5,12 @@
 #include "engine/AntiAliasedTanh.h"
 #include "engine/FastTanh.h"
 #include "engine/TembraAudioProcessor.h"
+#include "render/ThreadCpuClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -19,13 +19,6 @@
 namespace
 {
 using Settings = std::initializer_list<std::pair<const char*, float>>;
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
 
 struct Phase
 {

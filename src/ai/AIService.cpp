@@ -6,6 +6,7 @@
 #include "core/GuardedJson.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
+#include "engine/ParameterMetadata.h"
 #include "state/ParameterStateManager.h"
 
 #include <cmath>
@@ -56,9 +57,12 @@ juce::String soundClassFromModelAnswer (const juce::String& answer)
     return "lead";
 }
 
-bool near (const std::atomic<float>* value, float target, float tolerance)
+// Within `tolerance` of the catalogue's default.
+bool nearDefault (const juce::AudioProcessorValueTreeState& tree, ParameterKey key, float tolerance)
 {
-    return value != nullptr && std::abs (value->load() - target) <= tolerance;
+    const auto& definition = ParameterMetadata::definitionOf (key);
+    const auto* value = tree.getRawParameterValue (definition.id);
+    return value != nullptr && std::abs (value->load() - definition.defaultValue) <= tolerance;
 }
 } // namespace
 
@@ -361,9 +365,8 @@ juce::String AIService::contextBlock() const
 
 bool AIService::isPatchAtDefaults() const
 {
-    return near (tree.getRawParameterValue ("filter_cutoff"), 8000.0f, 1.0f) &&
-           near (tree.getRawParameterValue ("env_attack"), 0.01f, 0.001f) &&
-           near (tree.getRawParameterValue ("osc_mix"), 0.5f, 0.01f);
+    return nearDefault (tree, ParameterKey::filterCutoff, 1.0f) &&
+           nearDefault (tree, ParameterKey::envAttack, 0.001f) && nearDefault (tree, ParameterKey::oscMix, 0.01f);
 }
 
 juce::String AIService::activeProviderName() const

@@ -119,7 +119,7 @@ MUST SET: osc1_waveform, noise_level, filter_cutoff, filter_env_amount, filter_e
 
 ### Everyday & Imitative Sounds (sirens, rings, weather, foley)
 - Pitch falls (bombs, dropping objects, sad trombones): filter_env_target=pitch with a negative filter_env_amount (-0.2 to -0.5), filter_env_decay 0.5-2 s, filter_env_sustain=0.
-- Sirens: lfo_target=pitch, lfo_depth=1.0 (the LFO bends at most 2 semitones), lfo_waveform=triangle for a wail or square for a two-tone, lfo_rate 0.3-1 Hz (wail) or 2-4 Hz (yelp), polyphony=1. For a wider sweep, use a pitch envelope instead.
+- Sirens: lfo_target=pitch, lfo_depth=1.0 (the LFO bends at most {{lfoPitchSemitones}} semitones), lfo_waveform=triangle for a wail or square for a two-tone, lfo_rate 0.3-1 Hz (wail) or 2-4 Hz (yelp), polyphony=1. For a wider sweep, use a pitch envelope instead.
 - Rings (phones, doorbells): osc1_waveform=sine, osc2_waveform=sine a few semitones apart (osc2_pitch 4 or 7), lfo_waveform=square on osc_mix at 10-20 Hz for the trill, env_sustain=1.0, play short notes.
 - Pulsing (alarms, beeps, buzzers): lfo_waveform=square, lfo_depth=1.0, lfo_rate 2-8 Hz on osc_mix with osc2_level=0, so the sound gates on and off.
 - Weather: rain is noise (noise_level=1.0, both oscillator levels 0) through filter_type=highpass at 3000-6000 Hz with reverb; wind is noise through filter_type=bandpass, resonance 0.5-0.7, with a slow LFO (0.1-0.3 Hz) on filter_cutoff; thunder is noise through a lowpass at 200-400 Hz with a long release (3-6 s) and distortion.
@@ -139,7 +139,7 @@ Critical: polyphony=1, env_sustain=0, env_attack=0.001, lfo_depth=0. A drum is a
 MUST SET: osc1_waveform, noise_level, filter_type, filter_cutoff, filter_env_target, filter_env_amount, filter_env_decay, filter_env_sustain, env_attack, env_decay, env_sustain, env_release, polyphony, lfo_depth, keyboard_octave (1-2 for kicks and toms, 5-6 for hats and cymbals), demo_sequence.
 
 ### The Pitch-Drop Technique (kicks & toms)
-Set filter_env_target=pitch and the mod envelope bends pitch, up to 48 semitones at filter_env_amount=1.0. A kick starts high and falls fast: filter_env_amount 0.3-0.5 (about 14-24 semitones), filter_env_attack=0.001, filter_env_decay 0.03-0.08, filter_env_sustain=0, on a sine. Toms drop less (0.1-0.2) and more slowly (0.1-0.2 s).
+Set filter_env_target=pitch and the mod envelope bends pitch, up to {{envelopePitchSemitones}} semitones at filter_env_amount=1.0. A kick starts high and falls fast: filter_env_amount 0.3-0.5 (about {{envelopePitchSemitones*0.3}}-{{envelopePitchSemitones*0.5}} semitones), filter_env_attack=0.001, filter_env_decay 0.03-0.08, filter_env_sustain=0, on a sine. Toms drop less (0.1-0.2) and more slowly (0.1-0.2 s).
 
 ### Recipes
 **Kick (played on C, like perc_kick):** osc1_waveform=sine, osc_mix=0, noise_level=0.05, filter_cutoff=800, filter_env_target=pitch, filter_env_amount=0.4, filter_env_attack=0.001, filter_env_decay=0.05, filter_env_sustain=0, env_attack=0.001, env_decay=0.4, env_sustain=0, env_release=0.1, polyphony=1, lfo_depth=0, dist_enabled=true, dist_amount=0.2.
@@ -185,7 +185,7 @@ juce::String classGuide (const juce::String& soundClass)
 {
     for (auto& guide : guides)
         if (soundClass == guide.soundClass)
-            return utf8 (guide.text);
-    return utf8 (genericGuide);
+            return withSoundRanges (utf8 (guide.text));
+    return withSoundRanges (utf8 (genericGuide));
 }
 } // namespace PromptTexts

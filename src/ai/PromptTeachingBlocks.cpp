@@ -46,7 +46,7 @@ juce::String educationalStyle()
 
 juce::String parameterMastery()
 {
-    return utf8 (R"(## Parameter Mastery — Professional Knowledge
+    return withSoundRanges (utf8 (R"(## Parameter Mastery — Professional Knowledge
 
 ### Waveform Selection
 - sine: the fundamental only. Sub bass, kick bodies, soft flutes.
@@ -56,10 +56,10 @@ juce::String parameterMastery()
 
 ### Critical Parameter Interactions
 - filter_cutoff and filter_resonance: resonance boosts the cutoff frequency, so lower one when raising the other.
-- filter_env_amount moves the cutoff from its base value (up to 4 octaves at 1.0): set filter_cutoff BELOW the brightness you want at the peak.
-- filter_env_target=pitch turns the mod envelope into a pitch envelope (48 semitones at amount 1.0): 0.2-0.5 with a fast decay drops like a kick or tom.
+- filter_env_amount moves the cutoff from its base value (up to {{envelopeCutoffOctaves}} octaves at 1.0): set filter_cutoff BELOW the brightness you want at the peak.
+- filter_env_target=pitch turns the mod envelope into a pitch envelope ({{envelopePitchSemitones}} semitones at amount 1.0): 0.2-0.5 with a fast decay drops like a kick or tom.
 - osc_mix: 0 plays only osc1, 1 only osc2. A level of 0 on the side the mix favours silences the patch.
-- lfo_depth=0 switches the LFO off whatever lfo_rate says; on pitch, depth 1.0 means only ±2 semitones.
+- lfo_depth=0 switches the LFO off whatever lfo_rate says; on pitch, depth 1.0 means only ±{{lfoPitchSemitones}} semitones.
 - filter_drive saturates before the filter (warm); dist_amount distorts after it (aggressive).
 - An env_release longer than the gap between notes overlaps them: lush on pads, mud on basses.
 - unison_voices with unison_detune thickens and widens, at the cost of a weaker low end on basses.
@@ -100,7 +100,7 @@ juce::String parameterMastery()
 - Set the cutoff below the desired peak and let the filter envelope open it.
 - The filter envelope and the amplitude envelope do different jobs: a pluck needs a fast filter decay even when the amplitude rings on.
 - Unison already thickens and widens: chorus on top is usually redundant.
-- Velocity makes a sound playable: velocity_to_amp 0.3-0.7 for keys and expressive leads.)");
+- Velocity makes a sound playable: velocity_to_amp 0.3-0.7 for keys and expressive leads.)"));
 }
 
 juce::String soundClassReference()

@@ -17,6 +17,10 @@ juce::String educationalStyle();
 juce::String parameterMastery();
 juce::String soundClassReference();
 
+// The text with every {{name}} of a sound range (and {{name*amount}}) replaced by the engine's number, so a text
+// that tells the model how far a modulation reaches says what the synth does.
+juce::String withSoundRanges (const juce::String& text);
+
 // The design guide of one sound class; the generic guide for any other word, the empty one included.
 juce::String classGuide (const juce::String& soundClass);
 } // namespace PromptTexts

@@ -3,6 +3,7 @@
 #include "ai/AssistantParameters.h"
 #include "ai/PromptTexts.h"
 #include "engine/DemoSequenceLibrary.h"
+#include "engine/ParameterMetadata.h"
 
 #include <cmath>
 
@@ -100,6 +101,43 @@ juce::String effectGroupOf (const ParameterDefinition& definition)
 {
     const juce::String id (definition.id);
     return id.upToFirstOccurrenceOf ("_", true, false);
+}
+
+// ---- creation checklist -----------------------------------------------------------------------------------------
+
+// For effects a creation names the switches: one effect on is enough, and its settings follow the switch.
+juce::String groupChecklistEntry (ParameterGroup group)
+{
+    juce::StringArray ids;
+    for (auto* definition : ParameterMetadata::allDefinitions())
+        if (definition->group == group &&
+            (group != ParameterGroup::effects || definition->kind == ParameterKind::toggle))
+            ids.add (definition->id);
+    if (group == ParameterGroup::effects)
+        return "enable at least one of " + ids.joinIntoString (", ") + " and set its sub-params";
+    return ids.joinIntoString (", ");
+}
+
+// Every group of the catalogue in the order a sound is built, but the master, which the rules leave alone.
+juce::String groupChecklist()
+{
+    juce::String text;
+    int number = 0;
+    for (int index = 0; index < (int) ParameterGroup::count; ++index)
+    {
+        const auto group = (ParameterGroup) index;
+        if (group == ParameterGroup::master)
+            continue;
+        text << ++number << ". " << ParameterMetadata::groupTitle (group) << ": " << groupChecklistEntry (group)
+             << "\n";
+    }
+    return text;
+}
+
+juce::String keyboardOctaveRange()
+{
+    const auto& octave = ParameterMetadata::definitionOf (ParameterKey::keyboardOctave);
+    return formatNumber (octave.start) + "-" + formatNumber (octave.end);
 }
 
 // ---- demo ids --------------------------------------------------------------------------------------------------
@@ -350,27 +388,17 @@ juce::String SystemPromptBuilder::buildCompactSystemPrompt()
 {
     return PromptTexts::roleDefinition() + "\n\n" +
            "Respond with JSON: {\"explanation\": \"...\", \"parameters\": {only changed params}, "
-           "\"keyboard_octave\": <int 1-6>, \"demo_sequence\": <string>}.\n\n" +
-           PromptTexts::educationalStyle() + "\n\n" + PromptTexts::parameterMastery() + "\n\n" +
-           PromptTexts::soundClassReference() + "\n\n" + getRules();
+           "\"keyboard_octave\": <int " +
+           keyboardOctaveRange() + ">, \"demo_sequence\": <string>}.\n\n" + PromptTexts::educationalStyle() + "\n\n" +
+           PromptTexts::parameterMastery() + "\n\n" + PromptTexts::soundClassReference() + "\n\n" + getRules();
 }
 
 juce::String SystemPromptBuilder::buildCreationPrompt (const juce::String& soundClass)
 {
     return "You are creating a " + soundClass + " sound from scratch for a subtractive synthesizer.\n\n" +
            getResponseFormatBlock (soundClass) + "\n" + getCreationDataForClass (soundClass) + "\n" +
-           getCompactParameterTable() + "\n" +
-           "## CRITICAL: You MUST set ALL of these parameter groups:\n"
-           "1. Both oscillators: waveform, pitch, detune, level for BOTH osc1 and osc2\n"
-           "2. Mix: osc_mix, noise_level, pulse_width\n"
-           "3. Filter: type, cutoff, resonance, drive\n"
-           "4. Mod envelope: filter_env_attack/decay/sustain/release/amount/target\n"
-           "5. Amp envelope: env_attack/decay/sustain/release\n"
-           "6. Modulation: lfo_rate, lfo_depth, lfo_waveform, lfo_target\n"
-           "7. Expression: velocity_to_amp, velocity_to_filter\n"
-           "8. Width: unison_voices, unison_detune, unison_spread\n"
-           "9. Effects: enable at least one effect and set its sub-params\n"
-           "10. Global: polyphony, portamento, keyboard_octave, demo_sequence\n"
+           getCompactParameterTable() + "\n" + "## CRITICAL: You MUST set ALL of these parameter groups:\n" +
+           groupChecklist() +
            "\n"
            "A professional patch sets 30-45 parameters. Do NOT be conservative.\n"
            "\n"

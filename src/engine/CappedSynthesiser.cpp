@@ -1,9 +1,10 @@
 #include "engine/CappedSynthesiser.h"
 
+#include "engine/ParameterMetadata.h"
 #include "engine/SynthVoice.h"
 
 CappedSynthesiser::CappedSynthesiser (juce::AudioProcessorValueTreeState& parameters) :
-    polyphony (parameters.getRawParameterValue ("polyphony"))
+    polyphony (parameters.getRawParameterValue (ParameterMetadata::definitionOf (ParameterKey::polyphony).id))
 {
 }
 

@@ -1,28 +1,21 @@
 #include "engine/EffectsChain.h"
 
 #include "engine/FastTanh.h"
+#include "engine/SoundRanges.h"
 
 #include <cmath>
 
+using Key = ParameterKey;
+
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& parameters) :
-    distEnabled (parameters.getRawParameterValue ("dist_enabled")),
-    distAmount (parameters.getRawParameterValue ("dist_amount")),
-    chorusEnabled (parameters.getRawParameterValue ("chorus_enabled")),
-    chorusRate (parameters.getRawParameterValue ("chorus_rate")),
-    chorusDepth (parameters.getRawParameterValue ("chorus_depth")),
-    chorusMix (parameters.getRawParameterValue ("chorus_mix")),
-    delayEnabled (parameters.getRawParameterValue ("delay_enabled")),
-    delayTime (parameters.getRawParameterValue ("delay_time")),
-    delayFeedback (parameters.getRawParameterValue ("delay_feedback")),
-    delayMix (parameters.getRawParameterValue ("delay_mix")),
-    reverbEnabled (parameters.getRawParameterValue ("reverb_enabled")),
-    reverbSize (parameters.getRawParameterValue ("reverb_size")),
-    reverbDamping (parameters.getRawParameterValue ("reverb_damping")),
-    reverbMix (parameters.getRawParameterValue ("reverb_mix"))
+    distEnabled (parameters, Key::distEnabled), distAmount (parameters, Key::distAmount),
+    chorusEnabled (parameters, Key::chorusEnabled), chorusRate (parameters, Key::chorusRate),
+    chorusDepth (parameters, Key::chorusDepth), chorusMix (parameters, Key::chorusMix),
+    delayEnabled (parameters, Key::delayEnabled), delayTime (parameters, Key::delayTime),
+    delayFeedback (parameters, Key::delayFeedback), delayMix (parameters, Key::delayMix),
+    reverbEnabled (parameters, Key::reverbEnabled), reverbSize (parameters, Key::reverbSize),
+    reverbDamping (parameters, Key::reverbDamping), reverbMix (parameters, Key::reverbMix)
 {
-    // Every stage reads its own settings without a check on the audio thread.
-    jassert (distEnabled && distAmount && chorusEnabled && chorusRate && chorusDepth && chorusMix && delayEnabled &&
-             delayTime && delayFeedback && delayMix && reverbEnabled && reverbSize && reverbDamping && reverbMix);
 }
 
 void EffectsChain::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
@@ -34,20 +27,20 @@ void EffectsChain::prepare (double newSampleRate, int maximumBlockSize, int numC
 
     chorus.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) preparedChannels });
 
-    delayBufferLength = (int) (sampleRate * 2.0) + 1;
+    delayBufferLength = (int) (sampleRate * SoundRanges::longestDelaySeconds) + 1;
     delayBuffers.assign ((size_t) preparedChannels, std::vector<float> ((size_t) delayBufferLength, 0.0f));
     delayWriteIndex = 0;
 
-    delayMixSmoother.reset (sampleRate, 0.02);
+    delayMixSmoother.reset (sampleRate, SoundRanges::smoothingSeconds);
     delayMixSmoother.setCurrentAndTargetValue (delayMixSmoother.getTargetValue());
-    delayFeedbackSmoother.reset (sampleRate, 0.02);
-    delayFeedbackSmoother.setCurrentAndTargetValue (delayFeedback->load());
+    delayFeedbackSmoother.reset (sampleRate, SoundRanges::smoothingSeconds);
+    delayFeedbackSmoother.setCurrentAndTargetValue (delayFeedback.get());
     distShapers.assign ((size_t) (preparedChannels + 1) / 2, AntiAliasedTanh{});
-    distDriveSmoother.reset (sampleRate, 0.02);
-    distDriveSmoother.setCurrentAndTargetValue (1.0f + 10.0f * distAmount->load());
+    distDriveSmoother.reset (sampleRate, SoundRanges::smoothingSeconds);
+    distDriveSmoother.setCurrentAndTargetValue (1.0f + SoundRanges::distortionDriveGain * distAmount.get());
     delaySamples = -1;
     delayFadeRemaining = 0;
-    delayFadeLength = juce::jmax (1, (int) std::round (0.03 * sampleRate));
+    delayFadeLength = juce::jmax (1, (int) std::round (SoundRanges::delayCrossFadeSeconds * sampleRate));
 
     reverb.setSampleRate (sampleRate);
 }
@@ -95,7 +88,7 @@ float EffectsChain::bufferRms (const juce::AudioBuffer<float>& buffer) noexcept
 
 void EffectsChain::processDistortion (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (!isOn (distEnabled))
+    if (!distEnabled.isOn())
     {
         distWasOn = false;
         return;
@@ -110,7 +103,7 @@ void EffectsChain::processDistortion (juce::AudioBuffer<float>& buffer) noexcept
 
     // No dry/wet and no make-up gain: at amount 0 this is a plain tanh soft clip. The drive glides, so turning
     // the amount does not click. Channels beyond the prepared ones (none in practice) get the plain curve.
-    distDriveSmoother.setTargetValue (1.0f + 10.0f * distAmount->load());
+    distDriveSmoother.setTargetValue (1.0f + SoundRanges::distortionDriveGain * distAmount.get());
     float* const* data = buffer.getArrayOfWritePointers();
     const int channels = buffer.getNumChannels();
     const int shaped = juce::jmin (channels, 2 * (int) distShapers.size());
@@ -133,12 +126,12 @@ void EffectsChain::processDistortion (juce::AudioBuffer<float>& buffer) noexcept
 
 void EffectsChain::processChorus (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (!isOn (chorusEnabled) || preparedChannels == 0)
+    if (!chorusEnabled.isOn() || preparedChannels == 0)
         return;
 
-    chorus.setRate (chorusRate->load());
-    chorus.setDepth (chorusDepth->load());
-    chorus.setMix (chorusMix->load());
+    chorus.setRate (chorusRate.get());
+    chorus.setDepth (chorusDepth.get());
+    chorus.setMix (chorusMix.get());
     chorus.setFeedback (0.0f);
 
     // The chorus's scratch space holds one prepared block; a longer device block is processed in pieces
@@ -171,18 +164,18 @@ float EffectsChain::delayedSample (const std::vector<float>& line, float fadePos
 
 void EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (!isOn (delayEnabled) || delayBufferLength < 2)
+    if (!delayEnabled.isOn() || delayBufferLength < 2)
         return;
 
-    const float mix = delayMix->load();
+    const float mix = delayMix.get();
     if (!juce::approximatelyEqual (mix, delayMixSmoother.getTargetValue()))
         delayMixSmoother.setTargetValue (mix);
-    delayFeedbackSmoother.setTargetValue (delayFeedback->load());
+    delayFeedbackSmoother.setTargetValue (delayFeedback.get());
 
     // Rounded, not truncated: 0.01 s is stored as 0.0099999998f, and truncation would lose a whole sample (440
     // instead of 441).
     const int targetSamples =
-        juce::jlimit (1, delayBufferLength - 1, juce::roundToInt ((double) delayTime->load() * sampleRate));
+        juce::jlimit (1, delayBufferLength - 1, juce::roundToInt ((double) delayTime.get() * sampleRate));
     if (delaySamples < 0)
         delaySamples = targetSamples;
 
@@ -219,13 +212,13 @@ void EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 
 void EffectsChain::processReverb (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (!isOn (reverbEnabled))
+    if (!reverbEnabled.isOn())
         return;
 
     juce::Reverb::Parameters settings;
-    settings.roomSize = reverbSize->load();
-    settings.damping = reverbDamping->load();
-    settings.wetLevel = reverbMix->load();
+    settings.roomSize = reverbSize.get();
+    settings.damping = reverbDamping.get();
+    settings.wetLevel = reverbMix.get();
     settings.dryLevel = 1.0f - settings.wetLevel;
     settings.width = 1.0f;
     settings.freezeMode = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AntiAliasedTanh.h"
+#include "engine/ParameterHandle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -16,7 +17,7 @@ class EffectsChain
 public:
     explicit EffectsChain (juce::AudioProcessorValueTreeState& parameters);
 
-    // Sizes the delay lines for the longest delay (2 s) and hands chorus and reverb the format. Never call it
+    // Sizes the delay lines for the longest delay and hands chorus and reverb the format. Never call it
     // while process() may run.
     void prepare (double newSampleRate, int maximumBlockSize, int numChannels);
     void reset();
@@ -38,11 +39,6 @@ private:
     void processDelay (juce::AudioBuffer<float>& buffer) noexcept;
     float delayedSample (const std::vector<float>& line, float fadePosition) const noexcept;
     void processReverb (juce::AudioBuffer<float>& buffer) noexcept;
-
-    static bool isOn (const std::atomic<float>* switchValue) noexcept
-    {
-        return switchValue != nullptr && switchValue->load() > 0.5f;
-    }
 
     float fxInputRms = 0.0f;
     float fxPreReverbRms = 0.0f;
@@ -72,21 +68,10 @@ private:
 
     juce::Reverb reverb;
 
-    // Looked up once so the audio thread never searches the tree.
-    std::atomic<float>* distEnabled;
-    std::atomic<float>* distAmount;
-    std::atomic<float>* chorusEnabled;
-    std::atomic<float>* chorusRate;
-    std::atomic<float>* chorusDepth;
-    std::atomic<float>* chorusMix;
-    std::atomic<float>* delayEnabled;
-    std::atomic<float>* delayTime;
-    std::atomic<float>* delayFeedback;
-    std::atomic<float>* delayMix;
-    std::atomic<float>* reverbEnabled;
-    std::atomic<float>* reverbSize;
-    std::atomic<float>* reverbDamping;
-    std::atomic<float>* reverbMix;
+    ParameterHandle distEnabled, distAmount;
+    ParameterHandle chorusEnabled, chorusRate, chorusDepth, chorusMix;
+    ParameterHandle delayEnabled, delayTime, delayFeedback, delayMix;
+    ParameterHandle reverbEnabled, reverbSize, reverbDamping, reverbMix;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };

@@ -7,14 +7,14 @@ juce::var OutputSilenceWatchdog::Report::toSettingsObject() const
     auto object = std::make_unique<juce::DynamicObject>();
     for (size_t i = 0; i < reportedSettings.size(); ++i)
         if (present[i])
-            object->setProperty (reportedSettings[i], values[i]);
+            object->setProperty (ParameterMetadata::definitionOf (reportedSettings[i]).id, values[i]);
     return juce::var (object.release());
 }
 
 OutputSilenceWatchdog::OutputSilenceWatchdog (juce::AudioProcessorValueTreeState& parameters)
 {
     for (size_t i = 0; i < reportedSettings.size(); ++i)
-        settings[i] = parameters.getRawParameterValue (reportedSettings[i]);
+        settings[i] = parameters.getRawParameterValue (ParameterMetadata::definitionOf (reportedSettings[i]).id);
 }
 
 void OutputSilenceWatchdog::reset() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterMetadata.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -14,10 +16,11 @@ class OutputSilenceWatchdog
 {
 public:
     // The settings a report carries, in the order they are written (the four effect switches come first).
-    static constexpr std::array<const char*, 11> reportedSettings{ "dist_enabled",   "chorus_enabled", "delay_enabled",
-                                                                   "reverb_enabled", "chorus_mix",     "chorus_rate",
-                                                                   "delay_mix",      "delay_time",     "reverb_mix",
-                                                                   "reverb_size",    "master_volume" };
+    static constexpr std::array<ParameterKey, 11> reportedSettings{
+        ParameterKey::distEnabled, ParameterKey::chorusEnabled, ParameterKey::delayEnabled, ParameterKey::reverbEnabled,
+        ParameterKey::chorusMix,   ParameterKey::chorusRate,    ParameterKey::delayMix,     ParameterKey::delayTime,
+        ParameterKey::reverbMix,   ParameterKey::reverbSize,    ParameterKey::masterVolume
+    };
 
     static constexpr size_t numEffectSwitches = 4;
 

@@ -1,5 +1,7 @@
 #include "engine/SequencePlayer.h"
 
+#include "engine/ParameterMetadata.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -15,7 +17,7 @@ constexpr int notificationIntervalMs = 15;
 } // namespace
 
 SequencePlayer::SequencePlayer (juce::AudioProcessorValueTreeState& parameters) :
-    keyboardOctave (parameters.getRawParameterValue ("keyboard_octave"))
+    keyboardOctave (parameters.getRawParameterValue (ParameterMetadata::definitionOf (ParameterKey::keyboardOctave).id))
 {
     activeNotes.reserve (noteListCapacity);
     pendingNoteOffs.reserve (noteListCapacity);

@@ -1,5 +1,7 @@
 #include "engine/SynthVoice.h"
 
+#include "engine/ParameterChoices.h"
+#include "engine/SoundRanges.h"
 #include "engine/SynthSound.h"
 #include "engine/WaveTables.h"
 
@@ -10,7 +12,6 @@ namespace
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float minCutoffHz = 20.0f;
 constexpr float maxCutoffHz = 20000.0f;
-constexpr double smoothingSeconds = 0.02;
 
 // The cutoff (a tangent and a few divisions) is recomputed every few samples while it moves: fine enough that
 // a sweep sounds continuous, coarse enough that a modulated filter costs little more than a static one.
@@ -22,15 +23,7 @@ constexpr float voiceOutputGain = 0.2f;
 // Below this much drive the saturator fades in instead of switching on, so drive moves from 0 without a jump.
 constexpr float driveFadeIn = 0.1f;
 
-enum LfoTarget
-{
-    lfoToCutoff = 0,
-    lfoToMix = 1,
-    lfoToPitch = 2,
-    lfoToPulseWidth = 3
-};
-
-using P = VoiceParam;
+using P = ParameterKey;
 
 bool sameParameters (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
 {
@@ -164,7 +157,7 @@ void SynthVoice::beginNote (int midiNoteNumber, float noteVelocity, int currentP
 
 void SynthVoice::restartSmoothers (double sampleRate)
 {
-    const int smoothingSteps = (int) std::floor (smoothingSeconds * sampleRate);
+    const int smoothingSteps = (int) std::floor (SoundRanges::smoothingSeconds * sampleRate);
     auto restart = [smoothingSteps] (Smoother& smoother, float value)
     {
         smoother.reset (smoothingSteps);
@@ -258,7 +251,7 @@ bool SynthVoice::finishFade() noexcept
 
 void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
 {
-    pitchBendSemitones = (float) (newPitchWheelValue - 8192) / 8192.0f * 2.0f;
+    pitchBendSemitones = (float) (newPitchWheelValue - 8192) / 8192.0f * SoundRanges::pitchBendSemitones;
 }
 
 void SynthVoice::applyEnvelopeParameters (const VoiceSettings& p)
@@ -309,21 +302,10 @@ forcedinline void SynthVoice::followFilterSustain() noexcept
 
 void SynthVoice::applyFilterType (const VoiceSettings& p)
 {
-    using Type = VoiceFilter::Type;
-    switch ((int) p[P::filterType])
-    {
-        case 0:
-            filter.setType (Type::lowpass);
-            break;
-        case 1:
-            filter.setType (Type::highpass);
-            break;
-        case 2:
-            filter.setType (Type::bandpass);
-            break;
-        default:
-            break;
-    }
+    // An index outside the choices (never written by the tree) keeps the type the filter has.
+    const int index = (int) p[P::filterType];
+    if (index >= (int) FilterType::lowpass && index <= (int) FilterType::bandpass)
+        filter.setType ((FilterType) index);
 }
 
 forcedinline void SynthVoice::advanceLfo() noexcept
@@ -378,14 +360,14 @@ SynthVoice::BlockContext SynthVoice::beginBlock (const juce::AudioBuffer<float>&
     lfoWaveform = indexToLFOWaveform ((int) p[P::lfoWaveform]);
     applyFilterType (p);
 
-    const int envTarget = (int) p[P::filterEnvTarget];
+    const auto envTarget = (EnvelopeTarget) (int) p[P::filterEnvTarget];
     const bool envMoves = p[P::filterEnvAmount] != 0.0f || filterEnvAmountSmoother.isSmoothing();
-    b.pitchFromEnv = (envTarget == 1 || envTarget == 2) && envMoves;
-    b.cutoffFromEnv = (envTarget == 0 || envTarget == 2) && envMoves;
+    b.pitchFromEnv = (envTarget == EnvelopeTarget::pitch || envTarget == EnvelopeTarget::both) && envMoves;
+    b.cutoffFromEnv = (envTarget == EnvelopeTarget::cutoff || envTarget == EnvelopeTarget::both) && envMoves;
     b.unison = (int) p[P::unisonVoices] >= 2;
     b.stereo = buffer.getNumChannels() >= 2 && b.unison;
     b.copies = juce::jlimit (1, UnisonOscillators::maxCopies, (int) p[P::unisonVoices]);
-    b.lfoTarget = (int) p[P::lfoTarget];
+    b.lfoTarget = (LfoTarget) (int) p[P::lfoTarget];
     // Keeps the filter stable on devices below 40.8 kHz, where 20 kHz would lie beyond Nyquist.
     b.maxCutoff = std::min (maxCutoffHz, (float) (0.49 * sampleRate));
     return b;
@@ -398,22 +380,22 @@ forcedinline SynthVoice::LfoRouting SynthVoice::routeLfo (float m, const BlockCo
     r.pulseWidth = pulseWidthSmoother.getNextValue();
     switch (b.lfoTarget)
     {
-        case lfoToCutoff:
-            r.cutoffOctaves = 2.0f * m;
+        case LfoTarget::filterCutoff:
+            r.cutoffOctaves = SoundRanges::lfoCutoffOctaves * m;
             break;
-        case lfoToMix:
-            r.mix = juce::jlimit (0.0f, 1.0f, r.mix + m);
+        case LfoTarget::oscMix:
+            r.mix = juce::jlimit (0.0f, 1.0f, r.mix + SoundRanges::lfoMixDepth * m);
             break;
-        case lfoToPitch:
-            r.semitones = 2.0f * m;
+        case LfoTarget::pitch:
+            r.semitones = SoundRanges::lfoPitchSemitones * m;
             break;
-        case lfoToPulseWidth:
-            r.pulseWidth = r.pulseWidth + 0.4f * m;
+        case LfoTarget::pulseWidth:
+            r.pulseWidth = r.pulseWidth + SoundRanges::lfoPulseWidthDepth * m;
             break;
         default:
             break;
     }
-    r.pulseWidth = juce::jlimit (0.01f, 0.99f, r.pulseWidth);
+    r.pulseWidth = juce::jlimit (SoundRanges::minPulseWidth, SoundRanges::maxPulseWidth, r.pulseWidth);
     return r;
 }
 
@@ -475,7 +457,7 @@ void SynthVoice::applyDrive (Chunk& chunk, int length, bool stereo) noexcept
     if (!driveSmoother.isSmoothing() && steadyDrive >= driveFadeIn)
     {
         // A held drive past its fade-in (the usual case) is all wet at one gain: shaped in place, with no mix.
-        std::fill (gains, gains + length, 5.0f * steadyDrive + 1.0f);
+        std::fill (gains, gains + length, SoundRanges::filterDriveGain * steadyDrive + 1.0f);
         driveShaper.process (chunk.left, stereo ? chunk.right : nullptr, gains, length);
         if (!stereo)
             std::copy (chunk.left, chunk.left + length, chunk.right);
@@ -484,7 +466,7 @@ void SynthVoice::applyDrive (Chunk& chunk, int length, bool stereo) noexcept
     for (int i = 0; i < length; ++i)
     {
         const float drive = std::max (0.0f, driveSmoother.getNextValue());
-        gains[i] = 5.0f * drive + 1.0f;
+        gains[i] = SoundRanges::filterDriveGain * drive + 1.0f;
         wets[i] = std::min (1.0f, drive / driveFadeIn);
     }
     std::copy (chunk.left, chunk.left + length, shapedLeft);
@@ -520,10 +502,10 @@ forcedinline void SynthVoice::updateCutoff (const BlockContext& b, float lfoOcta
         return;
     cutoffCountdown = cutoffUpdateInterval;
 
-    // LFO (+-2 octaves), filter envelope (+-4) and velocity (up to +4) add in octaves: one exp2 per update.
-    float octaves = lfoOctaves + 4.0f * velocity * toFilter;
+    // LFO, filter envelope and velocity add in octaves: one exp2 per update.
+    float octaves = lfoOctaves + SoundRanges::velocityCutoffOctaves * velocity * toFilter;
     if (b.cutoffFromEnv)
-        octaves += 4.0f * envAmount;
+        octaves += SoundRanges::envelopeCutoffOctaves * envAmount;
     if (octaves != cutoffOctavesInput)
     {
         cutoffOctavesInput = octaves;
@@ -533,7 +515,7 @@ forcedinline void SynthVoice::updateCutoff (const BlockContext& b, float lfoOcta
     display.baseCutoffHz = base;
     display.modulatedCutoffHz = c;
 
-    const float q = 0.5f + 9.5f * resonance;
+    const float q = SoundRanges::resonanceToQ (resonance);
     if (q != appliedResonance || c != appliedCutoff)
     {
         appliedResonance = q;
@@ -566,13 +548,14 @@ void SynthVoice::renderChunkSources (const BlockContext& b, Chunk& chunk, int le
         // With no depth the LFO's value cannot matter, so its sine is not computed; its phase still runs.
         // On the cutoff it is needed only when the cutoff is next computed.
         const float depth = lfoDepthSmoother.getNextValue();
-        const bool lfoHeard = depth != 0.0f && (b.lfoTarget != lfoToCutoff || cutoffDueAt (i));
+        const bool lfoHeard = depth != 0.0f && (b.lfoTarget != LfoTarget::filterCutoff || cutoffDueAt (i));
         const float m = lfoHeard ? lfoValue() * depth : 0.0f;
         advanceLfo();
         const LfoRouting lfo = routeLfo (m, b);
 
         const float envAmount = filterEnvelope.getNextSample() * filterEnvAmountSmoother.getNextValue();
-        const auto dry = renderSources (b, lfo, b.pitchFromEnv ? 48.0f * envAmount : 0.0f);
+        const auto dry =
+            renderSources (b, lfo, b.pitchFromEnv ? SoundRanges::envelopePitchSemitones * envAmount : 0.0f);
         chunk.left[i] = dry.left;
         chunk.right[i] = dry.right;
         chunk.cutoffOctaves[i] = lfo.cutoffOctaves;
@@ -651,7 +634,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         done += length;
     }
 
-    display.lfoTarget = b.lfoTarget;
+    display.lfoTarget = (int) b.lfoTarget;
     display.glideActive = glideNote.isSmoothing();
     const double blockSeconds = numSamples / sampleRate;
     if (display.timeSinceStart >= 0.0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AntiAliasedTanh.h"
+#include "engine/ParameterChoices.h"
 #include "engine/UnisonOscillators.h"
 #include "engine/VoiceDisplayState.h"
 #include "engine/VoiceFilter.h"
@@ -49,7 +50,8 @@ private:
     {
         VoiceSettings p;
         bool pitchFromEnv = false, cutoffFromEnv = false, unison = false, stereo = false;
-        int copies = 1, lfoTarget = 0;
+        int copies = 1;
+        LfoTarget lfoTarget = LfoTarget::filterCutoff;
         float maxCutoff = 20000.0f;
     };
 

@@ -3,6 +3,7 @@
 #include "engine/RealtimeThread.h"
 
 #include "engine/ParameterMetadata.h"
+#include "engine/SoundRanges.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 
@@ -61,8 +62,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout TembraAudioProcessor::create
 TembraAudioProcessor::TembraAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
     apvts (*this, nullptr, "Parameters", createParameterLayout()), synth (apvts), effectsChain (apvts),
-    sequencePlayer (apvts), silenceWatchdog (apvts), masterVolume (apvts.getRawParameterValue ("master_volume")),
-    masterTuning (apvts.getRawParameterValue ("master_tuning"))
+    sequencePlayer (apvts), silenceWatchdog (apvts),
+    masterVolume (apvts.getRawParameterValue (ParameterMetadata::definitionOf (ParameterKey::masterVolume).id)),
+    masterTuning (apvts.getRawParameterValue (ParameterMetadata::definitionOf (ParameterKey::masterTuning).id))
 {
     initVoices();
     // Notes must land on their exact sample whatever the block size, not on the framework's 32-sample grid.
@@ -100,7 +102,7 @@ void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     safetyLimiter.prepare (sampleRate);
 
-    masterGain.reset (sampleRate, 0.02);
+    masterGain.reset (sampleRate, SoundRanges::smoothingSeconds);
     masterGain.setCurrentAndTargetValue (masterGain.getTargetValue());
     if (masterVolume != nullptr)
         masterGain.setCurrentAndTargetValue (masterVolume->load());
@@ -150,16 +152,17 @@ namespace
 {
 // The envelope stage a voice's timers imply: its nominal progress through the times the note started with,
 // not a reading of the envelope itself.
-int32_t nominalStage (const VoiceDisplayState& voice, float attack, float decay, float release)
+EnvelopeStage nominalStage (const VoiceDisplayState& voice, float attack, float decay, float release)
 {
+    using Stage = EnvelopeStage;
     if (voice.timeSinceStart < 0.0)
-        return 0;
+        return Stage::idle;
     if (voice.gateOn)
     {
         const double held = voice.timeSinceStart;
-        return held < attack ? 1 : held < (double) attack + decay ? 2 : 3;
+        return held < attack ? Stage::attack : held < (double) attack + decay ? Stage::decay : Stage::sustain;
     }
-    return voice.timeSinceRelease < release ? 4 : 0;
+    return voice.timeSinceRelease < release ? Stage::release : Stage::idle;
 }
 } // namespace
 
@@ -186,8 +189,8 @@ void TembraAudioProcessor::updateModFrame()
         frame.modulatedCutoffHz = voice.modulatedCutoffHz;
         frame.baseCutoffHz = voice.baseCutoffHz;
         frame.glideActive = voice.glideActive ? 1.0f : 0.0f;
-        frame.ampStage = nominalStage (voice, times.ampAttack, times.ampDecay, times.ampRelease);
-        frame.filterStage = nominalStage (voice, times.filterAttack, times.filterDecay, times.filterRelease);
+        frame.ampStage = (int32_t) nominalStage (voice, times.ampAttack, times.ampDecay, times.ampRelease);
+        frame.filterStage = (int32_t) nominalStage (voice, times.filterAttack, times.filterDecay, times.filterRelease);
         const int note = voice.note;
         frame.noteFrequencyHz =
             note >= 0 ? (float) (std::exp2 ((note - 69) / 12.0) * (double) masterTuning->load()) : 0.0f;

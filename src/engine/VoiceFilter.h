@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterChoices.h"
+
 #include <cmath>
 
 // The voice's state-variable filter (topology-preserving transform, so the cutoff and resonance can move every few
@@ -8,12 +10,7 @@
 class VoiceFilter
 {
 public:
-    enum class Type
-    {
-        lowpass,
-        highpass,
-        bandpass
-    };
+    using Type = FilterType;
 
     void setSampleRate (double newSampleRate) noexcept
     {

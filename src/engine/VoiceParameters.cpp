@@ -1,12 +1,14 @@
 #include "engine/VoiceParameters.h"
 
+using P = ParameterKey;
+
 VoiceParameters::VoiceParameters (juce::AudioProcessorValueTreeState& apvts)
 {
-    for (const auto& row : VoiceParameterTable::rows)
+    for (auto* definition : ParameterMetadata::treeDefinitions())
     {
-        auto* handle = apvts.getRawParameterValue (row.id);
-        jassert (handle != nullptr); // every id a voice reads is in the catalogue
-        handles[(size_t) row.slot] = handle;
+        auto* handle = apvts.getRawParameterValue (definition->id);
+        jassert (handle != nullptr); // the tree is built from the same catalogue
+        handles[(size_t) definition->key] = handle;
     }
 }
 
@@ -14,18 +16,17 @@ VoiceSettings VoiceParameters::read() const noexcept
 {
     VoiceSettings settings;
     for (size_t i = 0; i < handles.size(); ++i)
-        settings.values[i] = handles[i]->load();
+        if (handles[i] != nullptr)
+            settings.values[i] = handles[i]->load();
     return settings;
 }
 
 juce::ADSR::Parameters VoiceParameters::ampEnvelope() const noexcept
 {
-    return { get (VoiceParam::envAttack), get (VoiceParam::envDecay), get (VoiceParam::envSustain),
-             get (VoiceParam::envRelease) };
+    return { get (P::envAttack), get (P::envDecay), get (P::envSustain), get (P::envRelease) };
 }
 
 juce::ADSR::Parameters VoiceParameters::filterEnvelope() const noexcept
 {
-    return { get (VoiceParam::filterEnvAttack), get (VoiceParam::filterEnvDecay), get (VoiceParam::filterEnvSustain),
-             get (VoiceParam::filterEnvRelease) };
+    return { get (P::filterEnvAttack), get (P::filterEnvDecay), get (P::filterEnvSustain), get (P::filterEnvRelease) };
 }

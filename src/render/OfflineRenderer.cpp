@@ -1,23 +1,17 @@
 #include "render/OfflineRenderer.h"
 
+#include "render/ThreadCpuClock.h"
+
 #include "engine/TembraAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <ctime>
 
 namespace OfflineRenderer
 {
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
-
 juce::int64 secondsToSamples (double seconds, double sampleRate)
 {
     return (juce::int64) std::llround (juce::jmax (0.0, seconds) * sampleRate);

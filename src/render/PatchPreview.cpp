@@ -1,11 +1,12 @@
 #include "render/PatchPreview.h"
 
+#include "render/ThreadCpuClock.h"
+
 #include "engine/TembraAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 
 namespace PatchPreview
@@ -20,13 +21,6 @@ constexpr double longestHold = 5.0;
 constexpr double releaseMargin = 0.2;
 constexpr double reverbTailPerSize = 4.0; // the reverb rings about this many seconds at full size
 constexpr double longestDelayTail = 4.0;
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
 
 float valueOf (const std::vector<ParameterAssignment>& sound, const char* id)
 {

@@ -1,6 +1,7 @@
 #include "visualizers/OwnershipAttribution.h"
 
 #include "engine/ParameterMetadata.h"
+#include "engine/VoiceModFrame.h"
 #include "state/ParameterStateManager.h"
 #include "ui/OwnerColours.h"
 
@@ -266,11 +267,13 @@ juce::Colour dynamicTraceColour (const AttributionSnapshot& s, int ampStage, flo
     if (tailKind == 3)
         return s.delayColour.interpolatedWith (s.reverbColour, 0.5f);
 
-    const auto stageColour = ampStage == 1   ? s.attackColour
-                             : ampStage == 2 ? s.decayColour
-                             : ampStage == 3 ? s.sustainColour
-                             : ampStage == 4 ? s.releaseColour
-                                             : s.defaultColour;
+    using Stage = EnvelopeStage;
+    const auto stage = (Stage) ampStage;
+    const auto stageColour = stage == Stage::attack    ? s.attackColour
+                             : stage == Stage::decay   ? s.decayColour
+                             : stage == Stage::sustain ? s.sustainColour
+                             : stage == Stage::release ? s.releaseColour
+                                                       : s.defaultColour;
     return stageColour.interpolatedWith (s.lfoColour, juce::jlimit (0.0f, 1.0f, lfoAmount) * 0.75f);
 }
 } // namespace OwnershipAttribution

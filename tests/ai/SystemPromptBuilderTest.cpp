@@ -1,11 +1,14 @@
 #include "ai/SystemPromptBuilder.h"
 #include "ai/AssistantParameters.h"
+#include "ai/PromptTexts.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
+#include "engine/SoundRanges.h"
 #include "engine/TembraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -186,6 +189,78 @@ TEST (SystemPromptBuilder, CreationPromptAssemblesItsBlocksInOrder)
         EXPECT_TRUE (guideText.contains ("Sound Design Guide")) << soundClass;
         EXPECT_FALSE (guideText.contains ("(Generic)")) << soundClass;
         EXPECT_TRUE (guideText.contains ("MUST SET:")) << soundClass;
+    }
+}
+
+// What the model is told about how far a modulation reaches must be what the synth does.
+TEST (SystemPromptBuilder, PromptsQuoteTheEnginesModulationRanges)
+{
+    auto number = [] (double value) { return juce::String ((int) std::round (value)); };
+    const auto envelopePitch = (double) SoundRanges::envelopePitchSemitones;
+    const auto mastery = PromptTexts::parameterMastery();
+    const auto fx = SystemPromptBuilder::getCreationDataForClass ("fx");
+    const auto percussion = SystemPromptBuilder::getCreationDataForClass ("percussion");
+
+    struct Case
+    {
+        const juce::String& text;
+        juce::String phrase;
+    };
+    const Case cases[] = {
+        { mastery, "(up to " + number (SoundRanges::envelopeCutoffOctaves) + " octaves at 1.0)" },
+        { mastery, "a pitch envelope (" + number (envelopePitch) + " semitones at amount 1.0)" },
+        { mastery, juce::String::fromUTF8 ("depth 1.0 means only \xc2\xb1") + number (SoundRanges::lfoPitchSemitones) +
+                       " semitones" },
+        { fx, "(the LFO bends at most " + number (SoundRanges::lfoPitchSemitones) + " semitones)" },
+        { percussion, "up to " + number (envelopePitch) + " semitones at filter_env_amount=1.0" },
+        { percussion, "filter_env_amount 0.3-0.5 (about " + number (0.3 * envelopePitch) + "-" +
+                          number (0.5 * envelopePitch) + " semitones)" },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (c.text.contains (c.phrase)) << c.phrase;
+
+    EXPECT_TRUE (SystemPromptBuilder::buildCompactSystemPrompt().contains (mastery));
+    for (auto& prompt : allPrompts())
+        EXPECT_FALSE (prompt.contains ("{{")) << "every range name was replaced";
+}
+
+TEST (SystemPromptBuilder, CompactPromptAsksForAnOctaveInsideTheCataloguesRange)
+{
+    const auto& octave = *ParameterMetadata::findDefinition ("keyboard_octave");
+    const auto range = juce::String ((int) octave.start) + "-" + juce::String ((int) octave.end);
+    EXPECT_EQ (range, "0-7");
+    EXPECT_TRUE (SystemPromptBuilder::buildCompactSystemPrompt().contains ("\"keyboard_octave\": <int " + range + ">"));
+}
+
+// The creation prompt's checklist is the catalogue by group: every parameter once, the master left alone, and for
+// the effects only their switches.
+TEST (SystemPromptBuilder, CreationChecklistNamesEveryParameterOfTheCatalogueByGroup)
+{
+    const auto lines = linesOf (SystemPromptBuilder::buildCreationPrompt ("pad"));
+    int line = lines.indexOf ("## CRITICAL: You MUST set ALL of these parameter groups:");
+    ASSERT_GE (line, 0);
+
+    std::map<std::string, int> mentions;
+    juce::StringArray titles;
+    for (int number = 1; lines[++line].isNotEmpty(); ++number)
+    {
+        const auto entry = lines[line];
+        ASSERT_TRUE (entry.startsWith (juce::String (number) + ". ")) << entry;
+        titles.add (entry.fromFirstOccurrenceOf (". ", false, false).upToFirstOccurrenceOf (":", false, false));
+        const auto list = entry.fromFirstOccurrenceOf (": ", false, false).toStdString();
+        const std::regex identifier (R"(\b[a-z][a-z0-9]*(?:_[a-z0-9]+)+\b|\bpolyphony\b|\bportamento\b)");
+        for (auto it = std::sregex_iterator (list.begin(), list.end(), identifier); it != std::sregex_iterator(); ++it)
+            ++mentions[it->str()];
+    }
+    EXPECT_EQ (titles.joinIntoString (", "),
+               "Oscillators, Mix, Filter, Mod envelope, Amp envelope, Modulation, Expression, Width, Effects, Global");
+
+    for (auto* definition : ParameterMetadata::allDefinitions())
+    {
+        SCOPED_TRACE (definition->id);
+        const bool named = definition->group != ParameterGroup::master &&
+                           (definition->group != ParameterGroup::effects || definition->kind == ParameterKind::toggle);
+        EXPECT_EQ (mentions[definition->id], named ? 1 : 0);
     }
 }
 

@@ -1,4 +1,6 @@
+#include "engine/ParameterChoices.h"
 #include "engine/ParameterMetadata.h"
+#include "engine/SoundRanges.h"
 #include "engine/TembraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +68,52 @@ TEST (ParameterCatalogue, CutoffSkewGivesLowFrequenciesMostOfTheTravel)
     TembraAudioProcessor processor;
     auto* cutoff = processor.apvts.getParameter ("filter_cutoff");
     EXPECT_NEAR (cutoff->convertFrom0to1 (0.5f), 2000.0f, 40.0f);
+}
+
+TEST (ParameterCatalogue, EveryKeyNamesItsOwnRow)
+{
+    for (auto* definition : ParameterMetadata::allDefinitions())
+    {
+        SCOPED_TRACE (definition->id);
+        EXPECT_EQ (&ParameterMetadata::definitionOf (definition->key), definition);
+        EXPECT_EQ (ParameterMetadata::findDefinition (definition->id), definition) << "identifiers are unique";
+    }
+    EXPECT_EQ ((int) ParameterMetadata::allDefinitions().size(), ParameterMetadata::numEntries);
+}
+
+// The engine reads choice parameters as indexes; reordering the names in the table would silently swap sounds.
+TEST (ParameterCatalogue, EngineChoiceEnumsFollowTheCatalogueNames)
+{
+    struct Case
+    {
+        ParameterKey key;
+        int index;
+        const char* name;
+    };
+    const Case cases[] = {
+        { ParameterKey::filterType, (int) FilterType::lowpass, "lowpass" },
+        { ParameterKey::filterType, (int) FilterType::highpass, "highpass" },
+        { ParameterKey::filterType, (int) FilterType::bandpass, "bandpass" },
+        { ParameterKey::filterEnvTarget, (int) EnvelopeTarget::cutoff, "cutoff" },
+        { ParameterKey::filterEnvTarget, (int) EnvelopeTarget::pitch, "pitch" },
+        { ParameterKey::filterEnvTarget, (int) EnvelopeTarget::both, "both" },
+        { ParameterKey::lfoTarget, (int) LfoTarget::filterCutoff, "filter_cutoff" },
+        { ParameterKey::lfoTarget, (int) LfoTarget::oscMix, "osc_mix" },
+        { ParameterKey::lfoTarget, (int) LfoTarget::pitch, "pitch" },
+        { ParameterKey::lfoTarget, (int) LfoTarget::pulseWidth, "pulse_width" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto names = ParameterMetadata::definitionOf (c.key).choiceNames();
+        EXPECT_EQ (names[c.index], c.name);
+    }
+}
+
+TEST (ParameterCatalogue, EngineLimitsCoverTheParametersTheyServe)
+{
+    const auto& pulseWidth = ParameterMetadata::definitionOf (ParameterKey::pulseWidth);
+    EXPECT_FLOAT_EQ (SoundRanges::minPulseWidth, pulseWidth.start) << "an LFO cannot take the width past the knob";
+    EXPECT_FLOAT_EQ (SoundRanges::maxPulseWidth, pulseWidth.end);
+    EXPECT_GE (SoundRanges::longestDelaySeconds, ParameterMetadata::definitionOf (ParameterKey::delayTime).end)
+        << "the delay line holds the longest delay time";
 }

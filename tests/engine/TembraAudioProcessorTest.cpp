@@ -285,7 +285,8 @@ TEST (TembraAudioProcessor, SilenceReportReachesTheSessionLogFromTheMessageThrea
     ASSERT_EQ ((size_t) properties.size(), OutputSilenceWatchdog::reportedSettings.size());
     for (int i = 0; i < properties.size(); ++i)
     {
-        const juce::String id = OutputSilenceWatchdog::reportedSettings[(size_t) i];
+        const juce::String id =
+            ParameterMetadata::definitionOf (OutputSilenceWatchdog::reportedSettings[(size_t) i]).id;
         EXPECT_EQ (properties.getName (i).toString(), id);
         EXPECT_NEAR ((double) properties.getValueAt (i), rig.getParameter (id), 1.0e-6) << id;
     }
