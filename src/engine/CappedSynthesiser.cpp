@@ -13,6 +13,20 @@ int CappedSynthesiser::polyphonyLimit() const noexcept
     return polyphony != nullptr ? juce::jlimit (1, juce::jmax (1, voiceCount), (int) polyphony->load()) : 1;
 }
 
+void CappedSynthesiser::setCurrentPlaybackSampleRate (double newRate)
+{
+    juce::Synthesiser::setCurrentPlaybackSampleRate (newRate);
+    voiceCountGain.prepare (newRate);
+}
+
+void CappedSynthesiser::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    // The framework calls this between MIDI events, so the count already includes notes that start right here.
+    // The processor hands over a cleared buffer: what lies in this stretch is the voices' sum alone.
+    juce::Synthesiser::renderVoices (outputAudio, startSample, numSamples);
+    voiceCountGain.apply (outputAudio, startSample, numSamples, countSoundingVoices());
+}
+
 int CappedSynthesiser::countSoundingVoices() const noexcept
 {
     int active = 0;

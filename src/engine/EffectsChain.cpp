@@ -42,7 +42,10 @@ void EffectsChain::prepare (double newSampleRate, int maximumBlockSize, int numC
     delayMixSmoother.setCurrentAndTargetValue (delayMixSmoother.getTargetValue());
     delayFeedbackSmoother.reset (sampleRate, 0.02);
     delayFeedbackSmoother.setCurrentAndTargetValue (delayFeedback->load());
-    distShapers.assign ((size_t) (preparedChannels + 1) / 2, AntiAliasedTanh{});
+    // The distortion sees the whole mix, whose top harmonics sit right below Nyquist: the steep edge keeps what the
+    // curve adds just above it from folding back.
+    distShapers.assign ((size_t) (preparedChannels + 1) / 2,
+                        AntiAliasedTanh (AntiAliasedTanh::Rate::twice, AntiAliasedTanh::BandEdge::steep));
     distDriveSmoother.reset (sampleRate, 0.02);
     distDriveSmoother.setCurrentAndTargetValue (1.0f + 10.0f * distAmount->load());
     delaySamples = -1;
