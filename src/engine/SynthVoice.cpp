@@ -22,11 +22,11 @@ constexpr float voiceOutputGain = 0.2f;
 // Below this much drive the saturator fades in instead of switching on, so drive moves from 0 without a jump.
 constexpr float driveFadeIn = 0.1f;
 
-// A note whose highest oscillator lies above this fraction of the sample rate (500 Hz at 44.1 kHz) drives its
-// saturator at four times the rate: at twice it, a fully driven square at the top of the keyboard folds back to
-// -43 dB. Below it, twice the rate already keeps the folding more than 53 dB down at half the cost, so the notes
-// most chords are made of keep the cheaper path.
-constexpr double fourTimesDriveFrom = 0.0113;
+// A note whose highest oscillator lies above this fraction of the sample rate (830 Hz at 44.1 kHz, about note 80)
+// drives its saturator at four times the rate: at twice it, a fully driven square at the top of the keyboard folds
+// back to -43 dB. Below it, twice the rate already keeps the folding more than 51 dB down at half the cost, so the
+// notes most chords are made of keep the cheaper path.
+constexpr double fourTimesDriveFrom = 0.0188;
 
 enum LfoTarget
 {
