@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -168,41 +169,62 @@ __attribute__ ((always_inline)) inline int AntiAliasedTanh::raisePoints (const f
 __attribute__ ((always_inline)) inline void
 AntiAliasedTanh::lowerPoints (const Channel& l, const Channel& r, float* left, float* right, int length) noexcept
 {
-    auto downsampler = down;
-    auto first = downFirst;
-    const bool steep = bandEdge == BandEdge::steep;
-    const bool fourTimes = rate == Rate::fourTimes;
-    for (int i = 0; i < length; ++i)
+    // The rate and the edge are settled once per stretch, so the loop over its samples carries no branch.
+    auto lower = [&] (auto fourTimes, auto steep)
     {
-        // Two points of each channel at twice the base rate: { left first, left second, right first, right second }.
-        Lanes pairs;
-        if (!fourTimes)
+        auto downsampler = down;
+        auto first = downFirst;
+        for (int i = 0; i < length; ++i)
         {
-            pairs = Lanes{ l.y[2 * i + 1], l.y[2 * i + 2], r.y[2 * i + 1], r.y[2 * i + 2] };
+            // Two points of each channel at twice the base rate: { left first, left second, right first, right
+            // second }.
+            Lanes pairs;
+            if constexpr (decltype (fourTimes)::value)
+            {
+                float firstLeft = 0.0f, firstRight = 0.0f, secondLeft = 0.0f, secondRight = 0.0f;
+                first.process (Lanes{ l.y[4 * i + 1], l.y[4 * i + 2], r.y[4 * i + 1], r.y[4 * i + 2] }, firstLeft,
+                               firstRight);
+                first.process (Lanes{ l.y[4 * i + 3], l.y[4 * i + 4], r.y[4 * i + 3], r.y[4 * i + 4] }, secondLeft,
+                               secondRight);
+                pairs = Lanes{ firstLeft, secondLeft, firstRight, secondRight };
+            }
+            else
+            {
+                pairs = Lanes{ l.y[2 * i + 1], l.y[2 * i + 2], r.y[2 * i + 1], r.y[2 * i + 2] };
+            }
+            if constexpr (decltype (steep)::value)
+            {
+                const Lanes a = steepEdge.process (Lanes{ pairs[0], pairs[2], 0.0f, 0.0f });
+                const Lanes b = steepEdge.process (Lanes{ pairs[1], pairs[3], 0.0f, 0.0f });
+                pairs = Lanes{ a[0], b[0], a[1], b[1] };
+            }
+            float outLeft = 0.0f, outRight = 0.0f;
+            downsampler.process (pairs, outLeft, outRight);
+            left[i] = outLeft;
+            if (right != nullptr)
+                right[i] = outRight;
         }
+        down = downsampler;
+        downFirst = first;
+    };
+
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (rate == Rate::fourTimes)
+    {
+        if (bandEdge == BandEdge::steep)
+            lower (Yes{}, Yes{});
         else
-        {
-            float firstLeft = 0.0f, firstRight = 0.0f, secondLeft = 0.0f, secondRight = 0.0f;
-            first.process (Lanes{ l.y[4 * i + 1], l.y[4 * i + 2], r.y[4 * i + 1], r.y[4 * i + 2] }, firstLeft,
-                           firstRight);
-            first.process (Lanes{ l.y[4 * i + 3], l.y[4 * i + 4], r.y[4 * i + 3], r.y[4 * i + 4] }, secondLeft,
-                           secondRight);
-            pairs = Lanes{ firstLeft, secondLeft, firstRight, secondRight };
-        }
-        if (steep)
-        {
-            const Lanes a = steepEdge.process (Lanes{ pairs[0], pairs[2], 0.0f, 0.0f });
-            const Lanes b = steepEdge.process (Lanes{ pairs[1], pairs[3], 0.0f, 0.0f });
-            pairs = Lanes{ a[0], b[0], a[1], b[1] };
-        }
-        float outLeft = 0.0f, outRight = 0.0f;
-        downsampler.process (pairs, outLeft, outRight);
-        left[i] = outLeft;
-        if (right != nullptr)
-            right[i] = outRight;
+            lower (Yes{}, No{});
     }
-    down = downsampler;
-    downFirst = first;
+    else if (bandEdge == BandEdge::steep)
+    {
+        lower (No{}, Yes{});
+    }
+    else
+    {
+        lower (No{}, No{});
+    }
 }
 
 template <bool wide>
