@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,11 +127,11 @@ void benchmarkWorstCase (double sampleRate, int blockSize)
                  session.soundingVoices());
 }
 // One cost beside its baseline: the same 8 held notes with and without the feature that costs CPU.
-void benchmarkFeature (double sampleRate, int blockSize, const char* name, Settings settings)
+void benchmarkFeature (double sampleRate, int blockSize, const char* name, Settings settings, int lowestNote = 48)
 {
     Session session (sampleRate, blockSize, settings);
     session.render (0.5);
-    session.press (spreadNotes (8, 48, 4));
+    session.press (spreadNotes (8, lowestNote, 4));
     session.render (0.5);
     const auto held = session.render (10.0);
     std::printf ("  %-22s %6.0f Hz %4d   %5.1f s audio   %6.3f s CPU   %6.2f %% of one core\n", name, sampleRate,
@@ -143,6 +144,9 @@ void benchmarkFeatures (double sampleRate, int blockSize)
     benchmarkFeature (sampleRate, blockSize, "LFO on cutoff", { { "lfo_depth", 0.5f }, { "lfo_rate", 5.0f } });
     benchmarkFeature (sampleRate, blockSize, "filter drive 0.5", { { "filter_drive", 0.5f } });
     benchmarkFeature (sampleRate, blockSize, "filter drive 1", { { "filter_drive", 1.0f } });
+    // High notes drive their saturator at four times the rate; their baseline is the same notes without drive.
+    benchmarkFeature (sampleRate, blockSize, "static, notes 76-104", {}, 76);
+    benchmarkFeature (sampleRate, blockSize, "drive 1, notes 76-104", { { "filter_drive", 1.0f } }, 76);
     benchmarkFeature (sampleRate, blockSize, "distortion 1", { { "dist_enabled", 1.0f }, { "dist_amount", 1.0f } });
     benchmarkFeature (sampleRate, blockSize, "unison 8, spread",
                       { { "unison_voices", 8.0f }, { "unison_detune", 20.0f } });
@@ -176,23 +180,31 @@ void benchmarkSaturator (double sampleRate)
     }
     report ("tanh, plain", threadCpuSeconds() - start, checksum);
 
-    // The path this processor picks, then the four-lane path every processor has.
-    for (bool fourLanesOnly : { false, true })
-    {
-        AntiAliasedTanh::useFourLanePathOnly (fourLanesOnly);
-        AntiAliasedTanh shaper;
-        AntiAliasedTanh::useFourLanePathOnly (false);
-        checksum = 0.0f;
-        start = threadCpuSeconds();
-        for (int s = 0; s < stretches; ++s)
+    // Each way the engine runs it (twice the rate; four times, for high notes; twice with the steep edge, for the
+    // distortion), on the path this processor picks, then on the four-lane path every processor has.
+    using Rate = AntiAliasedTanh::Rate;
+    using Edge = AntiAliasedTanh::BandEdge;
+    const std::tuple<const char*, Rate, Edge> setups[] = { { "2x", Rate::twice, Edge::halfBand },
+                                                           { "4x", Rate::fourTimes, Edge::halfBand },
+                                                           { "2x steep", Rate::twice, Edge::steep } };
+    for (const auto& [setupName, rate, edge] : setups)
+        for (bool fourLanesOnly : { false, true })
         {
-            std::copy (saw.begin(), saw.end(), work.begin());
-            shaper.process (work.data(), gains.data(), length);
-            checksum += work[0];
+            AntiAliasedTanh::useFourLanePathOnly (fourLanesOnly);
+            AntiAliasedTanh shaper (rate, edge);
+            AntiAliasedTanh::useFourLanePathOnly (false);
+            checksum = 0.0f;
+            start = threadCpuSeconds();
+            for (int s = 0; s < stretches; ++s)
+            {
+                std::copy (saw.begin(), saw.end(), work.begin());
+                shaper.process (work.data(), gains.data(), length);
+                checksum += work[0];
+            }
+            const auto name =
+                juce::String ("anti-aliased ") + setupName + (shaper.usesEightLanePath() ? ", 8 lanes" : ", 4 lanes");
+            report (name.toRawUTF8(), threadCpuSeconds() - start, checksum);
         }
-        report (shaper.usesEightLanePath() ? "anti-aliased, 8 lanes" : "anti-aliased, 4 lanes",
-                threadCpuSeconds() - start, checksum);
-    }
 }
 } // namespace
 

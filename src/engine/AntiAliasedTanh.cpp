@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -77,8 +78,9 @@ void AntiAliasedTanh::useFourLanePathOnly (bool only) noexcept
     fourLanesOnly = only;
 }
 
-AntiAliasedTanh::AntiAliasedTanh() :
-    cubics (LogCoshCurve::instance().cubics()), eightLanes (!fourLanesOnly && processorHasEightLanes())
+AntiAliasedTanh::AntiAliasedTanh (Rate rateToUse, BandEdge edge) :
+    cubics (LogCoshCurve::instance().cubics()), eightLanes (!fourLanesOnly && processorHasEightLanes()),
+    rate (rateToUse), bandEdge (edge)
 {
     reset();
 }
@@ -86,7 +88,10 @@ AntiAliasedTanh::AntiAliasedTanh() :
 void AntiAliasedTanh::reset() noexcept
 {
     up.reset();
+    upAgain.reset();
     down.reset();
+    downFirst.reset();
+    steepEdge.reset();
     for (auto& channel : channels)
     {
         std::fill (std::begin (channel.x), std::end (channel.x), 0.0f);
@@ -95,6 +100,14 @@ void AntiAliasedTanh::reset() noexcept
         std::fill (std::begin (channel.slope), std::end (channel.slope), 0.0f);
         std::fill (std::begin (channel.y), std::end (channel.y), 0.0f);
     }
+}
+
+void AntiAliasedTanh::setRate (Rate newRate) noexcept
+{
+    if (newRate == rate)
+        return;
+    rate = newRate;
+    reset();
 }
 
 void AntiAliasedTanh::process (float* left, float* right, const float* gains, int length) noexcept
@@ -110,28 +123,120 @@ void AntiAliasedTanh::process (float* left, float* right, const float* gains, in
     }
 }
 
+// Fills points 1.. of both channels with the input raised to the shaper's rate and scaled by the gains; returns
+// how many points each channel got. Inlined into each path, so the eight-lane one fuses its filters' multiply-adds.
+__attribute__ ((always_inline)) inline int AntiAliasedTanh::raisePoints (const float* left, const float* right,
+                                                                         const float* gains, int length) noexcept
+{
+    Channel& l = channels[0];
+    Channel& r = channels[1];
+    auto upsampler = up;
+    if (rate == Rate::twice)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            const Lanes u = upsampler.process (left[i], right[i]) * splat (gains[i]);
+            l.x[2 * i + 1] = u[0];
+            l.x[2 * i + 2] = u[1];
+            r.x[2 * i + 1] = u[2];
+            r.x[2 * i + 2] = u[3];
+        }
+        up = upsampler;
+        return 2 * length;
+    }
+
+    auto again = upAgain;
+    for (int i = 0; i < length; ++i)
+    {
+        const Lanes u = upsampler.process (left[i], right[i]) * splat (gains[i]);
+        const Lanes first = again.process (u[0], u[2]);
+        const Lanes second = again.process (u[1], u[3]);
+        l.x[4 * i + 1] = first[0];
+        l.x[4 * i + 2] = first[1];
+        l.x[4 * i + 3] = second[0];
+        l.x[4 * i + 4] = second[1];
+        r.x[4 * i + 1] = first[2];
+        r.x[4 * i + 2] = first[3];
+        r.x[4 * i + 3] = second[2];
+        r.x[4 * i + 4] = second[3];
+    }
+    up = upsampler;
+    upAgain = again;
+    return 4 * length;
+}
+
+// Brings the shaped points of both channels back to the base rate.
+__attribute__ ((always_inline)) inline void
+AntiAliasedTanh::lowerPoints (const Channel& l, const Channel& r, float* left, float* right, int length) noexcept
+{
+    // The rate and the edge are settled once per stretch, so the loop over its samples carries no branch.
+    auto lower = [&] (auto fourTimes, auto steep)
+    {
+        auto downsampler = down;
+        auto first = downFirst;
+        for (int i = 0; i < length; ++i)
+        {
+            // Two points of each channel at twice the base rate: { left first, left second, right first, right
+            // second }.
+            Lanes pairs;
+            if constexpr (decltype (fourTimes)::value)
+            {
+                float firstLeft = 0.0f, firstRight = 0.0f, secondLeft = 0.0f, secondRight = 0.0f;
+                first.process (Lanes{ l.y[4 * i + 1], l.y[4 * i + 2], r.y[4 * i + 1], r.y[4 * i + 2] }, firstLeft,
+                               firstRight);
+                first.process (Lanes{ l.y[4 * i + 3], l.y[4 * i + 4], r.y[4 * i + 3], r.y[4 * i + 4] }, secondLeft,
+                               secondRight);
+                pairs = Lanes{ firstLeft, secondLeft, firstRight, secondRight };
+            }
+            else
+            {
+                pairs = Lanes{ l.y[2 * i + 1], l.y[2 * i + 2], r.y[2 * i + 1], r.y[2 * i + 2] };
+            }
+            if constexpr (decltype (steep)::value)
+            {
+                const Lanes a = steepEdge.process (Lanes{ pairs[0], pairs[2], 0.0f, 0.0f });
+                const Lanes b = steepEdge.process (Lanes{ pairs[1], pairs[3], 0.0f, 0.0f });
+                pairs = Lanes{ a[0], b[0], a[1], b[1] };
+            }
+            float outLeft = 0.0f, outRight = 0.0f;
+            downsampler.process (pairs, outLeft, outRight);
+            left[i] = outLeft;
+            if (right != nullptr)
+                right[i] = outRight;
+        }
+        down = downsampler;
+        downFirst = first;
+    };
+
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (rate == Rate::fourTimes)
+    {
+        if (bandEdge == BandEdge::steep)
+            lower (Yes{}, Yes{});
+        else
+            lower (Yes{}, No{});
+    }
+    else if (bandEdge == BandEdge::steep)
+    {
+        lower (No{}, Yes{});
+    }
+    else
+    {
+        lower (No{}, No{});
+    }
+}
+
 template <bool wide>
 __attribute__ ((always_inline)) inline void AntiAliasedTanh::runStretch (float* left, float* right, const float* gains,
                                                                          int length) noexcept
 {
     // One channel runs through the second channel's filters as a copy (the curve is computed once), so they stay
     // in step with it and a second channel can join at any time without a jump.
-    const float* rightIn = right != nullptr ? right : left;
     Channel& l = channels[0];
     Channel& r = channels[1];
+    const int count = raisePoints (left, right != nullptr ? right : left, gains, length);
 
-    auto upsampler = up;
-    for (int i = 0; i < length; ++i)
-    {
-        const Lanes u = upsampler.process (left[i], rightIn[i]) * splat (gains[i]);
-        l.x[2 * i + 1] = u[0];
-        l.x[2 * i + 2] = u[1];
-        r.x[2 * i + 1] = u[2];
-        r.x[2 * i + 2] = u[3];
-    }
-    up = upsampler;
-
-    const int count = 2 * length;
     if constexpr (wide)
     {
         shapeEightLanes (l, count);
@@ -146,19 +251,7 @@ __attribute__ ((always_inline)) inline void AntiAliasedTanh::runStretch (float* 
     }
     if (right == nullptr)
         carryLastPoint (l, r);
-    const Channel& shapedRight = right != nullptr ? r : l;
-
-    auto downsampler = down;
-    for (int i = 0; i < length; ++i)
-    {
-        const Lanes pairs{ l.y[2 * i + 1], l.y[2 * i + 2], shapedRight.y[2 * i + 1], shapedRight.y[2 * i + 2] };
-        float outLeft = 0.0f, outRight = 0.0f;
-        downsampler.process (pairs, outLeft, outRight);
-        left[i] = outLeft;
-        if (right != nullptr)
-            right[i] = outRight;
-    }
-    down = downsampler;
+    lowerPoints (l, right != nullptr ? r : l, left, right, length);
 }
 
 void AntiAliasedTanh::processStretchFourLanes (float* left, float* right, const float* gains, int length) noexcept

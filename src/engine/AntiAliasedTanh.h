@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HalfBandResampler.h"
+#include "engine/SteepBandEdge.h"
 
 #include <array>
 #include <cstdint>
@@ -36,12 +37,14 @@ private:
     std::array<Cubic, (std::size_t) points> table{};
 };
 
-// tanh (gain * x) for up to two channels, with first-order antiderivative anti-aliasing at twice the sample rate:
-// each output is the mean of tanh over the straight line between the last two inputs, (F(x1) - F(x0)) / (x1 - x0)
-// with F = log cosh, instead of tanh at the sample points. That mean is what a continuous-time waveshaper followed
-// by a one-sample box filter would give, so the harmonics the curve creates above Nyquist come back far weaker;
-// with the doubled rate it takes a fully driven saw at the top of the keyboard to about -47 dB of aliasing, where
-// either alone stays near -30 dB.
+// tanh (gain * x) for up to two channels, with first-order antiderivative anti-aliasing at twice (or four times)
+// the sample rate: each output is the mean of tanh over the straight line between the last two inputs,
+// (F(x1) - F(x0)) / (x1 - x0) with F = log cosh, instead of tanh at the sample points. That mean is what a
+// continuous-time waveshaper followed by a one-sample box filter would give, so the harmonics the curve creates
+// above Nyquist come back far weaker; with the doubled rate it takes a fully driven saw at the top of the keyboard
+// to about -47 dB of aliasing, where either alone stays near -30 dB. Four times the rate takes a fully driven
+// square at the top of the keyboard below -60 dB; its second doubling needs far less steep filters than the first,
+// so it costs well under twice the work.
 //
 // The work runs in passes over a stretch (up, curve, down), four values at a time in vector registers, and both
 // channels of a pair share every instruction: a stereo pair costs what one channel costs.
@@ -50,7 +53,25 @@ class AntiAliasedTanh
 public:
     static constexpr int maxStretch = 32;
 
-    AntiAliasedTanh();
+    enum class Rate
+    {
+        twice,
+        fourTimes
+    };
+
+    // What the shaper gives back near the base Nyquist frequency: the half-band filter's own edge, or that edge
+    // behind a steep low-pass that keeps anything just above Nyquist from folding back just below it.
+    enum class BandEdge
+    {
+        halfBand,
+        steep
+    };
+
+    explicit AntiAliasedTanh (Rate = Rate::twice, BandEdge = BandEdge::halfBand);
+
+    // A new rate starts from silence (the filters of the two rates hold different state): call it between notes.
+    void setRate (Rate newRate) noexcept;
+    Rate getRate() const noexcept { return rate; }
 
     void reset() noexcept;
 
@@ -74,8 +95,8 @@ public:
 private:
     using Lanes = HalfBand::Lanes;
 
-    // Points at the doubled rate; [0] is the last point of the previous stretch, padded to whole vectors of eight.
-    static constexpr int pointCapacity = 2 * maxStretch + 8;
+    // Points at the raised rate; [0] is the last point of the previous stretch, padded to whole vectors of eight.
+    static constexpr int pointCapacity = 4 * maxStretch + 8;
     struct Channel
     {
         alignas (16) float x[pointCapacity], a[pointCapacity], g[pointCapacity], slope[pointCapacity];
@@ -84,6 +105,8 @@ private:
 
     template <bool wide>
     void runStretch (float* left, float* right, const float* gains, int length) noexcept;
+    int raisePoints (const float* left, const float* right, const float* gains, int length) noexcept;
+    void lowerPoints (const Channel& l, const Channel& r, float* left, float* right, int length) noexcept;
     void processStretchFourLanes (float* left, float* right, const float* gains, int length) noexcept;
     void processStretchEightLanes (float* left, float* right, const float* gains, int length) noexcept;
     void shape (Channel&, int count) const noexcept;
@@ -92,7 +115,12 @@ private:
 
     const LogCoshCurve::Cubic* cubics;
     bool eightLanes = false;
-    HalfBand::Upsampler up;
-    HalfBand::Downsampler down;
+    Rate rate;
+    BandEdge bandEdge;
+    HalfBand::Upsampler up;                // base rate to twice it
+    HalfBand::SecondUpsampler upAgain;     // twice to four times
+    HalfBand::Downsampler down;            // twice the base rate to it
+    HalfBand::SecondDownsampler downFirst; // four times to twice
+    SteepBandEdge steepEdge;
     Channel channels[2];
 };

@@ -14,6 +14,26 @@ int CappedSynthesiser::polyphonyLimit() const noexcept
     return polyphony != nullptr ? juce::jlimit (1, juce::jmax (1, voiceCount), (int) polyphony->load()) : 1;
 }
 
+void CappedSynthesiser::setCurrentPlaybackSampleRate (double newRate)
+{
+    juce::Synthesiser::setCurrentPlaybackSampleRate (newRate);
+    voiceCountGain.prepare (newRate);
+}
+
+void CappedSynthesiser::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    // The framework calls this between MIDI events, so the count already includes notes that start right here.
+    // Only held notes count: they change at those events alone, while a released note ends somewhere inside a
+    // block, and counting it would make the sound depend on the block size. The processor hands over a cleared
+    // buffer: what lies in this stretch is the voices' sum alone.
+    juce::Synthesiser::renderVoices (outputAudio, startSample, numSamples);
+    int held = 0;
+    for (auto* voice : voices)
+        if (voice->isVoiceActive() && !voice->isPlayingButReleased())
+            ++held;
+    voiceCountGain.apply (outputAudio, startSample, numSamples, held);
+}
+
 int CappedSynthesiser::countSoundingVoices() const noexcept
 {
     int active = 0;

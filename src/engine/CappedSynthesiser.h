@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/VoiceCountGain.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The framework's synthesiser with a polyphony limit that the user can change while playing. A note beyond the
@@ -12,8 +14,11 @@ public:
     explicit CappedSynthesiser (juce::AudioProcessorValueTreeState& parameters);
 
     void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+    void setCurrentPlaybackSampleRate (double newRate) override;
 
 protected:
+    void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
     juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound*, int midiChannel, int midiNoteNumber,
                                            bool stealIfNoneAvailable) const override;
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound*, int midiChannel,
@@ -24,6 +29,7 @@ private:
     int countSoundingVoices() const noexcept;
 
     std::atomic<float>* polyphony = nullptr;
+    VoiceCountGain voiceCountGain;
     // The voice a capped note-on stole; the framework's voice search hands it the new note.
     juce::SynthesiserVoice* reservedVoice = nullptr;
 };

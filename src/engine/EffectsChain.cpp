@@ -35,7 +35,10 @@ void EffectsChain::prepare (double newSampleRate, int maximumBlockSize, int numC
     delayMixSmoother.setCurrentAndTargetValue (delayMixSmoother.getTargetValue());
     delayFeedbackSmoother.reset (sampleRate, SoundRanges::smoothingSeconds);
     delayFeedbackSmoother.setCurrentAndTargetValue (delayFeedback.get());
-    distShapers.assign ((size_t) (preparedChannels + 1) / 2, AntiAliasedTanh{});
+    // The distortion sees the whole mix, whose top harmonics sit right below Nyquist: the steep edge keeps what the
+    // curve adds just above it from folding back.
+    distShapers.assign ((size_t) (preparedChannels + 1) / 2,
+                        AntiAliasedTanh (AntiAliasedTanh::Rate::twice, AntiAliasedTanh::BandEdge::steep));
     distDriveSmoother.reset (sampleRate, SoundRanges::smoothingSeconds);
     distDriveSmoother.setCurrentAndTargetValue (1.0f + SoundRanges::distortionDriveGain * distAmount.get());
     delaySamples = -1;

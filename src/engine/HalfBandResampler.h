@@ -56,9 +56,35 @@ private:
     Lanes previousInput{}, out0{}, out1{}, out2{}, out3{};
 };
 
+// The second doubling, from twice the base rate to four times it and back: the band to keep is only the base
+// band, a quarter of the rate, and what must go lies at least a quarter of the rate away from it, so one section
+// per phase rejects it by 62 dB (the same design for a transition band of 0.25) for a quarter of the work.
+inline constexpr std::array<float, 2> secondDoublingCoefficients{ 0.138024994f, 0.584683257f };
+
+class ShortChains
+{
+public:
+    void reset() noexcept { previousInput = out0 = Lanes{}; }
+
+    Lanes process (Lanes in) noexcept
+    {
+        const Lanes a = (c0 * in + previousInput) - c0 * out0;
+        previousInput = in;
+        out0 = a;
+        return a;
+    }
+
+private:
+    static constexpr Lanes c0{ secondDoublingCoefficients[0], secondDoublingCoefficients[1],
+                               secondDoublingCoefficients[0], secondDoublingCoefficients[1] };
+
+    Lanes previousInput{}, out0{};
+};
+
 // One input sample per channel in, two output samples per channel out (the first one earlier), at twice the rate:
 // lanes { left first, left second, right first, right second }.
-class Upsampler
+template <typename ChainsType>
+class BasicUpsampler
 {
 public:
     void reset() noexcept { chains.reset(); }
@@ -66,11 +92,12 @@ public:
     Lanes process (float left, float right) noexcept { return chains.process (Lanes{ left, left, right, right }); }
 
 private:
-    Chains chains;
+    ChainsType chains;
 };
 
 // Two input samples per channel in (the first one earlier), one out per channel, at half the rate.
-class Downsampler
+template <typename ChainsType>
+class BasicDownsampler
 {
 public:
     void reset() noexcept { chains.reset(); }
@@ -84,6 +111,11 @@ public:
     }
 
 private:
-    Chains chains;
+    ChainsType chains;
 };
+
+using Upsampler = BasicUpsampler<Chains>;
+using Downsampler = BasicDownsampler<Chains>;
+using SecondUpsampler = BasicUpsampler<ShortChains>;
+using SecondDownsampler = BasicDownsampler<ShortChains>;
 } // namespace HalfBand

@@ -23,6 +23,12 @@ constexpr float voiceOutputGain = 0.2f;
 // Below this much drive the saturator fades in instead of switching on, so drive moves from 0 without a jump.
 constexpr float driveFadeIn = 0.1f;
 
+// A note whose highest oscillator lies above this fraction of the sample rate (830 Hz at 44.1 kHz, about note 80)
+// drives its saturator at four times the rate: at twice it, a fully driven square at the top of the keyboard folds
+// back to -43 dB. Below it, twice the rate already keeps the folding more than 51 dB down at half the cost, so the
+// notes most chords are made of keep the cheaper path.
+constexpr double fourTimesDriveFrom = 0.0188;
+
 using P = ParameterKey;
 
 bool sameParameters (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
@@ -63,6 +69,7 @@ void SynthVoice::prepareForSampleRate (double sampleRate)
     appliedCutoff = -1.0f;
     appliedResonance = -1.0f;
     ampEnvelope.setSampleRate (sampleRate);
+    ampCorners.setSampleRate (sampleRate);
     filterEnvelope.setSampleRate (sampleRate);
     ampEnvelope.setParameters (appliedAmpParameters);
     filterEnvelope.setParameters (appliedFilterParameters);
@@ -77,6 +84,7 @@ void SynthVoice::resetState()
         prepareForSampleRate (getSampleRate());
 
     ampEnvelope.reset();
+    ampCorners.reset();
     filterEnvelope.reset();
     filter.reset();
     oscillators.resetPhases();
@@ -130,11 +138,15 @@ void SynthVoice::beginNote (int midiNoteNumber, float noteVelocity, int currentP
     }
     hasPlayedNote = true;
 
-    oscillators.resetPhases();
+    const double noteHz = parameters.get (P::masterTuning) * std::exp2 ((midiNoteNumber - 69) / 12.0);
+    oscillators.resetPhases (UnisonOscillators::startFor (noteHz, parameters.get (P::unisonDetune)));
+    chooseDriveRate (noteHz, sampleRate);
 
     appliedAmpParameters = parameters.ampEnvelope();
     appliedFilterParameters = parameters.filterEnvelope();
     ampEnvelope.setParameters (appliedAmpParameters);
+    if (!ampSounding())
+        ampCorners.reset(); // a note from rest starts from exactly nothing
     ampEnvelope.noteOn();
     filterEnvelope.setParameters (appliedFilterParameters);
     filterEnvelope.noteOn();
@@ -153,6 +165,16 @@ void SynthVoice::beginNote (int midiNoteNumber, float noteVelocity, int currentP
     driveEngaged = false;
     cutoffCountdown = 0;
     restartSmoothers (sampleRate);
+}
+
+void SynthVoice::chooseDriveRate (double noteHz, double sampleRate) noexcept
+{
+    // The saturator restarts from silence with every note (see applyDrive), so its rate can change here.
+    const double highestSemitones = std::max (parameters.get (P::osc1Pitch) + parameters.get (P::osc1Detune) / 100.0,
+                                              parameters.get (P::osc2Pitch) + parameters.get (P::osc2Detune) / 100.0);
+    const double highestHz = noteHz * std::exp2 (highestSemitones / 12.0);
+    driveShaper.setRate (highestHz >= fourTimesDriveFrom * sampleRate ? AntiAliasedTanh::Rate::fourTimes
+                                                                      : AntiAliasedTanh::Rate::twice);
 }
 
 void SynthVoice::restartSmoothers (double sampleRate)
@@ -215,7 +237,7 @@ void SynthVoice::stopNote (float, bool allowTailOff)
         return;
     }
 
-    if (ampEnvelope.isActive())
+    if (ampSounding())
     {
         // Stolen: fade out from wherever the note is. The framework sees a free voice at once.
         const int fadeSamples = std::max (1, (int) std::round (stealFadeSeconds * getSampleRate()));
@@ -226,6 +248,7 @@ void SynthVoice::stopNote (float, bool allowTailOff)
     else
     {
         ampEnvelope.reset();
+        ampCorners.reset();
         filterEnvelope.reset();
     }
     clearCurrentNote();
@@ -236,6 +259,7 @@ bool SynthVoice::finishFade() noexcept
 {
     fadeRemaining = 0;
     ampEnvelope.reset();
+    ampCorners.reset();
     filterEnvelope.reset();
     if (pending.waiting)
     {
@@ -574,7 +598,7 @@ bool SynthVoice::finishChunk (const BlockContext& b, const Chunk& chunk, int len
         updateCutoff (b, chunk.cutoffOctaves[i], chunk.envAmount[i]);
         const auto filtered = applyFilter ({ chunk.left[i], chunk.right[i] }, b.stereo);
 
-        float a = ampEnvelope.getNextSample() * voiceOutputGain;
+        float a = ampCorners.process (ampEnvelope.getNextSample()) * voiceOutputGain;
         bool fadeEndedInSilence = false;
         if (isFadingOut())
         {
@@ -584,7 +608,7 @@ bool SynthVoice::finishChunk (const BlockContext& b, const Chunk& chunk, int len
             if (--fadeRemaining == 0)
                 fadeEndedInSilence = !finishFade();
         }
-        else if (!ampEnvelope.isActive())
+        else if (!ampSounding())
         {
             clearCurrentNote();
             return false;

@@ -2,6 +2,7 @@
 
 #include "engine/AntiAliasedTanh.h"
 #include "engine/ParameterChoices.h"
+#include "engine/EnvelopeCornerRounder.h"
 #include "engine/UnisonOscillators.h"
 #include "engine/VoiceDisplayState.h"
 #include "engine/VoiceFilter.h"
@@ -96,10 +97,12 @@ private:
     void updateCutoff (const BlockContext&, float lfoOctaves, float envAmount) noexcept;
     StereoSample applyFilter (StereoSample, bool stereo) noexcept;
     void followAmpSustain() noexcept;
+    bool ampSounding() const noexcept { return ampEnvelope.isActive() || !ampCorners.isSilent(); }
     void followFilterSustain() noexcept;
 
     void prepareForSampleRate (double sampleRate);
     void restartSmoothers (double sampleRate);
+    void chooseDriveRate (double noteHz, double sampleRate) noexcept;
     void applyEnvelopeParameters (const VoiceSettings&);
     void applyFilterType (const VoiceSettings&);
     float lfoValue() const noexcept;
@@ -115,11 +118,12 @@ private:
     int lfoWaveform = 0;
 
     juce::ADSR ampEnvelope, filterEnvelope;
+    EnvelopeCornerRounder ampCorners;
     juce::ADSR::Parameters appliedAmpParameters, appliedFilterParameters;
 
     // Two channels: a wide unison stack is filtered on each side, not only in the middle.
     VoiceFilter filter;
-    AntiAliasedTanh driveShaper; // both sides in one pass
+    AntiAliasedTanh driveShaper; // both sides in one pass, at a rate chosen for each note's pitch
     bool driveEngaged = false;
     double preparedSampleRate = 0.0;
     float appliedResonance = -1.0f;

@@ -4,8 +4,10 @@
 
 #include "patches/PatchValueReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace RenderCommandLine
@@ -16,6 +18,22 @@ constexpr int maxLoops = 100;
 constexpr double maxHoldSeconds = 600.0;
 constexpr double maxTailSeconds = 60.0;
 constexpr int maxBlockSize = 8192;
+
+// The rates audio interfaces and hosts run at; the plugin already plays at all of them, so a render can too.
+constexpr int supportedRates[] = { 44100, 48000, 88200, 96000, 176400, 192000 };
+
+bool isSupportedRate (int rate)
+{
+    return std::find (std::begin (supportedRates), std::end (supportedRates), rate) != std::end (supportedRates);
+}
+
+juce::String supportedRateList (const char* separator)
+{
+    juce::StringArray rates;
+    for (int rate : supportedRates)
+        rates.add (juce::String (rate));
+    return rates.joinIntoString (separator);
+}
 
 juce::String quoted (const juce::String& text)
 {
@@ -265,8 +283,9 @@ juce::Result parse (const juce::StringArray& arguments, Command& command)
         else if (option == "--rate")
         {
             const auto rate = wholeNumber (*value);
-            if (!rate.has_value() || (*rate != 44100 && *rate != 48000))
-                return juce::Result::fail ("--rate takes 44100 or 48000, got " + quoted (*value));
+            if (!rate.has_value() || !isSupportedRate (*rate))
+                return juce::Result::fail ("--rate takes one of " + supportedRateList (", ") + ", got " +
+                                           quoted (*value));
             request.sampleRate = *rate;
         }
         else if (option == "--block")
@@ -334,7 +353,7 @@ juce::String usage()
 {
     return "Usage: tembra-render [--patch patch.json] [--param id=value]... [--params file.json]\n"
            "                     (--demo ID [--loops N] | --notes 60,64,67 --hold SECONDS)\n"
-           "                     [--rate 44100|48000] [--block N] [--tail SECONDS] [--no-limiter] -o out.wav\n"
+           "                     [--rate HZ] [--block N] [--tail SECONDS] [--no-limiter] -o out.wav\n"
            "\n"
            "Renders Tembra's sound offline, through the same engine as the app, into a 32-bit float stereo WAV.\n"
            "\n"
@@ -345,7 +364,9 @@ juce::String usage()
            "                     override it\n"
            "  --demo ID          loop a demo pattern (transposed by keyboard_octave); --loops N times (default 1)\n"
            "  --notes LIST       strike these MIDI notes together and hold them for --hold SECONDS\n"
-           "  --rate             sample rate, 44100 (default) or 48000\n"
+           "  --rate HZ          sample rate: " +
+           supportedRateList (", ") +
+           " (default 44100)\n"
            "  --block N          samples per processing block (default 512)\n"
            "  --tail SECONDS     keep rendering after the pattern stops or the notes are released (default 1)\n"
            "  --no-limiter       leave out the master's safety limiter, to measure the sound's own peaks\n"

@@ -23,9 +23,10 @@ struct Waveform
 constexpr Waveform waveforms[] = { { "saw", 2.0f }, { "square", 3.0f }, { "triangle", 1.0f } };
 
 // One steady note of oscillator 1 alone, filter open, no effects: the aliasing of the rendered sound.
-double voiceAliasingDb (float waveform, int note, std::initializer_list<std::pair<const char*, float>> extra)
+double voiceAliasingDb (float waveform, int note, std::initializer_list<std::pair<const char*, float>> extra,
+                        double sampleRate = rate)
 {
-    ProcessorHarness harness (rate, 512);
+    ProcessorHarness harness (sampleRate, 512);
     const std::pair<const char*, float> settings[] = {
         { "osc1_waveform", waveform }, { "osc_mix", 0.0f },     { "filter_cutoff", 20000.0f },
         { "env_attack", 0.001f },      { "env_sustain", 1.0f },
@@ -35,27 +36,28 @@ double voiceAliasingDb (float waveform, int note, std::initializer_list<std::pai
     for (auto [id, value] : extra)
         harness.setParameter (id, value);
     harness.noteOn (0, note, 1.0f);
-    const int settle = 8820;
+    const int settle = (int) (0.2 * sampleRate);
     const auto audio = harness.render (settle + 65536);
     const double hz = 440.0 * std::exp2 ((note - 69) / 12.0);
-    return SoundMeasures::aliasingDb (audio.getReadPointer (0) + settle, hz, rate);
+    return SoundMeasures::aliasingDb (audio.getReadPointer (0) + settle, hz, sampleRate);
 }
 } // namespace
 
-TEST (BandLimitedOscillator, HighNotesKeepTheirAliasingFiftyDecibelsDown)
+TEST (BandLimitedOscillator, HighNotesKeepTheirAliasingFiftyDecibelsDownAtEveryRate)
 {
-    for (const auto& w : waveforms)
-        for (int note : { 84, 96, 103 })
-        {
-            const double aliasing = voiceAliasingDb (w.index, note, {});
-            std::printf ("  aliasing %-8s note %3d: %6.1f dB\n", w.name, note, aliasing);
-            EXPECT_LE (aliasing, -50.0) << w.name << ", note " << note;
-        }
+    for (double sampleRate : { 44100.0, 96000.0, 192000.0 })
+        for (const auto& w : waveforms)
+            for (int note : { 84, 96, 103 })
+            {
+                const double aliasing = voiceAliasingDb (w.index, note, {}, sampleRate);
+                std::printf ("  aliasing %-8s note %3d, %6.0f Hz: %6.1f dB\n", w.name, note, sampleRate, aliasing);
+                EXPECT_LE (aliasing, -50.0) << w.name << ", note " << note << ", " << sampleRate << " Hz";
+            }
 }
 
 // The saturators, each at its maximum: the band-limited wave goes in, the curve makes new harmonics far above
-// Nyquist, and what folds back must stay 45 dB down.
-TEST (BandLimitedOscillator, HighNotesThroughFullDriveOrDistortionKeepTheirAliasingFortyFiveDecibelsDown)
+// Nyquist, and what folds back must stay 50 dB down up to the top of the keyboard.
+TEST (BandLimitedOscillator, HighNotesThroughFullDriveOrDistortionKeepTheirAliasingFiftyDecibelsDown)
 {
     struct Stage
     {
@@ -72,15 +74,17 @@ TEST (BandLimitedOscillator, HighNotesThroughFullDriveOrDistortionKeepTheirAlias
         if (fourLanesOnly)
             fourLanes.emplace();
         const char* path = fourLanesOnly ? "four lanes" : "default";
-        for (const auto& stage : stages)
-            for (const auto& w : waveforms)
-                for (int note : { 84, 96, 103 })
-                {
-                    const double aliasing = voiceAliasingDb (w.index, note, stage.settings);
-                    std::printf ("  aliasing %-14s %-8s note %3d (%s): %6.1f dB\n", stage.name, w.name, note, path,
-                                 aliasing);
-                    EXPECT_LE (aliasing, -45.0) << stage.name << ", " << w.name << ", note " << note << ", " << path;
-                }
+        for (double sampleRate : { 44100.0, 48000.0 })
+            for (const auto& stage : stages)
+                for (const auto& w : waveforms)
+                    for (int note : { 84, 96, 103, 108 })
+                    {
+                        const double aliasing = voiceAliasingDb (w.index, note, stage.settings, sampleRate);
+                        std::printf ("  aliasing %-14s %-8s note %3d, %5.0f Hz (%s): %6.1f dB\n", stage.name, w.name,
+                                     note, sampleRate, path, aliasing);
+                        EXPECT_LE (aliasing, -50.0) << stage.name << ", " << w.name << ", note " << note << ", "
+                                                    << sampleRate << " Hz, " << path;
+                    }
     }
 }
 

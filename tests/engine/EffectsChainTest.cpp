@@ -121,9 +121,10 @@ TEST (EffectsChain, DistortionSoftClipsWithTheChosenDrive)
 
         fixture.chain.process (buffer);
 
-        // The curve is anti-aliased (its mean between samples, at twice the rate, filtered back down), so a crest
-        // lands near the plain curve's value rather than on it; a full drive's edges ring a hair past it.
-        EXPECT_NEAR (SignalAnalysis::peak (buffer), c.expectedPeak, 0.005f)
+        // The curve is anti-aliased (its mean between samples, at twice the rate, filtered back down through a
+        // steep edge whose pass band ripples by 0.1 dB), so a crest lands within about 1 % of the plain curve's
+        // value rather than on it; a full drive's edges ring a hair past it.
+        EXPECT_NEAR (SignalAnalysis::peak (buffer), c.expectedPeak, 0.01f)
             << "amount " << c.amount << " peak " << c.inputPeak;
     }
 }

@@ -11,7 +11,7 @@ double centsBetween (double measured, double expected)
 }
 } // namespace
 
-TEST (SynthVoicePitch, NoteSoundsAtTheTunedFrequencyAtCommonSampleRates)
+TEST (SynthVoicePitch, NoteSoundsAtTheTunedFrequencyAtEverySampleRate)
 {
     struct Case
     {
@@ -28,6 +28,9 @@ TEST (SynthVoicePitch, NoteSoundsAtTheTunedFrequencyAtCommonSampleRates)
         { "tuned to 432 at 48 kHz", 48000.0, { { "master_tuning", 432.0f } }, 69, 432.0 },
         { "osc1_pitch +12 at 44.1 kHz", 44100.0, { { "osc1_pitch", 12.0f } }, 69, 880.0 },
         { "osc1_pitch +12 at 48 kHz", 48000.0, { { "osc1_pitch", 12.0f } }, 69, 880.0 },
+        { "A4 at 96 kHz", 96000.0, {}, 69, 440.0 },
+        { "A4 at 192 kHz", 192000.0, {}, 69, 440.0 },
+        { "C8 at 192 kHz", 192000.0, {}, 108, 440.0 * std::exp2 (39.0 / 12.0) },
         { "osc1_pitch -12 and detune +50 cents",
           44100.0,
           { { "osc1_pitch", -12.0f }, { "osc1_detune", 50.0f } },

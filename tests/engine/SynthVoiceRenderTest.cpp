@@ -1,8 +1,12 @@
 #include "engine/ParameterMetadata.h"
 #include "support/ProcessorHarness.h"
 #include "support/SignalAnalysis.h"
+#include "support/SoundMeasures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -151,6 +155,55 @@ TEST (SynthVoiceRender, NotesStartAndEndWithoutClicks)
     const float sineStep = amplitude * (float) (juce::MathConstants<double>::twoPi * 440.0 / 44100.0);
     EXPECT_LE (SignalAnalysis::largestStep (left, out.getNumSamples()), sineStep * 1.1f);
     EXPECT_EQ (SignalAnalysis::peak (left + 21000, 9000), 0.0f); // the release ended and the voice fell silent
+}
+
+TEST (SynthVoiceRender, TheFastestAttackIsQuickAndStartsWithoutAClick)
+{
+    constexpr double rate = 44100.0;
+    constexpr int noteAt = 1000;
+    auto renderSine = [] (int note)
+    {
+        ProcessorHarness harness (rate, 256);
+        const std::pair<const char*, float> settings[] = { { "osc1_waveform", 0.0f },
+                                                           { "osc_mix", 0.0f },
+                                                           { "filter_cutoff", 20000.0f },
+                                                           { "env_attack", 0.001f },
+                                                           { "env_sustain", 1.0f } };
+        for (auto [id, value] : settings)
+            harness.setParameter (id, value);
+        harness.noteOn (noteAt, note, 1.0f);
+        return harness.render (noteAt + 4410);
+    };
+
+    // The onset's high band (8 kHz up, where a sine of these notes has nothing) against the sine's own level.
+    std::vector<double> onsets;
+    for (int note = 48; note <= 84; ++note)
+    {
+        const auto out = renderSine (note);
+        const float* left = out.getReadPointer (0);
+        const auto band = SoundMeasures::highPassed (left, out.getNumSamples(), rate, 8000.0);
+        const double click = SoundMeasures::highBandPeakWindowDb (band, noteAt - 110, noteAt + 441, rate);
+        onsets.push_back (click - SoundMeasures::rmsDb (left + noteAt + 2205, 2205));
+    }
+    std::sort (onsets.begin(), onsets.end());
+    const double median = onsets[onsets.size() / 2];
+    std::printf ("  onset at 1 ms attack, notes 48-84: median %.1f dBc, loudest %.1f dBc\n", median, onsets.back());
+    EXPECT_LE (median, -68.6);
+
+    // Still as fast as the attack says: 10 % to 90 % of the level within 2 ms, read from the peaks of a high note.
+    const auto out = renderSine (108);
+    const float* left = out.getReadPointer (0);
+    const float steady = SignalAnalysis::peak (left + noteAt + 2205, 2205);
+    auto firstReaching = [&] (float fraction)
+    {
+        int i = noteAt;
+        while (i < out.getNumSamples() && std::abs (left[i]) < fraction * steady)
+            ++i;
+        return i;
+    };
+    const double riseMs = 1000.0 * (firstReaching (0.9f) - firstReaching (0.1f)) / rate;
+    std::printf ("  1 ms attack rises from 10 %% to 90 %% in %.2f ms\n", riseMs);
+    EXPECT_LE (riseMs, 2.0);
 }
 
 TEST (SynthVoiceRender, ReleaseFadesOverTheReleaseTimeFromWhereverTheKeyWasLetGo)

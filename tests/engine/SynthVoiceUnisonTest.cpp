@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace
@@ -12,15 +13,20 @@ namespace
 using Settings = std::initializer_list<std::pair<const char*, float>>;
 constexpr double rate = 44100.0;
 
-// A held saw with a flat envelope, so every level change comes from the unison stack itself.
-juce::AudioBuffer<float> renderHeldNote (Settings settings, int note = 69)
+// A saw with a flat envelope, so every level change comes from the unison stack itself.
+void setUpSaw (ProcessorHarness& harness, Settings settings)
 {
-    ProcessorHarness harness (rate, 256);
     harness.setParameter ("osc_mix", 0.0f);
     harness.setParameter ("env_attack", 0.001f);
     harness.setParameter ("env_sustain", 1.0f);
     for (const auto& [id, value] : settings)
         harness.setParameter (id, value);
+}
+
+juce::AudioBuffer<float> renderHeldNote (Settings settings, int note = 69)
+{
+    ProcessorHarness harness (rate, 256);
+    setUpSaw (harness, settings);
     harness.noteOn (0, note, 1.0f);
     return harness.render ((int) (2.4 * rate));
 }
@@ -33,23 +39,51 @@ double sustainDb (const juce::AudioBuffer<float>& audio)
 }
 } // namespace
 
-TEST (SynthVoiceUnison, LoudnessAndOnsetStayPutFromOneToEightCopies)
+// At detune 0 the copies never drift apart: they must add up to one copy, not cancel, whatever the spread.
+TEST (SynthVoiceUnison, LoudnessAndOnsetStayPutFromOneToEightCopiesAtEveryDetune)
 {
     const double single = sustainDb (renderHeldNote ({ { "unison_voices", 1.0f } }));
-    for (int copies = 1; copies <= 8; ++copies)
-        for (float spread : { 0.0f, 0.5f, 1.0f })
-        {
-            const auto audio = renderHeldNote (
-                { { "unison_voices", (float) copies }, { "unison_detune", 25.0f }, { "unison_spread", spread } });
-            const double sustain = sustainDb (audio);
-            // The first 30 ms after the 1 ms attack: copies that all started in step would be far louder here.
-            const double onset = SoundMeasures::stereoRmsDb (audio, (int) (0.002 * rate), (int) (0.028 * rate));
-            std::printf (
-                "  unison %d copies, spread %.1f: sustain %+5.2f dB from one copy, onset %+5.2f dB over sustain\n",
-                copies, spread, sustain - single, onset - sustain);
-            EXPECT_NEAR (sustain, single, 1.5) << copies << " copies, spread " << spread;
-            EXPECT_LE (onset, sustain + 1.5) << copies << " copies, spread " << spread;
-        }
+    for (float detune : { 0.0f, 10.0f, 20.0f, 50.0f })
+        for (int copies = 1; copies <= 8; ++copies)
+            for (float spread : { 0.0f, 0.5f, 1.0f })
+            {
+                const auto audio = renderHeldNote (
+                    { { "unison_voices", (float) copies }, { "unison_detune", detune }, { "unison_spread", spread } });
+                const double sustain = sustainDb (audio);
+                // The first 30 ms after the 1 ms attack: detuned copies that all started in step would be far
+                // louder here.
+                const double onset = SoundMeasures::stereoRmsDb (audio, (int) (0.002 * rate), (int) (0.028 * rate));
+                std::printf ("  unison detune %2.0f, %d copies, spread %.1f: sustain %+5.2f dB from one copy, onset "
+                             "%+5.2f dB over sustain\n",
+                             detune, copies, spread, sustain - single, onset - sustain);
+                const auto where = "detune " + std::to_string (detune) + ", " + std::to_string (copies) +
+                                   " copies, spread " + std::to_string (spread);
+                EXPECT_NEAR (sustain, single, 1.5) << where;
+                EXPECT_LE (onset, sustain + 1.5) << where;
+            }
+}
+
+// Copies that started in step at detune 0 drift apart once the detune is turned up under the held note: the stack
+// goes from adding like one copy to adding in power, and once they have spread its level must be where it was.
+TEST (SynthVoiceUnison, DetuningAHeldStackThatStartedInStepKeepsItsLoudness)
+{
+    const double single = sustainDb (renderHeldNote ({ { "unison_voices", 1.0f } }));
+    for (int copies : { 2, 4, 8 })
+    {
+        ProcessorHarness harness (rate, 256);
+        setUpSaw (harness, { { "unison_voices", (float) copies }, { "unison_detune", 0.0f } });
+        harness.noteOn (0, 69, 1.0f);
+        const auto inStep = harness.render ((int) (0.3 * rate));
+        harness.setParameter ("unison_detune", 20.0f);
+        const auto detuned = harness.render ((int) (2.4 * rate));
+
+        const double before = SoundMeasures::stereoRmsDb (inStep, (int) (0.05 * rate), (int) (0.25 * rate));
+        const double after = sustainDb (detuned);
+        std::printf ("  unison %d copies, detune 0 then 20: %+5.2f dB before, %+5.2f dB after\n", copies,
+                     before - single, after - single);
+        EXPECT_NEAR (before, single, 1.5) << copies << " copies";
+        EXPECT_NEAR (after, single, 1.5) << copies << " copies";
+    }
 }
 
 TEST (SynthVoiceUnison, WideStackIsFilteredOnBothSides)

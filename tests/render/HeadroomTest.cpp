@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -25,33 +26,64 @@ RenderRequest unlimited (const juce::var& patch)
     return request;
 }
 
-double chordPeakDb (const juce::var& patch)
+double chordPeakDb (RenderRequest request)
 {
-    auto request = unlimited (patch);
     request.notes = eightNoteChord;
     request.velocity = 1.0f;
     request.holdSeconds = 2.0;
     return SoundMeasures::toDb (SignalAnalysis::peak (OfflineRenderer::renderToBuffer (request)));
 }
+
+double chordPeakDb (const juce::var& patch)
+{
+    return chordPeakDb (unlimited (patch));
+}
 } // namespace
 
-TEST (Headroom, InitPatchHoldsEightNotesAtLeastOneDecibelBelowFullScale)
+TEST (Headroom, InitPatchHoldsEightNotesAtLeastOneDecibelBelowFullScaleAtEveryRate)
 {
     const auto presets = FactoryPresets::buildAll();
     ASSERT_FALSE (presets.empty());
     ASSERT_EQ (presets.front().fileName, "init.json");
-    const double peak = chordPeakDb (presets.front().patch);
-    std::printf ("  headroom init patch, 8 notes: %+6.2f dBFS\n", peak);
-    EXPECT_LE (peak, -1.0);
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        auto request = unlimited (presets.front().patch);
+        request.sampleRate = rate;
+        const double peak = chordPeakDb (request);
+        std::printf ("  headroom init patch, 8 notes, %6.0f Hz: %+6.2f dBFS\n", rate, peak);
+        EXPECT_LE (peak, -1.0) << rate << " Hz";
+    }
 }
 
-TEST (Headroom, EveryFactoryPatchStaysBelowFullScaleWithItsDemoAndWithAChord)
+// The plainest sounds are the loudest: one bare waveform at full level through an open filter.
+TEST (Headroom, EachRawWaveformHoldsEightNotesAtLeastOneDecibelBelowFullScale)
+{
+    const std::pair<const char*, float> waveforms[] = {
+        { "sine", 0.0f }, { "triangle", 1.0f }, { "saw", 2.0f }, { "square", 3.0f }
+    };
+    for (const auto& [name, index] : waveforms)
+    {
+        RenderRequest request;
+        for (const auto& [id, value] : { std::pair{ "osc1_waveform", index }, std::pair{ "osc_mix", 0.0f },
+                                         std::pair{ "osc1_level", 1.0f }, std::pair{ "filter_cutoff", 20000.0f },
+                                         std::pair{ "env_attack", 0.001f }, std::pair{ "env_sustain", 1.0f } })
+            request.parameters.push_back ({ ParameterMetadata::findDefinition (id), value });
+        request.safetyLimiter = false;
+        request.blockSize = 256;
+        request.tailSeconds = 0.5;
+        const double peak = chordPeakDb (request);
+        std::printf ("  headroom raw %-8s 8 notes: %+6.2f dBFS\n", name, peak);
+        EXPECT_LE (peak, -1.0) << name;
+    }
+}
+
+TEST (Headroom, EveryFactoryPatchHoldsAChordAtLeastOneDecibelBelowFullScaleAndItsDemoBelowIt)
 {
     for (const auto& preset : FactoryPresets::buildAll())
     {
         const double chord = chordPeakDb (preset.patch);
         std::printf ("  headroom %-24s chord %+6.2f dBFS\n", preset.fileName.toRawUTF8(), chord);
-        EXPECT_LE (chord, -0.3) << preset.fileName << ", 8-note chord";
+        EXPECT_LE (chord, -1.0) << preset.fileName << ", 8-note chord";
 
         const auto demoId = preset.patch["demo_sequence"].toString();
         if (demoId.isEmpty())

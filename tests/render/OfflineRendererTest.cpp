@@ -54,15 +54,16 @@ TEST (OfflineRenderer, FxStabSoundsOnItsSamplesWhateverTheBlockSize)
         const auto audio = OfflineRenderer::renderToBuffer (request);
         ASSERT_EQ (audio.getNumSamples(), 408000);
 
-        // A stab every 8 beats (24000 samples a beat), each half a beat long.
+        // A stab every 8 beats (24000 samples a beat), each half a beat long. The envelope's rounded first corner
+        // crosses the threshold a quarter of a millisecond (12 samples) after the note starts at the latest.
         const auto first = firstSoundAt (audio, 0);
         EXPECT_GE (first, 0);
-        EXPECT_LE (first, 8);
+        EXPECT_LE (first, 12);
         const auto firstEnd = firstSoundAt (audio, 12000 + 200);
         EXPECT_EQ (firstEnd, firstSoundAt (audio, 191000)) << "silence between the stabs";
         const auto second = firstSoundAt (audio, 191000);
         EXPECT_GE (second, 191999);
-        EXPECT_LE (second, 192000 + 8);
+        EXPECT_LE (second, 192000 + 12);
         EXPECT_GT (rmsBetween (audio, 4.05, 4.2, 48000.0), 0.05f);
         EXPECT_LT (rmsBetween (audio, 4.3, 8.0, 48000.0), 1.0e-5f);
         EXPECT_LT (SignalAnalysis::peak (audio.getReadPointer (0) + 384000 - 10, 24010), 1.0e-4f)

@@ -111,7 +111,7 @@ TEST_F (RenderToolTest, MistakesEndWithOneLineStatusTwoAndNoFile)
         { { "--demo", "fx_stabb", "-o", out }, "unknown demo pattern \"fx_stabb\"" },
         { { "--notes", "60,64,200", "--hold", "1", "-o", out }, "--notes takes MIDI note numbers" },
         { { "--notes", "60", "-o", out }, "--notes needs --hold" },
-        { { "--demo", "fx_stab", "--rate", "22050", "-o", out }, "--rate takes 44100 or 48000" },
+        { { "--demo", "fx_stab", "--rate", "22050", "-o", out }, "--rate takes one of 44100, 48000, 88200" },
         { { "--demo", "fx_stab", "--hold", "inf", "-o", out }, "--hold takes seconds" },
         { { "--demo", "fx_stab" }, "no output file" },
         { { "-o", out }, "nothing to play" },
@@ -160,7 +160,16 @@ TEST_F (RenderToolTest, GoodCallsWriteAWavOfTheExpectedLengthAndReport)
     EXPECT_EQ (chord.length, 22050 + 11025);
     EXPECT_EQ (chord.peak, 0.0f);
 
-    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "chord.wav", "silent.json", "stab.wav" }));
+    // The high rates hosts run at.
+    const auto high = runRenderTool (
+        { "--notes", "69", "--hold", "0.25", "--tail", "0.125", "--rate", "192000", "-o", path ("high.wav") });
+    ASSERT_EQ (high.exitCode, 0) << high.output;
+    const auto note = readWav (folder.getChildFile ("high.wav"));
+    EXPECT_EQ (note.sampleRate, 192000.0);
+    EXPECT_EQ (note.length, 48000 + 24000);
+    EXPECT_GT (note.peak, 0.01f);
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "chord.wav", "high.wav", "silent.json", "stab.wav" }));
 }
 
 TEST_F (RenderToolTest, ASavedPatchRendersWithItsOwnDemoAndNamesWhatItCouldNotRead)
