@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/AntiAliasedTanh.h"
-#include "engine/ParameterChoices.h"
 #include "engine/EnvelopeCornerRounder.h"
+#include "engine/ParameterChoices.h"
 #include "engine/UnisonOscillators.h"
 #include "engine/VoiceDisplayState.h"
 #include "engine/VoiceFilter.h"
