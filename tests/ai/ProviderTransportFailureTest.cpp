@@ -67,8 +67,9 @@ std::vector<Fault> faults()
     truncated.truncateAfter = 12;
     auto closed = reply (200, "{}");
     closed.closeWithoutReply = true;
+    // Never answered while the test runs: only the request's own time limit can end the wait in time.
     auto slow = reply (200, "{}");
-    slow.delayMs = delayPastTimeLimitMs;
+    slow.holdUntilReleased = true;
 
     return {
         { "empty body", reply (200, ""), "invalid_reply", "The reply from %s was not valid JSON (it was empty)." },
@@ -100,15 +101,12 @@ TEST (ProviderTransportFailure, EachFaultIsToldApartInEveryProvider)
         {
             SCOPED_TRACE (juce::String (provider.name) + ", " + fault.name);
             server.setReply ("POST", provider.chatPath, fault.reply);
-            const auto started = juce::Time::getMillisecondCounter();
 
             const auto response = sendAndWait (*instance);
 
             EXPECT_FALSE (response.success);
             EXPECT_EQ (response.errorType, juce::String (fault.errorType));
             EXPECT_EQ (response.errorMessage, fault.message.replace ("%s", provider.name));
-            EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) delayPastTimeLimitMs)
-                << "the request gives up at its time limit";
         }
     }
 }
