@@ -3,6 +3,7 @@
 
 #include "ResponsivenessBenchmark.h"
 
+#include "ai/AIResponseHandler.h"
 #include "ai/ApiKeyValidator.h"
 #include "ai/CurlTransport.h"
 #include "ai/KeyCheck.h"
@@ -10,8 +11,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -30,23 +34,66 @@ double millisecondsSince (double start)
     return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
-// A curl that answers half a reply and then hangs: the transport must stop it at its limit plus its margin.
+// Puts a curl first on the PATH that answers half a reply and then hangs, for as long as it lives.
+class HangingCurl
+{
+public:
+    HangingCurl() : previousPath (std::getenv ("PATH"))
+    {
+        folder.createDirectory();
+        const auto fake = folder.getChildFile ("curl");
+        fake.replaceWithText ("#!/bin/sh\nprintf '{\"partial\": '\nexec sleep 600\n", false, false, "\n");
+        fake.setExecutePermission (true);
+        ::setenv ("PATH", (folder.getFullPathName() + ":/usr/bin:/bin").toRawUTF8(), 1);
+    }
+    ~HangingCurl()
+    {
+        ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+private:
+    juce::File folder = juce::File::createTempFile ("tembra-bench-curl");
+    juce::String previousPath;
+};
+
+// The transport must stop a hanging curl at its limit plus its margin.
 double hangingCurlStoppedAfterMs()
 {
-    const auto folder = juce::File::createTempFile ("tembra-bench-curl");
-    folder.createDirectory();
-    const auto fake = folder.getChildFile ("curl");
-    fake.replaceWithText ("#!/bin/sh\nprintf '{\"partial\": '\nexec sleep 600\n", false, false, "\n");
-    fake.setExecutePermission (true);
-
-    const juce::String previousPath (std::getenv ("PATH"));
-    ::setenv ("PATH", (folder.getFullPathName() + ":/usr/bin:/bin").toRawUTF8(), 1);
+    const HangingCurl curl;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     runCurl ({ "http://127.0.0.1:9/", {}, "{}", 500, "tembra_bench_request" });
-    const auto elapsed = millisecondsSince (start);
-    ::setenv ("PATH", previousPath.toRawUTF8(), 1);
-    folder.deleteRecursively();
-    return elapsed;
+    return millisecondsSince (start);
+}
+
+// The user pressed Stop: from then until the transport has ended curl and returned.
+double stoppedCurlEndedAfterMs()
+{
+    const HangingCurl curl;
+    CurlRequest request{ "http://127.0.0.1:9/", {}, "{}", 600000, "tembra_bench_request" };
+    auto cancelled = std::make_shared<std::atomic<bool>> (false);
+    request.cancelled = cancelled;
+    std::atomic<double> stoppedAt{ 0.0 };
+    std::thread user (
+        [&]
+        {
+            juce::Thread::sleep (300); // curl has started by then
+            stoppedAt = juce::Time::getMillisecondCounterHiRes();
+            cancelled->store (true);
+        });
+    runCurl (request);
+    const auto ended = juce::Time::getMillisecondCounterHiRes();
+    user.join();
+    return ended - stoppedAt.load();
+}
+
+// A reply just under the size the transport lets through, read into a response.
+double largestReplyParsedAfterMs()
+{
+    const auto reply = "{\"explanation\": \"" + juce::String::repeatedString ("a warm pad ", 170 * 1000) + "\"}";
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    AIResponseHandler::parseResponse (reply);
+    return millisecondsSince (start);
 }
 
 double missingLocalServerReportedAfterMs()
@@ -79,4 +126,7 @@ void benchmarkResponsiveness()
                  missingLocalServerReportedAfterMs());
     std::printf ("  %-58s %7.0f ms   (target <= 5000 ms)\n", "key check with nothing listening, unreachable after",
                  unreachableKeyCheckAfterMs());
+    std::printf ("  %-58s %7.0f ms   (target <= 500 ms)\n", "Stop pressed, curl ended after",
+                 stoppedCurlEndedAfterMs());
+    std::printf ("  %-58s %7.0f ms   (target <= 500 ms)\n", "a 1.9 MB reply read after", largestReplyParsedAfterMs());
 }

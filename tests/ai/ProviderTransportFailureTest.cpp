@@ -154,12 +154,12 @@ TEST (ProviderTransportFailure, AStoppedRequestEndsItsCurlChildAndRemovesItsFile
     for (auto& provider : providers())
     {
         SCOPED_TRACE (provider.name);
-        // A limit far past the stop: the stop, not the limit, must end the request.
-        auto instance = provider.create (server.getBaseUrl(), 20000);
-        ModelServer::Reply slow;
-        slow.body = "{}";
-        slow.delayMs = 10000;
-        server.setReply ("POST", provider.chatPath, slow);
+        // A limit far past the stop and a server that never answers: only the stop can end the request in time.
+        auto instance = provider.create (server.getBaseUrl(), 600000);
+        ModelServer::Reply silent;
+        silent.body = "{}";
+        silent.holdUntilReleased = true;
+        server.setReply ("POST", provider.chatPath, silent);
 
         RequestOptions options;
         options.cancelled = std::make_shared<std::atomic<bool>> (false);
@@ -180,11 +180,11 @@ TEST (ProviderTransportFailure, AStoppedRequestEndsItsCurlChildAndRemovesItsFile
                 return false;
             },
             5000));
-        const auto stopped = juce::Time::getMillisecondCounter();
         options.cancelled->store (true);
 
-        const auto response = waitForResponse (outcome);
-        EXPECT_LT (juce::Time::getMillisecondCounter() - stopped, 500u) << "curl ends promptly";
+        // However busy the machine, the answer comes within the wait's bound, long before anything but the stop
+        // could end the request (how promptly curl ends is a tembra-bench line).
+        const auto response = waitForResponse (outcome, 60000);
         EXPECT_EQ (response.errorType, "cancelled");
         EXPECT_EQ (requestFiles(), 0) << "the request's files are gone";
     }
