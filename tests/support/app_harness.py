@@ -270,11 +270,14 @@ class AppSession:
 
         # Xvfb names its display once it listens; on a busy machine a first client may still be turned away, so
         # wait until one is served before anything else connects.
-        if not _wait_until(lambda: xvfb.poll() is None and self._run(["xprop", "-root"], check=False).returncode == 0,
-                           STEP_TIMEOUT):
-            raise HarnessError("the virtual display %s %s" % (self.display, "exited with code %s; see xvfb.log"
-                                                              % xvfb.poll() if xvfb.poll() is not None else
-                                                              "accepted no client within %.0f s" % STEP_TIMEOUT))
+        serving = _wait_until(lambda: xvfb.poll() is not None or self._run(["xprop", "-root"], check=False)
+                              .returncode == 0, STEP_TIMEOUT)
+        if xvfb.poll() is not None:
+            raise HarnessError("the virtual display %s exited with code %d; see xvfb.log" % (self.display,
+                                                                                            xvfb.returncode))
+        if not serving:
+            raise HarnessError("the virtual display %s accepted no client within %.0f s" % (self.display,
+                                                                                           STEP_TIMEOUT))
         self._start_window_manager()
         if self.refresh_hz:
             set_refresh_rate(self.display, self.refresh_hz)
