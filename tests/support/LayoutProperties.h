@@ -40,6 +40,20 @@ void forEachShowingComponent (juce::Component& root, Visit&& visit)
     }
 }
 
+inline bool takesClicks (const juce::Component& component)
+{
+    bool onItself = false, onChildren = false;
+    component.getInterceptsMouseClicks (onItself, onChildren);
+    return onItself || onChildren;
+}
+
+// A layer laid exactly over a display that takes no clicks (to catch the clicks meant for the display) is one
+// thing on screen, not two colliding.
+inline bool isLayerOfOneAnother (const juce::Component& a, const juce::Component& b)
+{
+    return a.getBounds() == b.getBounds() && (!takesClicks (a) || !takesClicks (b));
+}
+
 // Children that reach past their parent's edge (the part outside is never drawn), siblings that lie over each
 // other, and anything with a negative size: in the whole tree, or (not deep) among the root's own children.
 inline juce::StringArray overlapsAndCuts (juce::Component& root, bool deep = true)
@@ -58,7 +72,7 @@ inline juce::StringArray overlapsAndCuts (juce::Component& root, bool deep = tru
                 faults.add ("cut at " + child->getBounds().toString() + " in " + parent.getLocalBounds().toString() +
                             ": " + describe (*child));
             for (auto* other : showing)
-                if (other->getBounds().intersects (child->getBounds()))
+                if (other->getBounds().intersects (child->getBounds()) && !isLayerOfOneAnother (*other, *child))
                     faults.add ("overlap " + other->getBounds().toString() + " / " + child->getBounds().toString() +
                                 ": " + describe (*other) + " / " + describe (*child));
             showing.push_back (child);
@@ -82,19 +96,26 @@ inline bool isControl (juce::Component& component)
 // covers it and no ancestor clips it away.
 inline bool canBeClicked (juce::Component& root, juce::Component& component)
 {
+    // Asked of the root's children, as the window would: the root itself need not be on the desktop or visible.
     const auto centre = root.getLocalPoint (&component, component.getLocalBounds().getCentre());
-    auto* hit = root.getComponentAt (centre);
+    juce::Component* hit = nullptr;
+    for (int i = root.getNumChildComponents(); --i >= 0 && hit == nullptr;)
+    {
+        auto* child = root.getChildComponent (i);
+        hit = child->getComponentAt (child->getLocalPoint (&root, centre));
+    }
     return hit != nullptr && (hit == &component || component.isParentOf (hit));
 }
 
-// Every showing control that a click cannot reach.
+// Every showing control that a click cannot reach. A control made to take no clicks (a read-only text) is left out.
 inline juce::StringArray unreachableControls (juce::Component& root)
 {
     juce::StringArray faults;
     forEachShowingComponent (root,
                              [&] (juce::Component& component)
                              {
-                                 if (isControl (component) && !canBeClicked (root, component))
+                                 if (isControl (component) && takesClicks (component) &&
+                                     !canBeClicked (root, component))
                                      faults.add ("cannot be clicked: " + describe (component));
                              });
     return faults;
