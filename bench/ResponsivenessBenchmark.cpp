@@ -87,10 +87,10 @@ double stoppedCurlEndedAfterMs()
     return ended - stoppedAt.load();
 }
 
-// A reply just under the size the transport lets through, read into a response.
+// A reply just under the size a model's reply may have, read into a response.
 double largestReplyParsedAfterMs()
 {
-    const auto reply = "{\"explanation\": \"" + juce::String::repeatedString ("a warm pad ", 170 * 1000) + "\"}";
+    const auto reply = "{\"explanation\": \"" + juce::String::repeatedString ("a warm pad ", 40 * 1000) + "\"}";
     const auto start = juce::Time::getMillisecondCounterHiRes();
     AIResponseHandler::parseResponse (reply);
     return millisecondsSince (start);
@@ -128,5 +128,6 @@ void benchmarkResponsiveness()
                  unreachableKeyCheckAfterMs());
     std::printf ("  %-58s %7.0f ms   (target <= 500 ms)\n", "Stop pressed, curl ended after",
                  stoppedCurlEndedAfterMs());
-    std::printf ("  %-58s %7.0f ms   (target <= 500 ms)\n", "a 1.9 MB reply read after", largestReplyParsedAfterMs());
+    std::printf ("  %-58s %7.0f ms   (target <= 500 ms)\n", "a 440 kB reply (cap 512 kB) read after",
+                 largestReplyParsedAfterMs());
 }

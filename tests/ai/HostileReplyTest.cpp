@@ -64,16 +64,15 @@ TEST (HostileReply, ReplyTextsThatOnceCrashedAreAParseFailure)
 
 TEST (HostileReply, AReplyNearItsSizeLimitIsReadAtOnce)
 {
-    // Cleaning a reply once took time growing with the square of its length: about 3 s for half a megabyte, so
-    // most of a minute for a reply just under the 2 MB the transport lets through. Read in one pass it takes
-    // milliseconds, so a bound that no busy machine reaches still tells the two apart.
-    const auto explanation = juce::String::repeatedString ("a warm pad ", 170 * 1000);
+    // Cleaning a reply once took time growing with the square of its length: about 3 s for half a megabyte,
+    // minutes in a sanitizer build. Read in one pass it takes milliseconds; the bound leaves room for a slow run.
+    const auto explanation = juce::String::repeatedString ("a warm pad ", 40 * 1000);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto response = AIResponseHandler::parseResponse ("{\"explanation\": \"" + explanation + "\"}");
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
 
     ASSERT_TRUE (response.success);
-    EXPECT_LT (elapsedMs, 10000.0);
+    EXPECT_LT (elapsedMs, 500.0);
 }
 
 TEST (HostileReply, ProviderBodiesThatOnceCrashedFailTheRequest)
