@@ -2,6 +2,7 @@
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
 #include "PreviewBenchmark.h"
+#include "ResponsivenessBenchmark.h"
 #include "engine/AntiAliasedTanh.h"
 #include "engine/FastTanh.h"
 #include "engine/TembraAudioProcessor.h"
@@ -222,5 +223,6 @@ int main()
     benchmarkFeatures (44100.0, 64);
     benchmarkSaturator (44100.0);
     benchmarkChangePreviews();
+    benchmarkResponsiveness();
     return 0;
 }

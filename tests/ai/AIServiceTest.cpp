@@ -416,23 +416,35 @@ TEST (AIServiceTest, SummaryIsRequestedEveryThirdExchangeWithoutBlockingTheMessa
     EXPECT_TRUE (rig.send ("brighter still", refineModeId).changes.empty()) << "the same demo is not loaded again";
     EXPECT_EQ (countSummaryRequests (server), 0);
 
-    // The local server's availability probe now takes 1.2 s. Completing the third exchange starts the summary;
-    // no single turn of the message loop may wait for that probe.
-    server.setReply ("GET", "/api/tags", { 200, R"({"models": []})", "application/json", 1200 });
+    // The local server now holds the summary's availability probe until the test lets it answer (the third
+    // request's own probe, which comes first, is answered). Completing the third exchange starts the summary; the
+    // message thread must keep turning while that probe is outstanding.
+    ModelServer::Reply heldProbe{ 200, R"({"models": []})" };
+    heldProbe.holdUntilReleased = true;
+    heldProbe.answeredBeforeHold = 1;
+    server.setReply ("GET", "/api/tags", heldProbe);
+    const auto probesSoFar = [&server]
+    {
+        int count = 0;
+        for (auto& request : server.getRequests())
+            count += request.method == "GET" && request.path == "/api/tags" ? 1 : 0;
+        return count;
+    };
+    const auto probesBefore = probesSoFar();
     rig.panel.getModeBox().setSelectedId (refineModeId, juce::dontSendNotification);
     rig.panel.getInputEditor().setText ("a touch brighter");
     rig.panel.sendCurrentMessage();
 
-    double longestTurnMs = 0.0;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    while (rig.service.getSummary().isEmpty() && juce::Time::getMillisecondCounterHiRes() < deadline)
-    {
-        const auto before = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        longestTurnMs = std::max (longestTurnMs, juce::Time::getMillisecondCounterHiRes() - before);
-    }
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return probesSoFar() >= probesBefore + 2; }, 20000))
+        << "the third exchange asked for no summary";
+    bool turned = false;
+    juce::MessageManager::callAsync ([&turned] { turned = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return turned; }, 20000)) << "the message thread stopped turning";
+    server.release ("GET", "/api/tags");
+    // A probe that had held the message thread would have given up unanswered by now, and brought no summary.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getSummary().isNotEmpty(); }, 20000))
+        << "no summary after the probe was answered: the message thread waited for the availability probe";
 
-    EXPECT_LT (longestTurnMs, 600.0) << "the message thread waited for the availability probe";
     EXPECT_EQ (countSummaryRequests (server), 1);
     EXPECT_EQ (rig.service.getSummary(), juce::String (reply).trim());
     EXPECT_EQ (rig.service.getSummarisedCount(), 6);

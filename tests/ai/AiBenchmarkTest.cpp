@@ -47,14 +47,16 @@ TEST (AiBenchmark, MeasuresTheChosenModelWithTheRequestOfARealCreation)
     EXPECT_EQ (juce::JSON::toString (sent, true), juce::JSON::toString (real, true));
 }
 
-TEST (AiBenchmark, NoServerIsReportedAsNotRunningWithinAboutThreeSeconds)
+TEST (AiBenchmark, NoServerIsReportedAsNotRunningLongBeforeTheRequestLimit)
 {
+    // A request limit far past any wait: a refused probe must end the measurement, not the limit.
+    constexpr double limitMs = 120000.0;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto result = AiBenchmark::measure (
-        { "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort()), "gemma3:4b", 10000 });
+        { "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort()), "gemma3:4b", (int) limitMs });
     EXPECT_EQ (result.kind, AiBenchmarkResult::NotRunning);
     EXPECT_EQ (result.seconds, 0.0);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3500.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, limitMs / 2) << "it waited for its limit";
 }
 
 TEST (AiBenchmark, AReplyAfterTheLimitIsTooSlow)

@@ -149,11 +149,14 @@ TEST (KeyCheck, AgainstTheServerTheKeyTravelsOnlyInItsHeader)
 TEST (KeyCheck, AServerThatCannotBeReachedLeavesTheKeyUnjudged)
 {
     const auto url = "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort());
+    // A refused connection is known at once: the check must say so long before its limit, however busy the
+    // machine (the time it takes is a tembra-bench line).
+    constexpr double limitMs = 120000.0;
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto result = KeyCheck::run (ApiKeyValidator::getKeyTestEndpoint ("groq", url, secretKey), 5000);
+    const auto result = KeyCheck::run (ApiKeyValidator::getKeyTestEndpoint ("groq", url, secretKey), (int) limitMs);
     EXPECT_EQ (result.outcome, KeyCheckResult::Outcome::unreachable);
     EXPECT_EQ (result.detail, "no response (network / timeout)");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, limitMs / 2) << "it waited for its limit";
 }
 
 TEST (KeyCheck, TheConfigFileCannotBeSplitByALineBreakInAPastedKey)

@@ -5,6 +5,23 @@
 #include "support/ScopedEnvironment.h"
 #include "support/UniqueTempFolder.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <future>
+
+namespace
+{
+// Gone, or dead and waiting only to be reaped.
+bool processHasEnded (int pid)
+{
+    if (::kill (pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+}
+} // namespace
+
 TEST (CurlTransport, TheTimeLimitIsPassedInWholeSecondsRoundedDown)
 {
     EXPECT_EQ (curlMaxTimeSeconds (30000), "30");
@@ -76,21 +93,33 @@ TEST (CurlTransport, ACurlThatHangsPastItsLimitIsStopped)
 {
     const auto folder = createUniqueTempFolder ("tembra-hanging-curl");
     const auto fake = folder.getChildFile ("curl");
-    fake.replaceWithText ("#!/bin/sh\nprintf '{\"partial\": '\nexec sleep 60\n", false, false, "\n");
+    const auto pidFile = folder.getChildFile ("pid");
+    // It answers half a reply, then never another byte: only being stopped ends it.
+    fake.replaceWithText ("#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() +
+                              "'\nprintf '{\"partial\": '\nexec sleep 100000\n",
+                          false, false, "\n");
     fake.setExecutePermission (true);
 
     {
         ScopedEnvironmentVariable path ("PATH", folder.getFullPathName() + ":/usr/bin:/bin");
         CurlRequest request{ "http://127.0.0.1:9/", {}, "{}", 500, "tembra_request" };
-        const auto started = juce::Time::getMillisecondCounter();
+        auto running = std::async (std::launch::async, [&request] { return runCurl (request); });
 
-        const auto result = runCurl (request);
+        // Far past the half-second limit, however busy the machine: a transport that waits for the child to end
+        // by itself is still waiting then.
+        const auto returned = running.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+        const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+        if (!returned && pid > 0)
+            ::kill (pid, SIGKILL); // lets the failed case end instead of hanging the run
+        ASSERT_TRUE (returned) << "runCurl waited for a curl that never ends";
 
+        const auto result = running.get();
         EXPECT_TRUE (result.started);
         EXPECT_EQ (result.outcome, CurlOutcome::timedOut);
         EXPECT_TRUE (result.output.isEmpty());
         EXPECT_TRUE (result.parsedJson().isVoid());
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+        ASSERT_GT (pid, 0) << "the fake curl never ran";
+        EXPECT_TRUE (processHasEnded (pid)) << "the hanging curl was left running";
     }
     folder.deleteRecursively();
 }

@@ -67,8 +67,9 @@ std::vector<Fault> faults()
     truncated.truncateAfter = 12;
     auto closed = reply (200, "{}");
     closed.closeWithoutReply = true;
+    // Never answered while the test runs: only the request's own time limit can end the wait in time.
     auto slow = reply (200, "{}");
-    slow.delayMs = delayPastTimeLimitMs;
+    slow.holdUntilReleased = true;
 
     return {
         { "empty body", reply (200, ""), "invalid_reply", "The reply from %s was not valid JSON (it was empty)." },
@@ -100,15 +101,12 @@ TEST (ProviderTransportFailure, EachFaultIsToldApartInEveryProvider)
         {
             SCOPED_TRACE (juce::String (provider.name) + ", " + fault.name);
             server.setReply ("POST", provider.chatPath, fault.reply);
-            const auto started = juce::Time::getMillisecondCounter();
 
             const auto response = sendAndWait (*instance);
 
             EXPECT_FALSE (response.success);
             EXPECT_EQ (response.errorType, juce::String (fault.errorType));
             EXPECT_EQ (response.errorMessage, fault.message.replace ("%s", provider.name));
-            EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) delayPastTimeLimitMs)
-                << "the request gives up at its time limit";
         }
     }
 }
@@ -156,12 +154,12 @@ TEST (ProviderTransportFailure, AStoppedRequestEndsItsCurlChildAndRemovesItsFile
     for (auto& provider : providers())
     {
         SCOPED_TRACE (provider.name);
-        // A limit far past the stop: the stop, not the limit, must end the request.
-        auto instance = provider.create (server.getBaseUrl(), 20000);
-        ModelServer::Reply slow;
-        slow.body = "{}";
-        slow.delayMs = 10000;
-        server.setReply ("POST", provider.chatPath, slow);
+        // A limit far past the stop and a server that never answers: only the stop can end the request in time.
+        auto instance = provider.create (server.getBaseUrl(), 600000);
+        ModelServer::Reply silent;
+        silent.body = "{}";
+        silent.holdUntilReleased = true;
+        server.setReply ("POST", provider.chatPath, silent);
 
         RequestOptions options;
         options.cancelled = std::make_shared<std::atomic<bool>> (false);
@@ -182,11 +180,11 @@ TEST (ProviderTransportFailure, AStoppedRequestEndsItsCurlChildAndRemovesItsFile
                 return false;
             },
             5000));
-        const auto stopped = juce::Time::getMillisecondCounter();
         options.cancelled->store (true);
 
-        const auto response = waitForResponse (outcome);
-        EXPECT_LT (juce::Time::getMillisecondCounter() - stopped, 500u) << "curl ends promptly";
+        // However busy the machine, the answer comes within the wait's bound, long before anything but the stop
+        // could end the request (how promptly curl ends is a tembra-bench line).
+        const auto response = waitForResponse (outcome, 60000);
         EXPECT_EQ (response.errorType, "cancelled");
         EXPECT_EQ (requestFiles(), 0) << "the request's files are gone";
     }

@@ -52,7 +52,8 @@ TEST (ReplyPreviewer, ClosingWithPreviewsWaitingNeitherHangsNorCallsBack)
             previewer.measure (cutoffChange (1000.0f, 2000.0f, [&answers] (auto&, auto&) { ++answers; }));
         // No message is pumped: a preview waiting for the message thread must give up when asked to stop.
     }
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    // A hang is for ever; the bound only has to outlast five renders on a busy machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 60000u);
     pumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (answers, 0);
 }

@@ -1,4 +1,5 @@
 #include "app/AudioDeviceResumeHandler.h"
+#include "support/FakeAudioDevices.h"
 #include "support/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,90 +11,14 @@
 
 namespace
 {
-// An output device that exists only in this process: the real AudioDeviceManager opens, starts, stops and closes
-// it exactly as it would a sound card, and the test can make it pause as a sleeping machine would.
-class TestOutputDevice : public juce::AudioIODevice
-{
-public:
-    TestOutputDevice (double rate, int blockSize) :
-        juce::AudioIODevice ("Test Output", "Test"), sampleRate (rate), block (blockSize)
-    {
-    }
-
-    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-    int getDefaultBufferSize() override { return block; }
-
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
-    {
-        opened = true;
-        return {};
-    }
-    void close() override { opened = playing = false; }
-    bool isOpen() override { return opened; }
-    void start (juce::AudioIODeviceCallback*) override { playing = true; }
-    void stop() override { playing = false; }
-    bool isPlaying() override { return playing; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return sampleRate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 0; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-    // What a machine going to sleep and waking up does to a device that stays open.
-    void pause() { playing = false; }
-    void resume() { playing = true; }
-
-private:
-    double sampleRate;
-    int block;
-    bool opened = false, playing = false;
-};
-
-class TestDeviceType : public juce::AudioIODeviceType
-{
-public:
-    TestDeviceType (double rate, int blockSize, int& createdCount) :
-        juce::AudioIODeviceType ("Test"), sampleRate (rate), block (blockSize), created (createdCount)
-    {
-    }
-
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : juce::StringArray ("Test Output");
-    }
-    int getDefaultDeviceIndex (bool) const override { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
-    {
-        return device != nullptr && !asInput ? 0 : -1;
-    }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
-    {
-        if (outputName != "Test Output")
-            return nullptr;
-        ++created;
-        return new TestOutputDevice (sampleRate, block);
-    }
-
-private:
-    double sampleRate;
-    int block;
-    int& created;
-};
-
 struct TestAudio
 {
     explicit TestAudio (double rate = 48000.0, int blockSize = 512)
     {
-        manager.addAudioDeviceType (std::make_unique<TestDeviceType> (rate, blockSize, devicesCreated));
-        manager.setCurrentAudioDeviceType ("Test", false);
+        manager.addAudioDeviceType (
+            std::make_unique<FakeAudioDeviceType> (juce::StringArray ("Test Output"), juce::Array<double> (rate),
+                                                   juce::Array<int> (blockSize), &devicesCreated));
+        manager.setCurrentAudioDeviceType ("Fake", false);
         juce::AudioDeviceManager::AudioDeviceSetup setup;
         setup.outputDeviceName = "Test Output";
         setup.useDefaultOutputChannels = true;
@@ -101,7 +26,7 @@ struct TestAudio
         flush();
     }
 
-    TestOutputDevice& device() { return *dynamic_cast<TestOutputDevice*> (manager.getCurrentAudioDevice()); }
+    FakeAudioDevice& device() { return *dynamic_cast<FakeAudioDevice*> (manager.getCurrentAudioDevice()); }
 
     // Delivers the change notifications that are still queued.
     static void flush() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -46,6 +47,8 @@ public:
         if (numOutputs > 0)
             std::copy (outputs[0], outputs[0] + count, recorded.begin() + (std::ptrdiff_t) start);
         written.store (start + count);
+        if (start + count >= awaited.load())
+            reached.signal();
     }
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override { player.audioDeviceAboutToStart (device); }
     void audioDeviceStopped() override { player.audioDeviceStopped(); }
@@ -54,23 +57,26 @@ public:
     size_t samplesWritten() const { return written.load(); }
     const float* samples (size_t from) const { return recorded.data() + from; }
 
+    // Returns once the device has played `count` samples in all, or false when it stalls for the whole bound (a
+    // generous one: a loaded machine may pace the dummy driver late, but a device that stopped never gets there).
+    bool waitForSamples (size_t count, int boundMs = 60000)
+    {
+        awaited.store (count);
+        reached.reset();
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+        while (written.load() < count)
+            if (juce::Time::getMillisecondCounter() > deadline || !reached.wait (boundMs))
+                return false;
+        return true;
+    }
+
 private:
     juce::AudioProcessorPlayer player;
     std::vector<float> recorded;
     std::atomic<size_t> written{ 0 };
+    std::atomic<size_t> awaited{ std::numeric_limits<size_t>::max() };
+    juce::WaitableEvent reached;
 };
-
-bool waitForSamples (const RecordingPlayer& recorder, size_t count, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (recorder.samplesWritten() < count)
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::Thread::sleep (10);
-    }
-    return true;
-}
 
 // A private JACK server with the dummy driver, for as long as the object lives. JACK keeps a machine-wide table
 // of a few servers and frees a row only when its server stops cleanly or a server of the same name starts, so
@@ -114,24 +120,19 @@ private:
         posix_spawn_file_actions_destroy (&quiet);
     }
 
-    // True once the server answers a client (jack_lsp), within a few seconds of its start.
+    // True once the server accepts clients. jack_wait blocks until it does (or the bound passes); a server that
+    // gave up at once because its name is taken has exited by then.
     bool answers()
     {
-        const ScopedEnvironmentVariable server ("JACK_DEFAULT_SERVER", name);
-        for (int attempt = 0; attempt < 50; ++attempt)
+        juce::ChildProcess waiter;
+        const auto ready = waiter.start (juce::StringArray{ "jack_wait", "-s", name, "-w", "-t", "30" }, 0) &&
+                           waiter.waitForProcessToFinish (60000) && waiter.getExitCode() == 0;
+        if (::waitpid (pid, nullptr, WNOHANG) != 0)
         {
-            if (::waitpid (pid, nullptr, WNOHANG) != 0)
-            {
-                pid = 0; // it gave up: the name is taken
-                return false;
-            }
-            juce::ChildProcess probe;
-            if (probe.start (juce::StringArray{ "jack_lsp" }, 0) && probe.waitForProcessToFinish (2000) &&
-                probe.getExitCode() == 0)
-                return true;
-            juce::Thread::sleep (100);
+            pid = 0; // it gave up: the name is taken
+            return false;
         }
-        return false;
+        return ready;
     }
 
     void stop()
@@ -150,7 +151,7 @@ private:
 
 TEST (DeviceBufferChange, AHeldNoteKeepsItsPitchWhenTheBufferSizeChanges)
 {
-    if (!juce::File ("/usr/bin/jackd").existsAsFile() || !juce::File ("/usr/bin/jack_lsp").existsAsFile())
+    if (!juce::File ("/usr/bin/jackd").existsAsFile() || !juce::File ("/usr/bin/jack_wait").existsAsFile())
         GTEST_SKIP() << "needs jackd (Debian's jackd2) for a paced device without a sound card";
 #if TEMBRA_SANITIZED_BUILD
     // ALSA's plug-in loads JACK's client library, which keeps two small allocations of its own, and unloads it
@@ -184,14 +185,14 @@ pcm.tojack { type jack playback_ports { 0 system:playback_1 1 system:playback_2 
 
     recorder.midi().addMessageToQueue (
         juce::MidiMessage::noteOn (1, 69, 0.8f).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
-    ASSERT_TRUE (waitForSamples (recorder, (size_t) rate));
+    ASSERT_TRUE (recorder.waitForSamples ((size_t) rate)) << "the device stopped playing before the change";
     const auto changedAt = recorder.samplesWritten();
 
     setup.bufferSize = 1024;
     ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 1024);
-    ASSERT_TRUE (waitForSamples (recorder, changedAt + (size_t) rate));
+    ASSERT_TRUE (recorder.waitForSamples (changedAt + (size_t) rate)) << "the device stopped playing after the change";
     devices.removeAudioCallback (&recorder);
     devices.closeAudioDevice();
 

@@ -1,5 +1,7 @@
 #include "app/AppTestHome.h"
+#include "app/BottomBar.h"
 #include "app/MainComponent.h"
+#include "support/LayoutProperties.h"
 #include "support/MessagePump.h"
 #include "support/PaintedImage.h"
 #include "ui/Theme.h"
@@ -17,26 +19,57 @@ juce::RangedAudioParameter& parameter (MainComponent& window, const juce::String
 {
     return *window.getProcessor().apvts.getParameter (id);
 }
+
+// The share of the area's pixels painted exactly in this colour.
+double shareOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += image.getPixelAt (x, y) == colour ? 1 : 0;
+    return area.isEmpty() ? 0.0 : (double) count / (area.getWidth() * area.getHeight());
+}
 } // namespace
 
-TEST (MainComponentLayout, SynthPanelTakesThreeQuartersAboveTheBottomBar)
+TEST (MainComponentLayout, AtEverySizeTheSynthTakesThreeQuartersAboveTheBottomBarAndEveryControlCanBeClicked)
 {
     AppTestHome home;
     MainComponent window;
-    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1250, 700));
-    EXPECT_EQ (window.getSynthPanel().getBounds(), juce::Rectangle<int> (0, 0, 937, 670));
-    EXPECT_EQ (window.getChatPanel().getBounds(), juce::Rectangle<int> (937, 0, 313, 670));
+    const auto opened = window.getBounds();
+    EXPECT_GE (opened.getWidth(), MainComponent::minimumWidth);
+    EXPECT_GE (opened.getHeight(), MainComponent::minimumHeight);
 
-    window.setSize (900, 600);
-    EXPECT_EQ (window.getSynthPanel().getBounds(), juce::Rectangle<int> (0, 0, 675, 570));
-    EXPECT_EQ (window.getChatPanel().getBounds(), juce::Rectangle<int> (675, 0, 225, 570));
+    for (const auto size : { juce::Rectangle<int> (MainComponent::minimumWidth, MainComponent::minimumHeight), opened,
+                             juce::Rectangle<int> (1920, 1080) })
+    {
+        SCOPED_TRACE (size.toString());
+        window.setBounds (size);
+        const auto synth = window.getLocalArea (&window.getSynthPanel(), window.getSynthPanel().getLocalBounds());
+        const auto chat = window.getLocalArea (&window.getChatPanel(), window.getChatPanel().getLocalBounds());
 
-    window.setSize (1250, 700);
-    const auto image = PaintedImage::paint (window);
-    PaintedImage::writePng (image, juce::File (TEMBRA_BINARY_DIR).getChildFile ("main-component.png"));
-    EXPECT_EQ (image.getPixelAt (600, 690), Theme::panelDark) << "bottom bar, between the patch name and the buttons";
-    EXPECT_EQ (image.getPixelAt (940, 300), Theme::panel) << "the chat panel on the assistant's side";
-    EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan, { 0, 0, 937, 670 }), 2000) << "knobs in cyan";
+        // Side by side from the top: the synth on the left three quarters, the assistant on the rest, both ending
+        // where the bottom bar starts.
+        EXPECT_EQ (synth.getPosition(), juce::Point<int> (0, 0));
+        EXPECT_NEAR (synth.getWidth(), size.getWidth() * 3 / 4, 1);
+        EXPECT_EQ (chat.getPosition(), juce::Point<int> (synth.getRight(), 0));
+        EXPECT_EQ (chat.getRight(), size.getWidth());
+        EXPECT_EQ (chat.getBottom(), synth.getBottom());
+        EXPECT_EQ (size.getHeight() - synth.getBottom(), BottomBar::height);
+
+        EXPECT_EQ (LayoutProperties::overlapsAndCuts (window).joinIntoString ("\n"), "");
+        EXPECT_EQ (LayoutProperties::unreachableControls (window).joinIntoString ("\n"), "");
+
+        // What is painted where: the bar dark across the bottom, the assistant's side in the panel colour, knobs
+        // in cyan on the synth's side.
+        const auto image = PaintedImage::paint (window);
+        const juce::Rectangle<int> bar (0, synth.getBottom(), size.getWidth(), BottomBar::height);
+        EXPECT_GT (shareOf (image, Theme::panelDark, bar), 0.5) << "the bottom bar";
+        EXPECT_GT (shareOf (image, Theme::panel, chat), 0.3) << "the chat panel on the assistant's side";
+        EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan, synth), 2000) << "knobs in cyan";
+        if (size == opened)
+            PaintedImage::writePng (image, juce::File (TEMBRA_BINARY_DIR).getChildFile ("main-component.png"));
+    }
 }
 
 TEST (MainComponentLayout, EveryControlIsBoundAndWaveButtonsWriteAsTheUser)

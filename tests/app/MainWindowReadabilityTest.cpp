@@ -1,5 +1,6 @@
 #include "app/AppTestHome.h"
 #include "app/MainComponent.h"
+#include "support/LayoutProperties.h"
 #include "support/PaintedImage.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +41,7 @@ bool drawsAnEllipsis (juce::Component& component)
     return renderer.sawEllipsis;
 }
 
-juce::String describe (const juce::Component& component)
-{
-    juce::String path;
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        path = juce::String (typeid (*c).name()) + (c->getName().isNotEmpty() ? "[" + c->getName() + "]" : "") +
-               (path.isEmpty() ? "" : " > " + path);
-    return path;
-}
+using LayoutProperties::describe;
 
 template <typename Visit>
 void forEachShowingComponent (juce::Component& root, Visit&& visit)

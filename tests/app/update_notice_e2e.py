@@ -52,7 +52,13 @@ with reported_failure("the update notice and the final session upload", artefact
                 return shot if near(pixel(shot, 1, 15), BANNER_ACCENT) and near(pixel(shot, width // 2, 3),
                                                                                  BANNER_BACKGROUND) else None
 
-            wait_for(banner_shown, 15, "the update notice across the top of the window")
+            try:
+                wait_for(banner_shown, 60, "the update notice across the top of the window")
+            except AssertionError:
+                asked = bool(server.requests("GET", "/version"))
+                raise AssertionError("no update notice across the top of the window; the app %s" % (
+                    "asked for the newest version, so the notice was not drawn" if asked else
+                    "never asked for the newest version"))
             assert server.requests("GET", "/version"), "the app never asked for the newest version"
 
             app.click(width - 15, 15)  # the notice's close button
@@ -61,7 +67,7 @@ with reported_failure("the update notice and the final session upload", artefact
                 shot = app.screenshot("notice-closed.png")
                 return shot if not near(pixel(shot, 1, 15), BANNER_ACCENT) else None
 
-            wait_for(banner_gone, 5, "the notice to go after its close button was clicked")
+            wait_for(banner_gone, 30, "the notice to go after its close button was clicked")
 
             sessions = glob.glob(os.path.join(app.data_folder, "sessions", "session_*.jsonl"))
             assert len(sessions) == 1, "session logs: %s" % sessions

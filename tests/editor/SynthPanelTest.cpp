@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "support/LayoutProperties.h"
 #include "support/MessagePump.h"
 #include "support/PaintedImage.h"
 
@@ -34,79 +35,53 @@ int countWhiteKeys (int lowest, int highest)
 }
 } // namespace
 
-TEST_F (SynthPanelTest, SectionsFillThePanelAsInTheMainWindow)
+// The panel's size in the smallest window, the window as it opens, and a full-HD screen.
+TEST_F (SynthPanelTest, AtEveryWindowSizeNothingOverlapsNothingIsCutAndEveryControlCanBeClicked)
 {
-    // The synth panel's size in a 1250 x 700 window.
-    panel.setSize (937, 670);
-
-    struct Case
+    for (const auto size : { R (0, 0, 750, 570), R (0, 0, 937, 670), R (0, 0, 1440, 1050) })
     {
-        const char* name;
-        juce::Component* component;
-        R expected;
-    };
-    const Case cases[] = {
-        { "oscillators", &panel.oscillators, { 4, 4, 929, 166 } },
-        { "filter", &panel.filter, { 4, 174, 200, 185 } },
-        { "mod envelope", &panel.modEnvelope, { 208, 174, 286, 185 } },
-        { "amp envelope", &panel.ampEnvelope, { 498, 174, 229, 185 } },
-        { "lfo", &panel.lfo, { 731, 174, 202, 185 } },
-        { "effects", &panel.effects, { 4, 363, 765, 211 } },
-        { "voice", &panel.voice, { 773, 363, 160, 211 } },
-        { "master", &panel.master, { 749, 578, 184, 88 } },
-        { "keyboard strip", panel.getKeyboardControlPanel(), { 467, 578, 278, 88 } },
-        { "keyboard", panel.getKeyboard(), { 4, 578, 459, 88 } },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (c.component->getBounds(), c.expected) << c.name << ": " << c.component->getBounds().toString();
+        SCOPED_TRACE (size.toString());
+        panel.setBounds (size);
+        panel.updateKeyboardRange (3);
+
+        EXPECT_EQ (LayoutProperties::overlapsAndCuts (panel).joinIntoString ("\n"), "");
+        EXPECT_EQ (LayoutProperties::unreachableControls (panel).joinIntoString ("\n"), "");
+
+        // Every control of every parameter is on screen, not just the ones that happen to fit.
+        std::vector<juce::Component*> controls{ &panel.getMixSlider(), panel.getKeyboard() };
+        for (auto* knob : panel.getKnobs())
+            controls.push_back (&knob->getSlider());
+        for (auto* group : panel.getButtonGroups())
+            for (int i = 0; i < group->getNumButtons(); ++i)
+                controls.push_back (&group->getButton (i));
+        for (auto* box : panel.getComboBoxes())
+            controls.push_back (box);
+        for (auto* toggle : panel.getEffectToggles())
+            controls.push_back (toggle);
+        for (auto* control : controls)
+            EXPECT_TRUE (LayoutProperties::canBeClicked (panel, *control)) << LayoutProperties::describe (*control);
+
+        // The sections, the keyboard and its strip fill the panel; only the gaps between them are left.
+        EXPECT_GT (LayoutProperties::coveredShare (panel, panel.getLocalBounds().reduced (4)), 0.9);
+    }
 }
 
-TEST_F (SynthPanelTest, SectionsLayOutTheirControlsInRowsAndColumns)
+TEST_F (SynthPanelTest, ShortOrNarrowPanelsNeverGetNegativeSizesAndKeepTheirSectionsApart)
 {
-    panel.setSize (937, 670);
-    auto& osc = panel.oscillators;
-    auto& effects = panel.effects;
-    const auto oscKnobs = osc.getKnobs();
-    const auto effectKnobs = effects.getKnobs();
-
-    struct Case
+    for (const auto size : { R (0, 0, 500, 300), R (0, 0, 300, 700), R (0, 0, 40, 20), R (0, 0, 0, 0) })
     {
-        const char* name;
-        juce::Component* component;
-        R expected;
-    };
-    const Case cases[] = {
-        { "osc 1 waveform", &osc.osc1Waveform, { 8, 40, 378, 20 } },
-        { "osc 1 pitch", oscKnobs[0], { 8, 62, 126, 98 } },
-        { "osc 2 level takes the remainder", oscKnobs[5], { 642, 62, 127, 98 } },
-        { "mix slider", &osc.mixSlider, { 773, 51, 28, 98 } },
-        { "noise", oscKnobs[6], { 803, 26, 60, 134 } },
-        { "pulse width", oscKnobs[7], { 863, 26, 60, 134 } },
-        { "silence warning", &osc.silenceWarning, { 563, 6, 360, 20 } },
-        { "reverb switch", &effects.enableToggles[3], { 561, 26, 198, 20 } },
-        { "reverb mix", effectKnobs[9], { 561, 50, 198, 85 } },
-        { "reverb size", effectKnobs[7], { 561, 135, 99, 70 } },
-        { "distortion amount", effectKnobs[0], { 6, 50, 113, 155 } },
-        { "amp display", &panel.ampEnvelope.display, { 6, 104, 217, 75 } },
-        { "lfo target", &panel.lfo.target, { 56, 157, 138, 22 } },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (c.component->getBounds(), c.expected) << c.name << ": " << c.component->getBounds().toString();
-
-    EXPECT_EQ (effects.getColumns()[0], R (0, 0, 125, 211)) << effects.getColumns()[0].toString();
-    EXPECT_EQ (effects.getColumns()[3], R (555, 0, 210, 211)) << effects.getColumns()[3].toString();
-}
-
-TEST_F (SynthPanelTest, ShortOrNarrowPanelsNeverGetNegativeSizes)
-{
-    panel.setSize (500, 300);
-    EXPECT_EQ (panel.getKeyboard()->getWidth(), 120);
-    EXPECT_EQ (panel.oscillators.getHeight(), 136);
-    EXPECT_EQ (panel.filter.getHeight(), 60) << "the middle row takes what is left";
-    EXPECT_EQ (panel.effects.getHeight(), 0);
-
-    for (auto* child : panel.getChildren())
-        EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0);
+        SCOPED_TRACE (size.toString());
+        panel.setBounds (size);
+        EXPECT_EQ (LayoutProperties::overlapsAndCuts (panel, false).joinIntoString ("\n"), "");
+        LayoutProperties::forEachShowingComponent (
+            panel,
+            [] (juce::Component& component)
+            {
+                for (auto* child : component.getChildren())
+                    EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0)
+                        << LayoutProperties::describe (*child);
+            });
+    }
 }
 
 TEST_F (SynthPanelTest, KeyboardShowsThreeOctavesFromTheCurrentOctave)

@@ -466,6 +466,7 @@ TEST_F (SequencePlayerTest, ConcurrentRequestsNeverLeaveANoteHanging)
     player.addListener (&listener);
 
     std::atomic<bool> running{ true };
+    std::atomic<int> blocksPlayed{ 0 };
     std::map<int, int> sounding; // audio thread only until joined
     bool balanceWentNegative = false;
     std::thread audio (
@@ -483,6 +484,7 @@ TEST_F (SequencePlayerTest, ConcurrentRequestsNeverLeaveANoteHanging)
                     count += message.isNoteOn() ? 1 : -1;
                     balanceWentNegative = balanceWentNegative || count < 0;
                 }
+                ++blocksPlayed;
                 std::this_thread::yield();
             }
             for (int i = 0; i < 4; ++i) // let the last stop reach the stream
@@ -494,10 +496,18 @@ TEST_F (SequencePlayerTest, ConcurrentRequestsNeverLeaveANoteHanging)
             }
         });
 
+    // Waits until the audio thread has played `count` more blocks, so requests land between blocks at varied
+    // points of the stream whatever the machine's speed.
+    const auto letBlocksPass = [&] (int count)
+    {
+        const auto target = blocksPlayed.load() + count;
+        while (blocksPlayed.load() < target)
+            std::this_thread::yield();
+    };
+
     std::mt19937 random (7);
     const auto& all = DemoSequenceLibrary::getAllSequences();
-    const auto until = juce::Time::getMillisecondCounter() + 400;
-    while (juce::Time::getMillisecondCounter() < until)
+    for (int request = 0; request < 2000; ++request)
     {
         switch (random() % 5)
         {
@@ -517,11 +527,11 @@ TEST_F (SequencePlayerTest, ConcurrentRequestsNeverLeaveANoteHanging)
                 player.deliverPendingNotifications();
                 break;
         }
-        std::this_thread::sleep_for (std::chrono::microseconds (random() % 2000));
+        letBlocksPass ((int) (random() % 3));
     }
     player.stop();
-    // Give the audio thread time to see the stop before it winds down.
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    // The audio thread takes the stop at the start of its next block: let two whole blocks pass before it winds down.
+    letBlocksPass (2);
     running = false;
     audio.join();
 

@@ -79,7 +79,20 @@ void ModelServer::setReply (const juce::String& method, const juce::String& path
         script->setProperty ("closeWithoutReply", true);
     if (!reply.rawBody.isEmpty())
         script->setProperty ("bodyBase64", juce::Base64::toBase64 (reply.rawBody.getData(), reply.rawBody.getSize()));
+    if (reply.holdUntilReleased)
+    {
+        script->setProperty ("holdUntilReleased", true);
+        script->setProperty ("answeredBeforeHold", reply.answeredBeforeHold);
+    }
     control ("/__control/reply", juce::JSON::toString (juce::var (script), true));
+}
+
+void ModelServer::release (const juce::String& method, const juce::String& path)
+{
+    auto which = new juce::DynamicObject();
+    which->setProperty ("method", method);
+    which->setProperty ("path", path);
+    control ("/__control/release", juce::JSON::toString (juce::var (which), true));
 }
 
 void ModelServer::setJsonReply (const juce::String& method, const juce::String& path, const juce::String& body,

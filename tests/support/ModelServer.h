@@ -25,6 +25,8 @@ public:
         int truncateAfter = -1;         // >= 0: announce the whole body, send only this many bytes, then close
         bool closeWithoutReply = false; // close the connection without sending a byte
         juce::MemoryBlock rawBody;      // when not empty: sent instead of `body`, byte for byte
+        bool holdUntilReleased = false; // answer only once release() names this method and path ...
+        int answeredBeforeHold = 0;     // ... except this many requests, answered at once before the holding starts
     };
 
     struct Request
@@ -55,6 +57,8 @@ public:
     // Every later `method` request to `path` (without query) gets this reply, until it is replaced or reset.
     void setReply (const juce::String& method, const juce::String& path, const Reply& reply);
     void setJsonReply (const juce::String& method, const juce::String& path, const juce::String& body, int delayMs = 0);
+    // Lets the requests held by a `holdUntilReleased` reply for this method and path be answered, now and later.
+    void release (const juce::String& method, const juce::String& path);
 
     // Requests received so far, oldest first, control requests excluded.
     std::vector<Request> getRequests() const;

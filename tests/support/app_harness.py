@@ -41,6 +41,9 @@ import time
 from display_refresh import set_refresh_rate
 
 APP_LOCK = "/var/tmp/juceAppLock_Tembra"
+# How long one start-up step (display, window manager, sound server) may take before the session fails with that
+# step as the reason: far longer than any step takes, so only a step that is stuck runs into it on a busy machine.
+STEP_TIMEOUT = 60.0
 SESSION_LOCK = "/var/tmp/tembra-e2e-session.lock"
 WINDOW_TITLE = "Tembra"
 # Settings of an installation whose first start is over.
@@ -119,7 +122,7 @@ pcm.tembra_jack {{
 
 class AppSession:
     def __init__(self, app_path, artefact_dir, audio=False, screen="1400x900x24", sample_rate=48000,
-                 period=512, start_timeout=30.0, key_repeat=False, settings=SETTLED_SETTINGS, app_args=(),
+                 period=512, start_timeout=90.0, key_repeat=False, settings=SETTLED_SETTINGS, app_args=(),
                  commands=False, refresh_hz=None):
         self.app_path = os.path.abspath(app_path)
         self.app_args = [str(a) for a in app_args]
@@ -261,21 +264,56 @@ class AppSession:
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
         if not number:
-            raise HarnessError("Xvfb did not start; see xvfb.log")
+            raise HarnessError("Xvfb did not start (it named no display); see xvfb.log")
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
 
-        wm = self._spawn("openbox", ["openbox", "--sm-disable"])
-        self._processes.append(("openbox", wm))
-        if not _wait_until(lambda: self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-                           .stdout.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)"), 10):
-            raise HarnessError("the window manager did not start; see openbox.log")
+        # Xvfb names its display once it listens; on a busy machine a first client may still be turned away, so
+        # wait until one is served before anything else connects.
+        serving = _wait_until(lambda: xvfb.poll() is not None or self._run(["xprop", "-root"], check=False)
+                              .returncode == 0, STEP_TIMEOUT)
+        if xvfb.poll() is not None:
+            raise HarnessError("the virtual display %s exited with code %d; see xvfb.log" % (self.display,
+                                                                                            xvfb.returncode))
+        if not serving:
+            raise HarnessError("the virtual display %s accepted no client within %.0f s" % (self.display,
+                                                                                           STEP_TIMEOUT))
+        self._start_window_manager()
         if self.refresh_hz:
             set_refresh_rate(self.display, self.refresh_hz)
             # The framework reads the display's rate only where the window manager has published the work area.
             if not _wait_until(lambda: "_NET_WORKAREA(CARDINAL)" in self._run(
-                    ["xprop", "-root", "_NET_WORKAREA"], check=False).stdout, 10):
-                raise HarnessError("the window manager published no work area; see openbox.log")
+                    ["xprop", "-root", "_NET_WORKAREA"], check=False).stdout, STEP_TIMEOUT):
+                raise HarnessError("the window manager published no work area within %.0f s; see openbox.log"
+                                   % STEP_TIMEOUT)
+
+    def _start_window_manager(self, attempts=3):
+        # A window manager that gives up (it could not open the display, or another one held it for a moment) is
+        # started again; its reason is kept for the failure message.
+        reasons = []
+        for attempt in range(attempts):
+            name = "openbox" if attempt == 0 else "openbox-%d" % (attempt + 1)
+            wm = self._spawn(name, ["openbox", "--sm-disable"])
+            self._processes.append((name, wm))
+            managed = _wait_until(lambda: wm.poll() is not None or self._run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+                .stdout.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)"), STEP_TIMEOUT)
+            if managed and wm.poll() is None:
+                return
+            if wm.poll() is None:
+                reasons.append("%s ran for %.0f s without managing the display" % (name, STEP_TIMEOUT))
+                self._stop(wm)
+            else:
+                reasons.append("%s exited with code %d (%s)" % (name, wm.returncode, self._last_log_line(name)))
+        raise HarnessError("the window manager did not start on %s: %s" % (self.display, "; ".join(reasons)))
+
+    def _last_log_line(self, name):
+        try:
+            with open(os.path.join(self.artefact_dir, name + ".log"), errors="replace") as log:
+                lines = [line.strip() for line in log if line.strip()]
+        except OSError:
+            return "no log"
+        return lines[-1] if lines else "nothing logged"
 
     # ---------------------------------------------------------------- audio
     def _start_audio(self):
@@ -285,8 +323,12 @@ class AppSession:
         jackd = self._spawn("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy",
                                       "-r", str(self.sample_rate), "-p", str(self.period)])
         self._processes.append(("jackd", jackd))
-        if self._run(["jack_wait", "-s", server, "-w", "-t", "10"], check=False).returncode != 0:
-            raise HarnessError("the JACK server did not start; see jackd.log")
+        waited = self._run(["jack_wait", "-s", server, "-w", "-t", str(int(STEP_TIMEOUT))], check=False,
+                           timeout=STEP_TIMEOUT + 30)
+        if waited.returncode != 0:
+            state = ("exited with code %d (%s)" % (jackd.returncode, self._last_log_line("jackd"))
+                     if jackd.poll() is not None else "accepted no client within %.0f s" % STEP_TIMEOUT)
+            raise HarnessError("the JACK server %s %s; see jackd.log" % (server, state))
 
         self.recording_path = os.path.join(self.artefact_dir, "recording.wav")
         if os.path.exists(self.recording_path):
@@ -426,7 +468,40 @@ class AppSession:
     def focus(self):
         self.xdotool("windowactivate", "--sync", self.window)
         self.xdotool("windowfocus", "--sync", self.window)
-        time.sleep(0.2)
+        # Keys go where the display's focus is: wait until it is on the window (or inside it) rather than for a
+        # fixed time. A modal dialog of the app may keep the focus for itself, so this waits but does not fail;
+        # whatever the keys were meant to do is checked by the caller.
+        _wait_until(self._focus_is_on_window, 10.0)
+
+    def _focus_is_on_window(self):
+        focused = self._run(["xdotool", "getwindowfocus", "-f"], check=False).stdout.strip()
+        if not focused.isdigit():
+            return False
+        if int(focused) == int(self.window):
+            return True
+        tree = self._run(["xwininfo", "-tree", "-id", self.window], check=False).stdout
+        return ("0x%x " % int(focused)) in tree
+
+    def visible_windows(self):
+        """Ids of the app's visible top-level windows (its main window, an open menu, a dialog): the framework gives
+        each of them the app's process id and its name as window class."""
+        return set(self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self._app.pid),
+                              "--class", "^" + WINDOW_TITLE + "$"], check=False).stdout.split())
+
+    def recorded_seconds(self):
+        """How much sound the app has played so far (16-bit stereo at the session's rate), from the size of the
+        recording; 0 before the device streams."""
+        try:
+            size = os.path.getsize(self.recording_path)
+        except (OSError, TypeError):
+            return 0.0
+        return max(0, size - 44) / (4.0 * self.sample_rate)
+
+    def recorded_level(self, from_seconds):
+        """RMS level of channel 0 of what was recorded from `from_seconds` on (the recording is still being
+        written; its header's sizes are not filled in yet)."""
+        rate, samples = self.recording()
+        return rms(samples[int(from_seconds * rate):])
 
     def key(self, *keys):
         """Taps keys in xdotool's names ("a", "ctrl+z", "ctrl+shift+z")."""

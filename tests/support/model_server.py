@@ -15,7 +15,10 @@ Control paths (never recorded):
                             "bodyWhenFormatForced" when the script has it. "truncateAfter": N announces the whole
                             body but sends only its first N bytes, then closes; "closeWithoutReply" closes the
                             connection without a byte; "bodyBase64" sends these exact bytes instead of "body" (for
-                            bodies that are not valid UTF-8).
+                            bodies that are not valid UTF-8); "holdUntilReleased" keeps such requests waiting until
+                            /__control/release names their method and path (or two minutes pass), all but the first
+                            "answeredBeforeHold" ones after the script.
+  POST /__control/release   {"method", "path"} lets the requests held for that reply be answered
   GET  /__control/requests  every request received so far: [{"method", "path", "headers": [[name, value]...],
                             "body", "bodyBase64"}] ("body" as UTF-8 text, "bodyBase64" the exact bytes, for
                             binary bodies such as gzip uploads)
@@ -40,6 +43,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 lock = threading.Lock()
 replies = {}
 received = []
+held = {}  # (method, path) -> threading.Event set when the test releases the requests held for that reply
+HOLD_LIMIT_SECONDS = 120  # a test that fails before it releases must not leave the server's threads waiting for ever
 
 DEFAULT_REPLIES = {
     ("GET", "/api/tags"): {"status": 200, "body": '{"models": []}'},
@@ -91,7 +96,20 @@ class Handler(BaseHTTPRequestHandler):
             key = (script.get("method", "POST").upper(), script["path"])
             with lock:
                 replies[key] = script
+                previous = held.pop(key, None)
+                if previous:
+                    previous.set()
+                if script.get("holdUntilReleased"):
+                    held[key] = threading.Event()
+                    script["requestsSeen"] = 0
             self.send(200, "{}")
+        elif path == "/__control/release":
+            script = json.loads(body or b"{}")
+            with lock:
+                gate = held.get((script.get("method", "POST").upper(), script["path"]))
+            if gate:
+                gate.set()
+            self.send(200 if gate else 404, "{}")
         elif path == "/__control/requests":
             with lock:
                 self.send(200, json.dumps(received))
@@ -99,6 +117,9 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 replies.clear()
                 received.clear()
+                for gate in held.values():
+                    gate.set()
+                held.clear()
             self.send(200, "{}")
         else:
             self.send(404, '{"error": "unknown control path"}')
@@ -127,7 +148,14 @@ class Handler(BaseHTTPRequestHandler):
                 "bodyBase64": base64.b64encode(body).decode("ascii"),
             })
             script = replies.get(key) or DEFAULT_REPLIES.get(key)
+            gate = held.get(key)
+            if gate:
+                script["requestsSeen"] += 1
+                if script["requestsSeen"] <= script.get("answeredBeforeHold", 0):
+                    gate = None
 
+        if gate:
+            gate.wait(HOLD_LIMIT_SECONDS)
         if script is None:
             self.send(404, json.dumps({"error": {"message": "no reply scripted for %s %s" % key}}))
             return

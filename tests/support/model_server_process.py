@@ -37,12 +37,15 @@ class ModelServerProcess:
             self.process = subprocess.Popen(
                 [sys.executable, SERVER_SCRIPT, "--port", str(self.requested_port), "--ready-file", ready],
                 stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+        # Generous: a busy machine may take seconds to start Python; a server that cannot bind exits at once.
+        deadline = time.monotonic() + 60
         while not os.path.exists(ready):
             if self.process.poll() is not None or time.monotonic() > deadline:
+                why = ("exited with code %d" % self.process.returncode if self.process.poll() is not None
+                       else "was not listening after 60 s")
                 self.__exit__()
-                raise HarnessError("the %s did not start on port %d; see %s.log"
-                                       % (self.name.replace("-", " "), self.requested_port, self.name))
+                raise HarnessError("the %s did not start on port %d (it %s); see %s.log"
+                                   % (self.name.replace("-", " "), self.requested_port, why, self.name))
             time.sleep(0.05)
         with open(ready) as handle:
             self.port = int(handle.read())

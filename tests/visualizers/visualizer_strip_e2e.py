@@ -4,7 +4,6 @@ on the strip pops the display out into an always-on-top window titled "Tembra Vi
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import SETTLED_SETTINGS, AppSession, main_arguments, reported_failure, wait_for  # noqa: E402
@@ -38,16 +37,20 @@ settings = dict(SETTLED_SETTINGS, show_visualizer=True, visualizer_type="spectru
 with reported_failure("the spectrum shows a playing demo and pops out", artefacts):
     with AppSession(args.app, artefacts, audio=True, settings=settings) as app:
         app.focus()
-        time.sleep(1.0)  # let the device settle into its stream
+        wait_for(lambda: app.recorded_seconds() > 0.5, 60, "the app's sound device to stream")
         quiet = lit_pixels(app.screenshot("strip-silent.png"))
 
-        # A fresh start has no demo chosen: pick the first one in the box beside the keyboard, then play it.
+        # A fresh start has no demo chosen: pick the first one in the list of the box beside the keyboard, then
+        # play it. Each step waits for the window it opens or closes, so a slow machine cannot send the keys into
+        # a list that is not there yet.
+        main_only = app.visible_windows()
         app.click(*DEMO_BOX)
-        time.sleep(0.5)
+        wait_for(lambda: app.visible_windows() - main_only, 30, "the demo list to open after a click on its box")
         app.key("Down", "Return")
-        time.sleep(0.3)
+        wait_for(lambda: not (app.visible_windows() - main_only), 30, "the demo list to close after Return")
+        played_from = app.recorded_seconds()
         app.click(*PLAY_BUTTON)
-        # A demo has rests, and a loaded machine starts the stream late: look a few times before giving up.
+        # A demo has rests, and a loaded machine starts the stream late: look until it shows, for a long while.
         seen = []
 
         def energy_shown():
@@ -55,20 +58,27 @@ with reported_failure("the spectrum shows a playing demo and pops out", artefact
             return seen[-1] > 150 and seen[-1] > 3 * quiet
 
         try:
-            wait_for(energy_shown, 8, "energy in the strip")
+            wait_for(energy_shown, 45, "energy in the strip")
         except AssertionError:
-            raise AssertionError("the strip shows no energy while the demo plays (at most %d lit pixels, %d before)"
-                                 % (max(seen or [0]), quiet))
+            level = app.recorded_level(played_from)
+            why = ("the demo did sound (level %.3f), so the strip did not draw it" % level if level > 0.01 else
+                   "the demo never sounded (level %.4f): Play did not start it" % level)
+            raise AssertionError("the strip shows no energy while the demo plays (at most %d lit pixels, %d before); "
+                                 "%s" % (max(seen or [0]), quiet, why))
 
+        before_popout = app.visible_windows()
         app.click(STRIP[0] + 100, STRIP[1] + 20)
-        found = None
-        deadline = time.monotonic() + 10
-        while found is None and time.monotonic() < deadline:
+
+        def popout():
             result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tembra Visualizer$"],
                                     env=app.env, capture_output=True, text=True)
-            found = result.stdout.split()[0] if result.stdout.split() else None
-            time.sleep(0.2)
-        assert found, "no window titled 'Tembra Visualizer' appeared after a click on the strip"
+            return result.stdout.split()[0] if result.stdout.split() else None
+
+        try:
+            wait_for(popout, 30, "the pop-out window")
+        except AssertionError:
+            raise AssertionError("no window titled 'Tembra Visualizer' appeared after a click on the strip (new "
+                                 "windows of the app: %d)" % len(app.visible_windows() - before_popout))
         app.screenshot("popout.png", whole_screen=True)
 
         code = app.close_window()
