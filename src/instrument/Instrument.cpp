@@ -2,6 +2,7 @@
 
 #include "instrument/DiagnosticsLinks.h"
 #include "instrument/SessionLogLinks.h"
+#include "instrument/StartupCleanup.h"
 
 Instrument::Instrument (TembraAudioProcessor& processorToPlay) : processor (processorToPlay)
 {
@@ -28,6 +29,7 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay) : processor (proc
     patchManager.setSequencePlayer (&processor.sequencePlayer);
     conversation.setAIService (&aiService);
 
+    removeLeftoversOfEarlierRuns();
     PatchManager::installFactoryPresets();
     // What the instrument starts with is the reference the unsaved-changes asterisk compares against.
     patchManager.takeSnapshot();
