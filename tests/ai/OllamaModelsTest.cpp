@@ -25,6 +25,40 @@ TEST (OllamaModels, InstalledModelsComeFromTheServersTagList)
         OllamaModels::fetchInstalled ("http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort())).has_value());
 }
 
+// A server that answers with a list Tembra will not read is there all the same: the status says what was wrong
+// with its answer instead of telling the user to install Ollama.
+TEST (OllamaModels, AnAnswerThatIsNoReadableListIsNotCalledAMissingServer)
+{
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    juce::String overCap ("{\"models\":[");
+    for (int i = 0; overCap.length() < 2200 * 1024; ++i)
+        overCap << (i > 0 ? "," : "") << "{\"name\":\"model-" << i << ":7b\",\"size\":4000000000}";
+    overCap << "]}";
+
+    const struct
+    {
+        const char* name;
+        juce::String body;
+        const char* status;
+    } cases[] = {
+        { "a model list above the 2 MB cap", overCap,
+          "Status: The server answered, but its model list is larger than 2 MB" },
+        { "a body that is not JSON", "<html>proxy</html>",
+          "Status: The server answered, but its model list is not valid JSON" },
+        { "a small list", R"({"models":[{"name":"gemma3:4b"}]})", "Status: Running (Ollama detected)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.setJsonReply ("GET", "/api/tags", c.body);
+        juce::String unreadable;
+        const auto installed = OllamaModels::fetchInstalled (server.getBaseUrl(), 10000, &unreadable);
+        EXPECT_TRUE (OllamaModels::statusText (installed, "gemma3:4b", unreadable).startsWith (c.status))
+            << OllamaModels::statusText (installed, "gemma3:4b", unreadable);
+    }
+}
+
 TEST (OllamaModels, StatusLineNamesWhatIsMissingAndWhatIsThere)
 {
     EXPECT_EQ (OllamaModels::statusText (std::nullopt, "gemma3:4b"),
