@@ -1,6 +1,7 @@
 // Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
+#include "OutsideInputBenchmark.h"
 #include "PreviewBenchmark.h"
 #include "engine/AntiAliasedTanh.h"
 #include "engine/FastTanh.h"
@@ -217,5 +218,6 @@ int main()
     benchmarkFeatures (44100.0, 64);
     benchmarkSaturator (44100.0);
     benchmarkChangePreviews();
+    benchmarkOutsideInputs();
     return 0;
 }
