@@ -32,7 +32,7 @@ juce::String longConversationPatch()
     for (int i = 0; i < 10000; ++i)
     {
         juce::String text ("Message " + juce::String (i) + ": ");
-        while (text.getNumBytesAsUTF8() < 730)
+        while (text.getNumBytesAsUTF8() < 755)
             text << juce::String::fromUTF8 ("d\xc3\xa9j\xc3\xa0 vu, ");
         out << (i > 0 ? "," : "") << "{\"role\":\"" << (i % 2 == 0 ? "user" : "ai") << "\",\"text\":\"" << text
             << "\",\"timestamp\":\"12:00\",\"param_changes\":[]}";

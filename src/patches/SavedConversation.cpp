@@ -11,10 +11,10 @@ namespace
 const juce::String
     noticeEnding (" left out when this conversation was saved, so the file stays small enough to open again.");
 
-// What one entry adds to the file: its one-line JSON and the comma before the next.
+// What one entry adds to the file: its one-line JSON and the ", " the writer puts between entries.
 size_t bytesInFile (const juce::var& entry)
 {
-    return juce::JSON::toString (entry, true).getNumBytesAsUTF8() + 1;
+    return juce::JSON::toString (entry, true).getNumBytesAsUTF8() + 2;
 }
 
 juce::var promptEntryFor (const ChatMessage& message)
@@ -32,7 +32,7 @@ juce::Array<juce::var> newestWithin (const std::vector<const ChatMessage*>& mess
                                      MakeEntry&& makeEntry)
 {
     juce::Array<juce::var> kept;
-    size_t used = 0;
+    size_t used = 0; // the brackets take the place of the separator the last entry does not have
     for (auto message = messages.rbegin(); message != messages.rend(); ++message)
     {
         auto entry = makeEntry (**message);

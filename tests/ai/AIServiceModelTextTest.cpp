@@ -92,6 +92,7 @@ TEST (AIServiceModelText, HostileTextsReachTheChatTheLogAndTheSavedPatchBoundedA
         SCOPED_TRACE (c.name);
         Rig rig (server.getBaseUrl());
         rig.service.settings.cloudApiKey = configuredKey;
+        rig.service.applySettings (rig.service.settings);
         server.setReply ("POST", "/api/chat", c.reply);
 
         const auto started = juce::Time::getMillisecondCounterHiRes();

@@ -31,19 +31,15 @@ TEST (OllamaModels, AnAnswerThatIsNoReadableListIsNotCalledAMissingServer)
 {
     ModelServer server;
     ASSERT_TRUE (server.isRunning());
-    juce::String overCap ("{\"models\":[");
-    for (int i = 0; overCap.length() < 2200 * 1024; ++i)
-        overCap << (i > 0 ? "," : "") << "{\"name\":\"model-" << i << ":7b\",\"size\":4000000000}";
-    overCap << "]}";
-
     const struct
     {
         const char* name;
         juce::String body;
         const char* status;
     } cases[] = {
-        { "a model list above the 2 MB cap", overCap,
-          "Status: The server answered, but its model list is larger than 2 MB" },
+        { "a model list of more keys than a list holds",
+          "{\"models\":[{" + juce::String::repeatedString ("\"k\":1,", 300) + "\"k\":1}]}",
+          "Status: The server answered, but its model list has an object of more than 256 members" },
         { "a body that is not JSON", "<html>proxy</html>",
           "Status: The server answered, but its model list is not valid JSON" },
         { "a small list", R"({"models":[{"name":"gemma3:4b"}]})", "Status: Running (Ollama detected)" },

@@ -150,12 +150,12 @@ TEST (GuardedJson, ManyKeysAreRefusedBeforeParsing)
         JsonLimits limits;
         const char* message;
     } cases[] = {
-        { "100k keys", objectOfDistinctKeys (100 * 1000), JsonSources::patchFile, "holds more than 1024" },
-        { "200k keys", objectOfDistinctKeys (200 * 1000), JsonSources::patchFile, "holds more than 1024" },
+        { "100k keys", objectOfDistinctKeys (100 * 1000), JsonSources::patchFile, "has an object of more than 256" },
+        { "200k keys", objectOfDistinctKeys (200 * 1000), JsonSources::patchFile, "has an object of more than 256" },
         { "a 7 MB state with 600k keys", "{\"parameters\":" + objectOfDistinctKeys (600 * 1000) + "}",
-          JsonSources::patchFile, "holds more than" },
+          JsonSources::patchFile, "has an object of more than 256" },
         { "a 2 MB provider reply of keys", objectOfDistinctKeys (160 * 1000), JsonSources::providerBody,
-          "holds more than 512" },
+          "has an object of more than 256" },
         { "distinct keys spread over small objects", spread.toUTF8(), JsonSources::patchFile, "holds more than" },
         { "one object repeating one key", "{" + repeated ("\"a\":0,", 300 * 1000) + "\"a\":0}", JsonSources::patchFile,
           "has an object of more than 256 members" },

@@ -145,7 +145,8 @@ TEST (PatchManager, HandWrittenFilesLoadWithSensibleDefaults)
     EXPECT_NEAR (rig.real ("env_attack"), 0.01f, 1.0e-4f) << "a word is no number: the value stays";
     ASSERT_EQ (rig.warnings.size(), 1u);
     EXPECT_EQ (rig.warnings[0].second,
-               "2 values could not be read and were left as they were: osc1_waveform, env_attack");
+               "2 values could not be read and were left as they were: osc1_waveform, env_attack\n\n1 value was "
+               "outside its range and was set to the nearest value it can take: filter_resonance");
     EXPECT_EQ (rig.real ("filter_resonance"), 1.0f) << "out-of-range numbers are clamped";
     EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence(), nullptr);
 
@@ -478,7 +479,9 @@ TEST (PatchManager, ValuesMovedIntoTheirRangeAreNamedInTheOneNotice)
         EXPECT_EQ (rig.patches.loadNotice(), c.notice);
         EXPECT_EQ (rig.warnings.size(), juce::String (c.notice).isEmpty() ? 0u : 1u);
         if (!rig.warnings.empty())
+        {
             EXPECT_EQ (rig.warnings[0].second, c.notice);
+        }
 
         // The same text handed over by a plugin host gets the same notice.
         ASSERT_TRUE (rig.patches.loadFromText (file.loadFileAsString(), rig.conversation).wasOk());

@@ -121,9 +121,13 @@ TEST (SavedConversation, APatchAtTheSizeCapOpensAgainAfterEverySave)
             EXPECT_EQ ((int) messages.size() - 1 + leftOut, LongConversation::messageCount) << "round " << round;
             EXPECT_EQ (messages.back().text, LongConversation::messageText (LongConversation::messageCount - 1));
             if (round == 0)
+            {
                 firstLeftOut = leftOut;
+            }
             else
+            {
                 EXPECT_EQ (leftOut, firstLeftOut) << "a second save of the same chat leaves out nothing more";
+            }
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// A patch holding the longest conversation users sent us: 10,000 messages in a file of about 7.87 MB, just under
+// A patch holding the longest conversation users sent us: 10,000 messages in a file of about 7.9 MB, just under
 // the reader's 8 MB cap. Its text is accented, which the file format writes as six-byte escapes, so a save that
 // kept every message would come out far larger than the file it read.
 namespace LongConversation
@@ -12,7 +12,7 @@ inline constexpr int messageCount = 10000;
 inline juce::String messageText (int index)
 {
     juce::String text ("Message " + juce::String (index) + ": ");
-    while (text.getNumBytesAsUTF8() < 730)
+    while (text.getNumBytesAsUTF8() < 755)
         text << juce::String::fromUTF8 ("d\xc3\xa9j\xc3\xa0 vu, ");
     return text;
 }
