@@ -3,6 +3,8 @@
 #include "core/GuardedJson.h"
 #include "core/JsonValue.h"
 
+#include <set>
+
 namespace OllamaModels
 {
 const juce::StringArray& suggestions()
@@ -16,11 +18,13 @@ juce::StringArray parseTags (const juce::var& reply)
     juce::StringArray names;
     if (!isJsonObject (reply) || !reply["models"].isArray())
         return names;
+    // Looked up in a set: searching the list for every name took 25 s for a list at its 2 MB cap.
+    std::set<juce::String> seen;
     for (auto& model : *reply["models"].getArray())
     {
         const auto name = isJsonObject (model) ? model["name"].toString().trim() : juce::String();
-        if (name.isNotEmpty())
-            names.addIfNotAlreadyThere (name);
+        if (name.isNotEmpty() && seen.insert (name).second)
+            names.add (name);
     }
     return names;
 }
