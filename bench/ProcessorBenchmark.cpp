@@ -1,6 +1,7 @@
 // Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
+#include "OutsideInputBenchmark.h"
 #include "PreviewBenchmark.h"
 #include "ResponsivenessBenchmark.h"
 #include "engine/AntiAliasedTanh.h"
@@ -224,5 +225,6 @@ int main()
     benchmarkSaturator (44100.0);
     benchmarkChangePreviews();
     benchmarkResponsiveness();
+    benchmarkOutsideInputs();
     return 0;
 }

@@ -21,6 +21,7 @@ struct HeldConversation : PatchConversation
         history = remembered;
     }
     void startNew() override { messages.clear(), history.clear(); }
+    void addMessage (const ChatMessage& message) override { messages.push_back (message); }
 };
 } // namespace
 

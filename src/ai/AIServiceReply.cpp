@@ -3,9 +3,9 @@
 #include "ai/AIService.h"
 
 #include "ai/ConversationView.h"
+#include "ai/ModelTextScrubber.h"
 #include "core/DiagnosticLine.h"
 #include "diagnostics/BugReportUploader.h"
-#include "diagnostics/SecretRedactor.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/SequencePlayer.h"
@@ -93,10 +93,7 @@ juce::String AIService::errorBubbleText (const juce::String& providerMessage)
 
 void AIService::showProviderFailure (const AIResponse& response, ConversationView& panel, bool rewordRateLimits)
 {
-    // The bubble is saved with the patch, and patches are shared: no key may reach it, whatever a server echoed.
-    SecretRedactor redactor;
-    redactor.setKnownSecrets ({ settings.cloudApiKey });
-    const auto message = redactor.redact (response.errorMessage);
+    const auto message = withoutSecrets (response.errorMessage, settings);
 
     logAIError (response.errorType.isNotEmpty() ? response.errorType : "api_error", message);
     panel.addMessage (ChatMessage::error (rewordRateLimits ? errorBubbleText (message) : message));
@@ -159,7 +156,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     if (sessionLogger != nullptr)
         sessionLogger->logAIResponse (userText, changes, activeProviderName(), parsed.content, parsed.parameters, type);
 
-    const auto explanation = handleBugFlag (userText, parsed);
+    const auto explanation = withoutSecrets (handleBugFlag (userText, parsed), settings);
 
     assistantSoundExists = true;
     recordExchange (userText, response.content);
@@ -270,7 +267,7 @@ void AIService::handleAcknowledgmentReply (const juce::String& userText, const A
     }
 
     const auto trimmed = AIResponseHandler::withoutControlCharacters (response.content).trim();
-    const auto reply = trimmed.isNotEmpty() ? trimmed : defaultAcknowledgment;
+    const auto reply = trimmed.isNotEmpty() ? withoutSecrets (trimmed, settings) : defaultAcknowledgment;
     panel.addMessage (ChatMessage::ai (shownExplanation (reply), {}));
     recordExchange (userText, reply);
 

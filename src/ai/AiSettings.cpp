@@ -4,7 +4,9 @@
 #include "core/DiagnosticLine.h"
 #include "core/GuardedJson.h"
 #include "core/JsonValue.h"
+#include "core/UnreadableFileAside.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace
@@ -41,27 +43,53 @@ void forEachSetting (Settings& s, Visitor&& visit)
     visit ("measure_changes", s.measureChanges);
 }
 
-// Values of the wrong JSON type are converted rather than rejected, so a hand-edited file still loads.
+// A value of the wrong JSON type counts as unreadable for its key: the key keeps its default and is named, instead
+// of a guess at what a hand-edited "true" or 0 was meant to be.
 struct SettingReader
 {
     const juce::var& json;
+    juce::StringArray& wrongTypedKeys;
 
     template <typename Member>
     void operator() (const char* key, Member& member) const
     {
         const juce::Identifier name (key);
         if (auto* object = json.getDynamicObject(); object != nullptr && object->hasProperty (name))
-            read (object->getProperty (name), member);
+            if (!read (object->getProperty (name), member))
+                wrongTypedKeys.add (key);
     }
 
-    static void read (const juce::var& value, juce::String& member) { member = value.toString(); }
-    static void read (const juce::var& value, bool& member) { member = (bool) value; }
-    static void read (const juce::var& value, double& member) { member = (double) value; }
-    static void read (const juce::var& value, int& member)
+    static bool isNumber (const juce::var& value) { return value.isInt() || value.isInt64() || value.isDouble(); }
+
+    static bool read (const juce::var& value, juce::String& member)
     {
+        if (!value.isString())
+            return false;
+        member = value.toString();
+        return true;
+    }
+    static bool read (const juce::var& value, bool& member)
+    {
+        if (!value.isBool())
+            return false;
+        member = (bool) value;
+        return true;
+    }
+    static bool read (const juce::var& value, double& member)
+    {
+        if (!isNumber (value) || !std::isfinite ((double) value))
+            return false;
+        member = (double) value;
+        return true;
+    }
+    static bool read (const juce::var& value, int& member)
+    {
+        if (!isNumber (value))
+            return false;
         // Range-checked as a double first: converting a hand-edited 1e300 to int would be undefined.
         const double mode = value;
         member = (mode > -1.0 && mode < 3.0) ? (int) mode : 1;
+        return true;
     }
 };
 
@@ -75,16 +103,6 @@ struct SettingWriter
         object.setProperty (key, member);
     }
 };
-
-// Where an unreadable settings file goes: beside the original, named after the moment it was found.
-juce::File asideFileFor (const juce::File& file)
-{
-    const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-    auto aside = file.getSiblingFile (stem);
-    for (int copy = 2; aside.exists(); ++copy)
-        aside = file.getSiblingFile (stem + "-" + juce::String (copy));
-    return aside;
-}
 
 juce::String formatSeconds (double seconds)
 {
@@ -110,6 +128,16 @@ juce::File AiSettings::getConfigFile()
 void AiSettings::load()
 {
     const auto file = getConfigFile();
+    wrongTypedKeys.clear();
+    if (file.isDirectory())
+    {
+        // Not ours to move or delete; nothing can be saved in its place either, so the run goes on with defaults
+        // and says so once.
+        unreadableFile.reason = "settings.json is a folder, not a file";
+        keepUnreadableFile = true;
+        logLine ("Could not read settings: " + file.getFullPathName() + " is a folder; started with default settings");
+        return;
+    }
     if (!file.existsAsFile())
         return;
 
@@ -123,15 +151,18 @@ void AiSettings::load()
         return;
     }
 
-    forEachSetting (*this, SettingReader{ json });
+    forEachSetting (*this, SettingReader{ json, wrongTypedKeys });
     lastSynced = toVar();
+    // The next save writes the defaults over the wrong values, so the notice about them comes once.
+    for (const auto& key : wrongTypedKeys)
+        lastSynced.getDynamicObject()->removeProperty (key);
     logLine ("Settings loaded: provider=" + aiProvider + ", cloud_preset=" + cloudPreset);
 }
 
 void AiSettings::setAsideUnreadableFile (const juce::File& file, const juce::String& reason)
 {
     unreadableFile.reason = "settings.json " + reason;
-    const auto aside = asideFileFor (file);
+    const auto aside = unreadableFileAsideName (file);
     if (file.moveFileTo (aside))
     {
         unreadableFile.movedTo = aside;

@@ -24,7 +24,8 @@ public:
 
     static juce::File getConfigFile();
 
-    // A missing file leaves the current values alone. A file that cannot be read (malformed, too large, too deeply
+    // A missing file leaves the current values alone. A value of the wrong type leaves its key at the default and
+    // is named in getWrongTypedKeys(). A file that cannot be read (malformed, too large, too deeply
     // nested, not an object) is moved aside to "settings.json.unreadable-<time>" so the user's values, the key
     // among them, are never lost; the current values stay and getUnreadableFile() says where the file went.
     void load();
@@ -44,6 +45,11 @@ public:
         juce::File movedTo;
     };
     const UnreadableFile& getUnreadableFile() const noexcept { return unreadableFile; }
+    // Whether the unreadable file had to stay where it is (a folder in its place, a file that could not be moved):
+    // nothing is saved this run, and the run is not a first launch.
+    bool isUnreadableFileKept() const noexcept { return keepUnreadableFile; }
+    // Keys whose values in the file had the wrong type and were left at their defaults, in file order.
+    const juce::StringArray& getWrongTypedKeys() const noexcept { return wrongTypedKeys; }
 
     // The installation's random identifier, created and saved on the first call.
     juce::String getInstallId();
@@ -88,6 +94,7 @@ private:
 
     UnreadableFile unreadableFile;
     bool keepUnreadableFile = false;
+    juce::StringArray wrongTypedKeys;
     // The values as this instance last read or wrote them: what save() compares against to find its own changes.
     mutable juce::var lastSynced;
 };

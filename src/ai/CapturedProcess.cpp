@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -48,12 +50,67 @@ struct Pipe
     }
 };
 
-struct SpawnActions
+// The program's full path, looked up in PATH the way a shell would; empty when there is none. Done before the
+// fork, because the child of a threaded process may only make the simplest system calls.
+std::string findOnPath (const juce::String& program)
 {
-    posix_spawn_file_actions_t actions;
-    SpawnActions() { posix_spawn_file_actions_init (&actions); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy (&actions); }
-};
+    if (program.containsChar ('/'))
+        return program.toStdString();
+    const auto* path = std::getenv ("PATH");
+    for (const auto& folder : juce::StringArray::fromTokens (path != nullptr ? path : "/usr/bin:/bin", ":", {}))
+    {
+        const auto candidate = (folder.isEmpty() ? juce::String (".") : folder) + "/" + program;
+        struct stat info{};
+        if (::stat (candidate.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) &&
+            ::access (candidate.toRawUTF8(), X_OK) == 0)
+            return candidate.toStdString();
+    }
+    return {};
+}
+
+// Starts the program with its output going to `outputFd` and no input. The child is tied to the calling thread,
+// which waits for it: if Tembra dies (killed, crashed) the child is killed too, instead of running on with a
+// request and its key. Returns the child's id, or -1 when it could not be started.
+pid_t spawnTiedToThisThread (const std::string& program, char* const argv[], int outputFd)
+{
+    Pipe execFailure; // closed on exec: reading nothing means the program is running
+    if (!execFailure.isOpen())
+        return -1;
+
+    const auto parent = ::getpid();
+    const auto pid = ::fork();
+    if (pid == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit (127); // the parent died before the line above took effect
+        const int input = ::open ("/dev/null", O_RDONLY);
+        if (input < 0 || ::dup2 (input, STDIN_FILENO) < 0 || ::dup2 (outputFd, STDOUT_FILENO) < 0 ||
+            ::dup2 (outputFd, STDERR_FILENO) < 0)
+            ::_exit (127);
+        ::execve (program.c_str(), argv, environ);
+        const int error = errno;
+        [[maybe_unused]] const auto written = ::write (execFailure.writeEnd, &error, sizeof (error));
+        ::_exit (127);
+    }
+    if (pid < 0)
+        return -1;
+
+    execFailure.closeWrite();
+    int error = 0;
+    ssize_t count;
+    while ((count = ::read (execFailure.readEnd, &error, sizeof (error))) < 0 && errno == EINTR)
+    {
+    }
+    if (count == 0)
+        return pid;
+
+    int status = 0;
+    while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return -1;
+}
 
 int exitCodeOf (int status)
 {
@@ -73,10 +130,9 @@ CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, co
     if (!pipe.isOpen())
         return result;
 
-    SpawnActions spawn;
-    posix_spawn_file_actions_adddup2 (&spawn.actions, pipe.writeEnd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2 (&spawn.actions, pipe.writeEnd, STDERR_FILENO);
-    posix_spawn_file_actions_addopen (&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const auto program = findOnPath (arguments[0]);
+    if (program.empty())
+        return result;
 
     std::vector<std::string> storage;
     for (auto& argument : arguments)
@@ -86,8 +142,8 @@ CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, co
         argv.push_back (argument.data());
     argv.push_back (nullptr);
 
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], &spawn.actions, nullptr, argv.data(), environ) != 0)
+    const auto pid = spawnTiedToThisThread (program, argv.data(), pipe.writeEnd);
+    if (pid < 0)
         return result;
 
     result.started = true;

@@ -3,6 +3,8 @@
 #include "core/GuardedJson.h"
 #include "core/JsonValue.h"
 
+#include <set>
+
 namespace OllamaModels
 {
 const juce::StringArray& suggestions()
@@ -16,16 +18,19 @@ juce::StringArray parseTags (const juce::var& reply)
     juce::StringArray names;
     if (!isJsonObject (reply) || !reply["models"].isArray())
         return names;
+    // Looked up in a set: searching the list for every name took 25 s for a list at its 2 MB cap.
+    std::set<juce::String> seen;
     for (auto& model : *reply["models"].getArray())
     {
         const auto name = isJsonObject (model) ? model["name"].toString().trim() : juce::String();
-        if (name.isNotEmpty())
-            names.addIfNotAlreadyThere (name);
+        if (name.isNotEmpty() && seen.insert (name).second)
+            names.add (name);
     }
     return names;
 }
 
-std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, int timeoutMs)
+std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, int timeoutMs,
+                                                 juce::String* unreadableList)
 {
     int status = 0;
     const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
@@ -36,11 +41,23 @@ std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, in
         return std::nullopt;
     // A server's answer is outside text: read no more of it than a model list could need.
     juce::MemoryBlock body;
-    stream->readIntoMemoryBlock (body, (ssize_t) JsonSources::providerBody.maxBytes + 1);
+    const auto limit = JsonSources::providerBody.maxBytes;
+    stream->readIntoMemoryBlock (body, (ssize_t) limit + 1);
+    auto parse = juce::Result::ok();
     juce::var reply;
-    parseGuardedJson (body.toString(), JsonSources::providerBody, reply);
-    if (!isJsonObject (reply))
+    if ((juce::int64) body.getSize() > limit)
+        parse = juce::Result::fail ("is larger than " + juce::String (limit / (1024 * 1024)) +
+                                    " MB, more than a model list could need");
+    else
+        parse = parseGuardedJson (body.toString(), JsonSources::providerBody, reply);
+    if (parse.wasOk() && !isJsonObject (reply))
+        parse = juce::Result::fail ("is not a model list");
+    if (parse.failed())
+    {
+        if (unreadableList != nullptr)
+            *unreadableList = parse.getErrorMessage();
         return std::nullopt;
+    }
     return parseTags (reply);
 }
 
@@ -53,8 +70,11 @@ juce::StringArray notInstalledSuggestions (const juce::StringArray& installed)
     return missing;
 }
 
-juce::String statusText (const std::optional<juce::StringArray>& installed, const juce::String& configuredModel)
+juce::String statusText (const std::optional<juce::StringArray>& installed, const juce::String& configuredModel,
+                         const juce::String& unreadableList)
 {
+    if (!installed.has_value() && unreadableList.isNotEmpty())
+        return "Status: The server answered, but its model list " + unreadableList + ".";
     if (!installed.has_value())
         return "Status: Not detected. Install Ollama to use local AI.";
     if (installed->contains (configuredModel))

@@ -10,9 +10,11 @@ namespace OllamaModels
 // Models worth suggesting to someone who has none yet, smallest first.
 const juce::StringArray& suggestions();
 
-// Asks the server (GET /api/tags) for its installed models. Nothing when no server answers with a model list.
+// Asks the server (GET /api/tags) for its installed models. Nothing when no server answers with a model list; when
+// a server did answer but with no list Tembra can read (too large, not JSON), `unreadableList` says why.
 // Blocks for at most the time-out; call it off the message thread.
-std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, int timeoutMs = 3000);
+std::optional<juce::StringArray> fetchInstalled (const juce::String& baseUrl, int timeoutMs = 3000,
+                                                 juce::String* unreadableList = nullptr);
 
 // The installed models from a /api/tags reply, in the server's order.
 juce::StringArray parseTags (const juce::var& reply);
@@ -20,8 +22,10 @@ juce::StringArray parseTags (const juce::var& reply);
 // The suggestions that are not installed, in suggestion order.
 juce::StringArray notInstalledSuggestions (const juce::StringArray& installed);
 
-// The status line under the model box: server missing, model missing (naming what is there), or all well.
-juce::String statusText (const std::optional<juce::StringArray>& installed, const juce::String& configuredModel);
+// The status line under the model box: server missing, its list unreadable, model missing (naming what is there),
+// or all well.
+juce::String statusText (const std::optional<juce::StringArray>& installed, const juce::String& configuredModel,
+                         const juce::String& unreadableList = {});
 
 // True for a plain http:// address of another computer: prompts would cross the network unencrypted.
 bool isUnencryptedRemote (const juce::String& baseUrl);

@@ -6,6 +6,17 @@
 namespace
 {
 constexpr int longestServerExcerpt = 200;
+// A service's own error text is shown in a bubble, logged and saved with the patch; one of megabytes (a hostile
+// or broken server) froze the window while the bubble laid it out. Real error texts are a sentence or two.
+constexpr int longestErrorText = 1000;
+const juce::String shortenedErrorNote (" ... (shortened)");
+
+juce::String shortenedErrorText (const juce::String& text)
+{
+    if (text.length() <= longestErrorText)
+        return text;
+    return text.substring (0, longestErrorText).trimEnd() + shortenedErrorNote;
+}
 
 juce::String megabytes (size_t bytes)
 {
@@ -104,6 +115,7 @@ AIResponse withSecretsRedacted (AIResponse response, const juce::String& apiKey)
         return response;
     SecretRedactor redactor;
     redactor.setKnownSecrets ({ apiKey });
-    response.errorMessage = redactor.redact (response.errorMessage);
+    // Scrubbed whole before it is shortened, so the cut can never leave the start of a key behind.
+    response.errorMessage = shortenedErrorText (redactor.redact (response.errorMessage));
     return response;
 }

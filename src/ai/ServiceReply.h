@@ -28,5 +28,5 @@ AIResponse cutOffReply();
 juce::String serverTextExcerpt (const juce::String& body);
 
 // Error texts of a service may echo the key they were sent (or another key-shaped string): scrub them before
-// they are shown, saved with a patch or printed.
+// they are shown, saved with a patch or printed, and shorten one too long for a chat bubble.
 AIResponse withSecretsRedacted (AIResponse response, const juce::String& apiKey);

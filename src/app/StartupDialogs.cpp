@@ -6,6 +6,10 @@ namespace StartupDialogs
 {
 Plan planFor (const AiSettings& settings)
 {
+    // Settings that could not be read and stay in place are not a first launch: the user's choices are there, just
+    // out of reach this run, and whatever the onboarding asked for could not be saved anyway.
+    if (settings.isUnreadableFileKept())
+        return {};
     return { !settings.seenSharingConsentModal, !settings.firstLaunchOnboardingComplete };
 }
 
@@ -32,11 +36,16 @@ const juce::String& unreadableSettingsTitle()
 
 juce::String unreadableSettingsText (const AiSettings& settings)
 {
+    juce::String text;
+    const auto& wrongTyped = settings.getWrongTypedKeys();
+    if (!wrongTyped.isEmpty())
+        text << "Some settings in settings.json had values of the wrong type, so Tembra uses their defaults: "
+             << wrongTyped.joinIntoString (", ") << ".";
+
     const auto& unreadable = settings.getUnreadableFile();
     if (unreadable.reason.isEmpty())
-        return {};
+        return text;
 
-    juce::String text;
     text << "Tembra could not read its settings (" << unreadable.reason << ") and started with default settings.";
     if (unreadable.movedTo != juce::File())
         text << "\n\nYour old settings file was kept, unchanged, as:\n"

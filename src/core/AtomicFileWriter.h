@@ -16,5 +16,10 @@ inline bool writePrivateFileAtomically (const juce::File& target, const juce::St
     return writeFileAtomically (target, text, 0600);
 }
 
+// Removes the temporary files writes into `folder` left behind when their process died mid-write (killed, power
+// cut): files of the writer's own naming that no living writer holds and that are more than a few seconds old.
+// Every write cleans its own folder first; a start cleans Tembra's folders. Returns how many files it removed.
+int removeStaleTemporaryFiles (const juce::File& folder);
+
 // Writes every byte, retrying after interruptions; false when the disk refuses.
 bool writeAllBytes (int fd, const char* data, size_t size);

@@ -2,6 +2,10 @@
 
 #include "core/ValidUtf8.h"
 
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
 namespace
 {
 // The parser gathers an integer's digits in a 64-bit integer before it looks for a fraction or an exponent, so a
@@ -37,14 +41,23 @@ struct ShapeScan
     // The parser takes whatever character follows a minus sign as the number's first digit, so "-f" followed by
     // eighteen digits overflows it as well. Valid JSON always has a digit there.
     bool minusWithoutDigit = false;
+    // Set when a key limit was passed; the scan stops there.
+    bool tooManyDistinctKeys = false;
+    bool tooManyMembers = false;
 
-    ShapeScan (const juce::String& text, int stopAbove)
+    // Without `keyLimits` keys are not looked at.
+    ShapeScan (const juce::String& text, int stopAbove, const JsonLimits* keyLimits = nullptr)
     {
         int depth = 0;
         int integerDigits = 0;
         int exponentDigits = -1; // -1: not in an exponent
         bool inInteger = false;
         char quote = 0;
+        const char* stringStart = nullptr;
+        // Keys as they are written (escapes and all): "a" and "\u0061" count twice, which only errs on the safe side.
+        std::unordered_set<std::string_view> keys;
+        // For each open container, its member count, or -1 for an array.
+        std::vector<int> members;
 
         for (auto* p = text.toRawUTF8(); *p != 0; ++p)
         {
@@ -52,9 +65,22 @@ struct ShapeScan
             if (quote != 0)
             {
                 if (c == '\\' && p[1] != 0)
+                {
                     ++p;
+                }
                 else if (c == quote)
+                {
                     quote = 0;
+                    if (keyLimits != nullptr && isFollowedByColon (p + 1))
+                    {
+                        keys.emplace (stringStart, (size_t) (p - stringStart));
+                        if ((int) keys.size() > keyLimits->maxDistinctKeys)
+                        {
+                            tooManyDistinctKeys = true;
+                            return;
+                        }
+                    }
+                }
                 continue;
             }
 
@@ -84,6 +110,15 @@ struct ShapeScan
             if (c == '"' || c == '\'')
             {
                 quote = c;
+                stringStart = p + 1;
+            }
+            else if (c == ':' && keyLimits != nullptr && !members.empty() && members.back() >= 0)
+            {
+                if (++members.back() > keyLimits->maxMembersPerObject)
+                {
+                    tooManyMembers = true;
+                    return;
+                }
             }
             else if (c == '-' && !(p[1] >= '0' && p[1] <= '9'))
             {
@@ -94,12 +129,21 @@ struct ShapeScan
                 deepest = juce::jmax (deepest, ++depth);
                 if (deepest > stopAbove)
                     return;
+                members.push_back (c == '{' ? 0 : -1);
             }
             else if ((c == ']' || c == '}') && depth > 0)
             {
                 --depth;
+                members.pop_back();
             }
         }
+    }
+
+    static bool isFollowedByColon (const char* p)
+    {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+        return *p == ':';
     }
 };
 
@@ -179,9 +223,15 @@ juce::Result parseGuardedJson (const juce::String& outsideText, const JsonLimits
     // The parser's whitespace skipping steps over a whole (supposed) sequence at once, so broken UTF-8 is repaired
     // first.
     const auto text = withSurrogatePairsJoined (withValidUtf8 (outsideText));
-    const ShapeScan shape (text, limits.maxDepth);
+    const ShapeScan shape (text, limits.maxDepth, &limits);
     if (shape.deepest > limits.maxDepth)
         return juce::Result::fail ("is nested too deeply (more than " + juce::String (limits.maxDepth) + " levels)");
+    if (shape.tooManyDistinctKeys)
+        return juce::Result::fail ("holds more than " + juce::String (limits.maxDistinctKeys) +
+                                   " different keys, more than it could need");
+    if (shape.tooManyMembers)
+        return juce::Result::fail ("has an object of more than " + juce::String (limits.maxMembersPerObject) +
+                                   " members, more than it could need");
     if (shape.longestInteger > maxIntegerDigits)
         return juce::Result::fail ("holds a number with more than " + juce::String (maxIntegerDigits) + " digits");
     if (shape.minusWithoutDigit)

@@ -309,17 +309,18 @@ void SettingsAiTab::refreshInstalledModels()
         [address, request, safeThis = juce::Component::SafePointer<SettingsAiTab> (this)]
         {
             juce::Thread::setCurrentThreadName ("OllamaCheck");
-            auto installed = OllamaModels::fetchInstalled (address);
+            juce::String unreadableList;
+            auto installed = OllamaModels::fetchInstalled (address, 3000, &unreadableList);
             juce::MessageManager::callAsync (
-                [safeThis, request, installed = std::move (installed)]
+                [safeThis, request, installed = std::move (installed), unreadableList]
                 {
                     if (safeThis != nullptr && safeThis->modelListRequest == request)
-                        safeThis->showInstalledModels (installed);
+                        safeThis->showInstalledModels (installed, unreadableList);
                 });
         });
 }
 
-void SettingsAiTab::showInstalledModels (std::optional<juce::StringArray> installed)
+void SettingsAiTab::showInstalledModels (std::optional<juce::StringArray> installed, const juce::String& unreadableList)
 {
     installedModels = std::move (installed);
     const auto typed = localModelBox.getText();
@@ -346,7 +347,7 @@ void SettingsAiTab::showInstalledModels (std::optional<juce::StringArray> instal
     if (modelListRequest == 0)
         return; // the first fill, before any answer
     const auto model = typed.trim().isNotEmpty() ? typed.trim() : settings.localModel;
-    statusLabel.setText (OllamaModels::statusText (installedModels, model), juce::dontSendNotification);
+    statusLabel.setText (OllamaModels::statusText (installedModels, model, unreadableList), juce::dontSendNotification);
     const bool good = installedModels.has_value() && installedModels->contains (model);
     statusLabel.setColour (juce::Label::textColourId, good ? Theme::accentCyan : Theme::error);
     statusLabel.setTooltip (statusLabel.getText());

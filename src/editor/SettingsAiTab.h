@@ -69,7 +69,7 @@ private:
     void updateVisibility();
     void presetChanged();
     void addressChanged();
-    void showInstalledModels (std::optional<juce::StringArray> installed);
+    void showInstalledModels (std::optional<juce::StringArray> installed, const juce::String& unreadableList = {});
     void showBenchmarkResult (const AiBenchmarkResult&, const juce::String& model);
     void saveImmediately();
 

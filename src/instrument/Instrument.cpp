@@ -2,6 +2,7 @@
 
 #include "instrument/DiagnosticsLinks.h"
 #include "instrument/SessionLogLinks.h"
+#include "instrument/StartupCleanup.h"
 
 Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives) :
     processor (processorToPlay), home (whereItLives)
@@ -33,6 +34,7 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives
     patchManager.setSequencePlayer (&processor.sequencePlayer);
     conversation.setAIService (&aiService);
 
+    removeLeftoversOfEarlierRuns();
     PatchManager::installFactoryPresets();
     // What the instrument starts with is the reference the unsaved-changes asterisk compares against.
     patchManager.takeSnapshot();

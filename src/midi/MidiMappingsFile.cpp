@@ -4,6 +4,7 @@
 #include "core/DiagnosticLine.h"
 #include "core/GuardedJson.h"
 #include "core/JsonValue.h"
+#include "core/UnreadableFileAside.h"
 
 #include <algorithm>
 
@@ -83,18 +84,19 @@ MidiSettings read (const juce::File& file)
 {
     if (!file.existsAsFile())
         return {};
-    if (file.getSize() > maximumFileBytes)
-    {
-        writeDiagnosticLine ("MidiManager: " + file.getFileName() + " is too large to be MIDI settings; ignored");
-        return {};
-    }
+    auto parsed = juce::Result::fail ("is too large to be MIDI settings");
     juce::var json;
-    if (const auto parsed = readGuardedJsonFile (file, JsonSources::midiMappings, json); parsed.failed())
-    {
-        writeDiagnosticLine ("MidiManager: " + file.getFileName() + " could not be read: " + parsed.getErrorMessage());
-        return {};
-    }
-    return fromJson (json);
+    if (file.getSize() <= maximumFileBytes)
+        parsed = readGuardedJsonFile (file, JsonSources::midiMappings, json);
+    if (parsed.wasOk())
+        return fromJson (json);
+
+    // The next MIDI learn writes a new file; the one that could not be read goes aside first, as settings do.
+    const auto aside = setUnreadableFileAside (file);
+    writeDiagnosticLine ("MidiManager: " + file.getFileName() + " could not be read (" + parsed.getErrorMessage() +
+                         (aside != juce::File() ? "); kept as " + aside.getFullPathName()
+                                                : juce::String ("); it could not be set aside")));
+    return {};
 }
 
 bool write (const juce::File& file, const MidiSettings& settings)

@@ -21,4 +21,7 @@ public:
 
     // A new patch: an empty conversation that opens with the welcome message.
     virtual void startNew() = 0;
+
+    // A notice about the patch itself, added after everything shown so far.
+    virtual void addMessage (const ChatMessage& message) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFileWriter.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace PatchFiles
@@ -32,6 +33,14 @@ bool isWritable (const juce::File& fileOrFolder)
 {
     return fileOrFolder.getFullPathName().isNotEmpty() &&
            ::access (fileOrFolder.getFullPathName().toRawUTF8(), W_OK) == 0;
+}
+
+bool isOnReadOnlyMount (const juce::File& fileOrFolder)
+{
+    struct statvfs info
+    {
+    };
+    return ::statvfs (fileOrFolder.getFullPathName().toRawUTF8(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
 }
 
 bool replaceWithTextAtomically (const juce::File& target, const juce::String& text)

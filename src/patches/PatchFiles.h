@@ -12,6 +12,8 @@ juce::File getFactoryPatchesDirectory();
 // Whether the operating system would let this process write there. Asked of the system itself: the framework's
 // own check answers yes for every path when the program runs as the administrator, even on a read-only disk.
 bool isWritable (const juce::File& fileOrFolder);
+// Whether the file or folder lies on a file system mounted read-only, where no permission would help.
+bool isOnReadOnlyMount (const juce::File& fileOrFolder);
 
 // Replaces `target` with `text` without ever leaving a half-written patch behind: the text goes to a fresh hidden
 // file beside the target, is flushed to disk and only then renamed over the target. On failure the temporary file

@@ -190,7 +190,8 @@ std::optional<float> normalisedValueFromFile (const juce::String& id, juce::Rang
     return juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (assignment.rawValue));
 }
 
-juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters)
+juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters,
+                                   juce::StringArray* outOfRange)
 {
     juce::StringArray unreadable;
     auto* object = parameters.getDynamicObject();
@@ -206,9 +207,16 @@ juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, co
             continue;
 
         if (const auto normalised = normalisedValueFromFile (id, *parameter, member.value))
+        {
             parameter->setValueNotifyingHost (*normalised);
+            if (outOfRange != nullptr &&
+                PatchValueReader::isOutOfRange (*ParameterMetadata::findDefinition (id), member.value))
+                outOfRange->add (id);
+        }
         else
+        {
             unreadable.add (id);
+        }
     }
     return unreadable;
 }

@@ -33,8 +33,10 @@ std::optional<float> normalisedValueFromFile (const juce::String& id, juce::Rang
                                               const juce::var& value);
 
 // Writes every parameter the object lists, each as a change made on the user's behalf (so owners are recorded).
-// Returns the ids whose values could not be read and were left as they were, in file order.
-juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters);
+// Returns the ids whose values could not be read and were left as they were, in file order; `outOfRange`, when
+// given, receives the ids whose values lay outside their range and were moved into it.
+juce::StringArray applyParameters (juce::AudioProcessorValueTreeState& apvts, const juce::var& parameters,
+                                   juce::StringArray* outOfRange = nullptr);
 
 // The number a file holds for a continuous parameter: rounded to the parameter's step where it has one (float
 // noise such as 0.49999997 becomes the 0.5 the knob shows), otherwise to 6 significant digits, so saved patches

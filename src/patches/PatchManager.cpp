@@ -9,6 +9,7 @@
 #include "patches/PatchFiles.h"
 #include "patches/PatchFormat.h"
 #include "patches/PatchValueReader.h"
+#include "patches/SavedConversation.h"
 #include "state/ParameterStateManager.h"
 
 #include <cmath>
@@ -16,26 +17,12 @@
 namespace
 {
 constexpr float dirtyTolerance = 0.0001f;
+constexpr int maxNameLength = 255;
 
 // The framework counts arrays as objects too.
 bool isJsonObject (const juce::var& value)
 {
     return value.getDynamicObject() != nullptr;
-}
-
-juce::var promptHistoryFor (const std::vector<ChatMessage>& messages)
-{
-    juce::Array<juce::var> entries;
-    for (const auto& message : messages)
-    {
-        if (message.role == ChatMessage::Role::Error)
-            continue;
-        auto* entry = new juce::DynamicObject();
-        entry->setProperty ("role", message.role == ChatMessage::Role::User ? "user" : "assistant");
-        entry->setProperty ("content", message.text);
-        entries.add (entry);
-    }
-    return entries;
 }
 
 std::vector<AIMessage> assistantHistoryFor (const std::vector<ChatMessage>& messages)
@@ -152,8 +139,11 @@ juce::var PatchManager::serializeToJson (const PatchConversation& conversation) 
     patch->setProperty ("parameters", PatchFormat::parametersToVar (apvts));
     patch->setProperty ("_ownership", owners);
     patch->setProperty ("_locked", locked);
-    patch->setProperty ("prompt_history", promptHistoryFor (messages));
-    patch->setProperty ("chat_history", ChatMessageJson::listToVar (messages));
+    const auto conversationLists = SavedConversation::forFile (messages);
+    patch->setProperty ("prompt_history", conversationLists.promptHistory);
+    patch->setProperty ("chat_history", conversationLists.chatHistory);
+    if (conversationLists.leftOut > 0)
+        patch->setProperty ("left_out_messages", conversationLists.leftOut);
     if (sequencePlayer != nullptr)
         if (const auto* sequence = sequencePlayer->getCurrentSequence())
             patch->setProperty ("demo_sequence", sequence->id);
@@ -165,9 +155,12 @@ bool PatchManager::deserializeFromJson (const juce::var& patch, PatchConversatio
     if (!isJsonObject (patch) || !isJsonObject (patch["parameters"]))
         return false;
 
-    unreadableValues = PatchFormat::applyParameters (apvts, patch["parameters"]);
+    outOfRangeValues.clear();
+    unreadableValues = PatchFormat::applyParameters (apvts, patch["parameters"], &outOfRangeValues);
 
-    name = patch["name"].toString();
+    // A name is a file name's worth of text; a longer one (a hand-made file, a hostile state) would be written
+    // back with every save.
+    name = patch["name"].toString().substring (0, maxNameLength);
     if (name.isEmpty())
         name = "Untitled";
 
@@ -182,7 +175,7 @@ bool PatchManager::deserializeFromJson (const juce::var& patch, PatchConversatio
 
 //==============================================================================
 juce::Result PatchManager::writePatch (const juce::File& file, PatchConversation& conversation,
-                                       const juce::String& nameInFile) const
+                                       const juce::String& nameInFile)
 {
     const auto failure = [&file] { return juce::Result::fail (describeSaveFailure (file)); };
 
@@ -199,7 +192,19 @@ juce::Result PatchManager::writePatch (const juce::File& file, PatchConversation
     patch.getDynamicObject()->setProperty ("modified", SessionLogger::nowIso());
     if (!PatchFiles::replaceWithTextAtomically (file, PatchFormat::toOneLineJson (patch)))
         return failure();
+    tellOnceAboutLeftOutMessages (conversation, (int) patch["left_out_messages"]);
     return juce::Result::ok();
+}
+
+void PatchManager::tellOnceAboutLeftOutMessages (PatchConversation& conversation, int leftOut)
+{
+    if (leftOut <= 0 || toldAboutLeftOutMessages)
+        return;
+    toldAboutLeftOutMessages = true;
+    conversation.addMessage (
+        ChatMessage::system ("This conversation is long: the saved patch keeps its newest messages, and " +
+                             juce::String (leftOut) + (leftOut == 1 ? " older one was" : " older ones were") +
+                             " left out of the file so it stays small enough to open again."));
 }
 
 juce::Result PatchManager::saveToFile (const juce::File& file, PatchConversation& conversation, bool adopt)
@@ -251,13 +256,22 @@ juce::Result PatchManager::loadFromFile (const juce::File& file, PatchConversati
         sessionLogger->logPatchLoaded (name);
     patchChanged();
     // Loaded all the same: the rest of the sound is there, and the user learns which values to check.
-    if (!unreadableValues.isEmpty() && dialogs.showWarning)
-        dialogs.showWarning ("Patch Loaded", PatchValueReader::describeUnreadable (unreadableValues));
+    if (const auto notice = loadNotice(); notice.isNotEmpty() && dialogs.showWarning)
+        dialogs.showWarning ("Patch Loaded", notice);
     return juce::Result::ok();
+}
+
+juce::String PatchManager::loadNotice() const
+{
+    juce::StringArray parts{ PatchValueReader::describeUnreadable (unreadableValues),
+                             PatchValueReader::describeClamped (outOfRangeValues) };
+    parts.removeEmptyStrings();
+    return parts.joinIntoString ("\n\n");
 }
 
 void PatchManager::adoptPatch (const juce::var& patch, PatchConversation& conversation)
 {
+    toldAboutLeftOutMessages = false;
     deserializeFromJson (patch, conversation);
     takeSnapshot();
     if (stateManager != nullptr)
@@ -297,6 +311,7 @@ void PatchManager::resetToNewPatch (PatchConversation& conversation)
 
     name = "Untitled";
     currentFile = juce::File();
+    toldAboutLeftOutMessages = false;
     conversation.startNew();
     takeSnapshot();
     if (stateManager != nullptr)
@@ -472,6 +487,8 @@ juce::String PatchManager::describeSaveFailure (const juce::File& file)
     const auto folder = file.getParentDirectory();
     if (folder == juce::File() || !folder.isDirectory())
         return "The destination folder does not exist:\n" + folder.getFullPathName();
+    if (PatchFiles::isOnReadOnlyMount (folder))
+        return "The destination folder is on a read-only disk:\n" + folder.getFullPathName();
     if (!PatchFiles::isWritable (folder))
         return "You do not have permission to write to:\n" + folder.getFullPathName();
     if (file.exists() && !PatchFiles::isWritable (file))

@@ -75,6 +75,9 @@ public:
     // read leave their parameters as they were; getUnreadableValues names them.
     bool deserializeFromJson (const juce::var& patch, PatchConversation& conversation);
     const juce::StringArray& getUnreadableValues() const noexcept { return unreadableValues; }
+    // The one notice about the last patch read: the values that could not be read and those outside their range.
+    // Empty when every value was read as it stood.
+    juce::String loadNotice() const;
 
     // The user's commands: the Save button and Cmd+S, the save menu, Load and Cmd+O, Init and Cmd+N.
     void save (juce::Component* parent, PatchConversation& conversation);
@@ -127,8 +130,9 @@ private:
     void openSaveChooser (juce::Component* parent, PatchConversation& conversation, bool adopt,
                           std::function<void (bool saved)> done);
     void whenSafeToReplace (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed);
-    juce::Result writePatch (const juce::File& file, PatchConversation& conversation,
-                             const juce::String& nameInFile) const;
+    juce::Result writePatch (const juce::File& file, PatchConversation& conversation, const juce::String& nameInFile);
+    // A long conversation loses its oldest messages from the file; the chat says so the first time for a patch.
+    void tellOnceAboutLeftOutMessages (PatchConversation& conversation, int leftOut);
     bool needsSaveAs() const;
     void adoptPatch (const juce::var& patch, PatchConversation& conversation);
     void patchChanged();
@@ -141,7 +145,9 @@ private:
     SessionLogger* sessionLogger = nullptr;
     std::map<juce::String, float> savedValues;
     juce::StringArray unreadableValues;
+    juce::StringArray outOfRangeValues;
     std::atomic<bool> chooserOpen{ false };
+    bool toldAboutLeftOutMessages = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PatchManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchManager)

@@ -216,6 +216,34 @@ juce::var parametersOf (const juce::var& patchOrParameters)
     return patchOrParameters;
 }
 
+bool isOutOfRange (const ParameterDefinition& definition, const juce::var& value)
+{
+    if (definition.kind != ParameterKind::floating && definition.kind != ParameterKind::integer)
+        return false;
+    std::optional<double> number;
+    if (isNumber (value))
+        number = (double) value;
+    else if (value.isString())
+        number = strictNumber (value.toString());
+    if (!number.has_value() || std::isnan (*number))
+        return false;
+    // Beyond what float rounding of a value Tembra wrote itself can explain.
+    const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs ((double) definition.end - (double) definition.start));
+    return *number < (double) definition.start - tolerance || *number > (double) definition.end + tolerance;
+}
+
+juce::String describeClamped (const juce::StringArray& ids)
+{
+    if (ids.isEmpty())
+        return {};
+    if (ids.size() == 1)
+        return "1 value was outside its range and was set to the nearest value it can take: " + ids[0];
+    return juce::String (ids.size()) +
+           " values were outside their range and were set to the nearest values they "
+           "can take: " +
+           ids.joinIntoString (", ");
+}
+
 juce::String describeUnreadable (const juce::StringArray& ids)
 {
     if (ids.isEmpty())

@@ -38,4 +38,11 @@ juce::var parametersOf (const juce::var& patchOrParameters);
 // The notice after loading: "2 values could not be read and were left as they were: osc1_waveform, reverb_enabled".
 // Empty when every value was read.
 juce::String describeUnreadable (const juce::StringArray& ids);
+
+// Whether `value` is a number outside the parameter's range, which reading moves to the nearest end of it
+// (1e308 for a cutoff, -5 for a level). Values the synth wrote itself never are.
+bool isOutOfRange (const ParameterDefinition& definition, const juce::var& value);
+// "2 values were outside their range and were set to the nearest values they can take: filter_cutoff, osc1_level".
+// Empty when none was.
+juce::String describeClamped (const juce::StringArray& ids);
 } // namespace PatchValueReader

@@ -74,6 +74,9 @@ void TembraPluginProcessor::setStateInformation (const void* data, int sizeInByt
             if (restored.failed())
                 instrument.getConversation().addMessage (
                     ChatMessage::error ("The sound saved in this project could not be restored. " + lastRestoreError));
+            else if (const auto notice = instrument.getPatchManager().loadNotice(); notice.isNotEmpty())
+                instrument.getConversation().addMessage (
+                    ChatMessage::system ("The sound saved in this project was restored. " + notice));
         });
     announceValuesToHost();
 }

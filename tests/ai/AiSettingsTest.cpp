@@ -1,4 +1,5 @@
 #include "ai/AiSettings.h"
+#include "app/StartupDialogs.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -208,19 +209,69 @@ TEST (AiSettings, PartialFileKeepsOtherDefaultsAndCloudWithoutKeyIsNotUsable)
     EXPECT_FALSE (AiSettings::isConfiguredForUse (s));
 }
 
-TEST (AiSettings, ValuesOfTheWrongTypeAreConverted)
+// Settings that fail silently lose the user's choices at the next save: a value of the wrong type keeps its
+// default and is named; a folder in the file's place leaves the run on defaults, said once, and is not a first
+// launch.
+TEST (AiSettings, WrongTypedValuesAndAFolderInPlaceOfTheFileAreNamedNotUsed)
 {
-    TemporaryHome home;
-    writeSettingsFile ("{\"ai_provider\": 5, \"cloud_model\": 4.5, \"benchmark_run\": \"true\", \"benchmark_time\": "
-                       "\"2.5\", \"show_tooltips\": 0, \"show_visualizer\": \"no\", \"auto_play_mode\": \"2\"}");
-    AiSettings s;
-    EXPECT_EQ (s.aiProvider, "5");
-    EXPECT_EQ (s.cloudModel, "4.5");
-    EXPECT_TRUE (s.benchmarkRun);
-    EXPECT_EQ (s.benchmarkTime, 2.5);
-    EXPECT_FALSE (s.showTooltips);
-    EXPECT_FALSE (s.showVisualizer);
-    EXPECT_EQ (s.autoPlayMode, 2);
+    const struct
+    {
+        const char* name;
+        const char* fileText; // nullptr: a folder named settings.json
+        const char* wrongKeys;
+        bool kept;
+    } cases[] = {
+        { "every kind of wrong type",
+          R"({"ai_provider": 5, "cloud_model": 4.5, "benchmark_run": "true", "benchmark_time": "2.5",
+              "show_tooltips": 0, "show_visualizer": "no", "auto_play_mode": "2", "cloud_api_key": null,
+              "local_model": "llama3"})",
+          "ai_provider, cloud_api_key, cloud_model, benchmark_run, benchmark_time, auto_play_mode, show_tooltips, "
+          "show_visualizer",
+          false },
+        { "the right types", R"({"ai_provider": "cloud", "benchmark_time": 3, "auto_play_mode": 2.0})", "", false },
+        { "settings.json is a directory", nullptr, "", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryHome home;
+        const AiSettings defaults;
+        const auto file = AiSettings::getConfigFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        if (c.fileText != nullptr)
+            ASSERT_TRUE (file.replaceWithText (c.fileText));
+        else
+            ASSERT_TRUE (file.createDirectory().wasOk());
+
+        AiSettings settings;
+        EXPECT_EQ (settings.getWrongTypedKeys().joinIntoString (", "), c.wrongKeys);
+        for (const auto& key : settings.getWrongTypedKeys())
+            EXPECT_TRUE (StartupDialogs::unreadableSettingsText (settings).contains (key));
+        EXPECT_EQ (settings.isUnreadableFileKept(), c.kept);
+
+        if (juce::String (c.wrongKeys).isNotEmpty())
+        {
+            EXPECT_EQ (settings.aiProvider, defaults.aiProvider);
+            EXPECT_EQ (settings.autoPlayMode, defaults.autoPlayMode);
+            EXPECT_EQ (settings.showTooltips, defaults.showTooltips);
+            EXPECT_EQ (settings.benchmarkTime, defaults.benchmarkTime);
+            EXPECT_EQ (settings.localModel, "llama3") << "a readable key beside them is still read";
+
+            // The next save replaces the wrong values, so the notice comes once.
+            ASSERT_TRUE (settings.save());
+            EXPECT_TRUE (AiSettings().getWrongTypedKeys().isEmpty());
+        }
+        if (c.kept)
+        {
+            const auto plan = StartupDialogs::planFor (settings);
+            EXPECT_FALSE (plan.runOnboarding) << "not a first launch";
+            EXPECT_FALSE (plan.showSharingNotice);
+            EXPECT_TRUE (StartupDialogs::unreadableSettingsText (settings).contains ("folder"));
+            EXPECT_FALSE (settings.save());
+            EXPECT_TRUE (file.isDirectory()) << "the folder is left as it is";
+        }
+    }
 }
 
 TEST (AiSettings, AutoPlayModeOutsideItsThreeValuesLoadsAsOne)

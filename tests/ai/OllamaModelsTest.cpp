@@ -25,6 +25,36 @@ TEST (OllamaModels, InstalledModelsComeFromTheServersTagList)
         OllamaModels::fetchInstalled ("http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort())).has_value());
 }
 
+// A server that answers with a list Tembra will not read is there all the same: the status says what was wrong
+// with its answer instead of telling the user to install Ollama.
+TEST (OllamaModels, AnAnswerThatIsNoReadableListIsNotCalledAMissingServer)
+{
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    const struct
+    {
+        const char* name;
+        juce::String body;
+        const char* status;
+    } cases[] = {
+        { "a model list of more keys than a list holds",
+          "{\"models\":[{" + juce::String::repeatedString ("\"k\":1,", 300) + "\"k\":1}]}",
+          "Status: The server answered, but its model list has an object of more than 256 members" },
+        { "a body that is not JSON", "<html>proxy</html>",
+          "Status: The server answered, but its model list is not valid JSON" },
+        { "a small list", R"({"models":[{"name":"gemma3:4b"}]})", "Status: Running (Ollama detected)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.setJsonReply ("GET", "/api/tags", c.body);
+        juce::String unreadable;
+        const auto installed = OllamaModels::fetchInstalled (server.getBaseUrl(), 10000, &unreadable);
+        EXPECT_TRUE (OllamaModels::statusText (installed, "gemma3:4b", unreadable).startsWith (c.status))
+            << OllamaModels::statusText (installed, "gemma3:4b", unreadable);
+    }
+}
+
 TEST (OllamaModels, StatusLineNamesWhatIsMissingAndWhatIsThere)
 {
     EXPECT_EQ (OllamaModels::statusText (std::nullopt, "gemma3:4b"),

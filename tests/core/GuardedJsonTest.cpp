@@ -111,6 +111,96 @@ TEST (GuardedJson, HugeNestingFailsQuicklyForEverySource)
     EXPECT_EQ (jsonNestingDepth (brackets, 64), 65);
 }
 
+namespace
+{
+// {"k0":0,"k1":0,...}: `count` members, all different.
+juce::String objectOfDistinctKeys (int count, int firstKey = 0)
+{
+    juce::MemoryOutputStream out;
+    out << "{";
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? "," : "") << "\"k" << (firstKey + i) << "\":0";
+    out << "}";
+    return out.toUTF8();
+}
+
+double millisecondsToParse (const juce::String& text, const JsonLimits& limits, juce::Result& parse)
+{
+    juce::var result;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    parse = parseGuardedJson (text, limits, result);
+    return juce::Time::getMillisecondCounterHiRes() - started;
+}
+} // namespace
+
+// Objects of many members and documents of many distinct keys once took minutes to parse (the parser's work grows
+// with the square of their number): each is refused before parsing, quickly, for every source.
+TEST (GuardedJson, ManyKeysAreRefusedBeforeParsing)
+{
+    juce::MemoryOutputStream spread; // distinct keys, one per small object, so no single object is large
+    spread << "[";
+    for (int i = 0; i < 100 * 1000; ++i)
+        spread << (i > 0 ? "," : "") << "{\"key" << i << "\":0}";
+    spread << "]";
+
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        JsonLimits limits;
+        const char* message;
+    } cases[] = {
+        { "100k keys", objectOfDistinctKeys (100 * 1000), JsonSources::patchFile, "has an object of more than 256" },
+        { "200k keys", objectOfDistinctKeys (200 * 1000), JsonSources::patchFile, "has an object of more than 256" },
+        { "a 7 MB state with 600k keys", "{\"parameters\":" + objectOfDistinctKeys (600 * 1000) + "}",
+          JsonSources::patchFile, "has an object of more than 256" },
+        { "a 2 MB provider reply of keys", objectOfDistinctKeys (160 * 1000), JsonSources::providerBody,
+          "has an object of more than 256" },
+        { "distinct keys spread over small objects", spread.toUTF8(), JsonSources::patchFile, "holds more than" },
+        { "one object repeating one key", "{" + repeated ("\"a\":0,", 300 * 1000) + "\"a\":0}", JsonSources::patchFile,
+          "has an object of more than 256 members" },
+        { "a reply text of keys", objectOfDistinctKeys (40 * 1000), JsonSources::modelReply, "holds more than 256" },
+        { "a settings file of keys", objectOfDistinctKeys (20 * 1000), JsonSources::settingsFile,
+          "holds more than 128" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_LE ((juce::int64) c.text.getNumBytesAsUTF8(), c.limits.maxBytes) << "the size cap alone would refuse it";
+        juce::Result parse = juce::Result::ok();
+        const auto elapsed = millisecondsToParse (c.text, c.limits, parse);
+        EXPECT_TRUE (parse.getErrorMessage().startsWith (c.message)) << parse.getErrorMessage();
+        // Refusing takes milliseconds; the bound only catches the minutes it once took.
+        EXPECT_LT (elapsed, 5000.0);
+    }
+}
+
+// Each source's limits sit above anything it legitimately holds: an object with exactly as many members as the
+// source allows parses, one more is refused.
+TEST (GuardedJson, KeyLimitsAreExactForEverySource)
+{
+    for (const auto& limits : { JsonSources::providerBody, JsonSources::modelReply, JsonSources::settingsFile,
+                                JsonSources::patchFile, JsonSources::renderParams, JsonSources::midiMappings })
+    {
+        SCOPED_TRACE (limits.maxMembersPerObject);
+        juce::var result;
+        EXPECT_TRUE (parseGuardedJson (objectOfDistinctKeys (limits.maxMembersPerObject), limits, result).wasOk());
+        EXPECT_TRUE (parseGuardedJson (objectOfDistinctKeys (limits.maxMembersPerObject + 1), limits, result).failed());
+
+        // Distinct keys across several objects, up to the document's limit.
+        juce::String atLimit ("[");
+        for (int first = 0; first < limits.maxDistinctKeys; first += limits.maxMembersPerObject)
+            atLimit << (first > 0 ? "," : "")
+                    << objectOfDistinctKeys (juce::jmin (limits.maxMembersPerObject, limits.maxDistinctKeys - first),
+                                             first);
+        EXPECT_TRUE (parseGuardedJson (atLimit + "]", limits, result).wasOk());
+        EXPECT_TRUE (
+            parseGuardedJson (atLimit + "," + objectOfDistinctKeys (1, limits.maxDistinctKeys) + "]", limits, result)
+                .failed());
+    }
+}
+
 TEST (GuardedJson, FilesAreCheckedBeforeTheyAreRead)
 {
     const auto folder = createUniqueTempFolder ("tembra-guarded-json");

@@ -118,3 +118,37 @@ TEST_F (MidiMappingsFileTest, AFailedSaveIsReportedAndLosesNothingAlreadyInTheFi
     manager.reset(); // its last attempt fails quietly
     EXPECT_EQ (settingsFile.loadFileAsString(), original);
 }
+
+// An unreadable file used to be written over at the next MIDI learn, with whatever mappings it held. It goes aside
+// first, as an unreadable settings file does.
+TEST_F (MidiMappingsFileTest, AnUnreadableFileIsKeptAsideBeforeTheNextLearnWritesANewOne)
+{
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } cases[] = {
+        { "a cut-off file", R"({"cc_mappings": {"7": "osc_mix")" },
+        { "a file far too large to be ours",
+          R"({"cc_mappings": {"7": "osc_mix"}, "padding": ")" + juce::String::repeatedString ("x", 300000) + "\"}" },
+        { "a file of too many keys", "{" + juce::String::repeatedString ("\"k\": 1, ", 300) + "\"k\": 1}" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& aside :
+             settingsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.unreadable-*"))
+            aside.deleteFile();
+        writeSettingsText (c.text);
+        makeManager();
+        learn ("osc_mix", 74);
+        manager.reset();
+
+        const auto aside = settingsFile.getParentDirectory().findChildFiles (
+            juce::File::findFiles, false, settingsFile.getFileName() + ".unreadable-*");
+        ASSERT_EQ (aside.size(), 1);
+        EXPECT_EQ (aside[0].loadFileAsString(), c.text) << "kept exactly as it was";
+        EXPECT_TRUE (settingsFile.loadFileAsString().contains ("\"74\"")) << "the new learn is saved";
+    }
+}

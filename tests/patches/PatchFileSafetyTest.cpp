@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST (PatchFileSafety, SaveAsIntoAnUnwritableFolderKeepsTheBinding)
@@ -112,4 +115,40 @@ TEST (PatchFileSafety, TemporaryFileNeverTouchesAFileBesideTheTarget)
     EXPECT_EQ (target.loadFileAsString(), "{}");
     EXPECT_EQ (folder.getChildFile ("song.tmp").loadFileAsString(), "someone else's");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
+}
+
+// On a disk mounted read-only no permission would help, so the failure says what it is. The mount is made in a
+// private mount namespace of a child process, which needs the administrator.
+TEST (PatchFileSafety, AReadOnlyMountIsCalledReadOnly)
+{
+    TemporaryHome home;
+    const auto mountPoint = home.path().getChildFile ("usb-stick");
+    ASSERT_TRUE (mountPoint.createDirectory().wasOk());
+
+    int text[2];
+    ASSERT_EQ (::pipe (text), 0);
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        ::close (text[0]);
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            ::_exit (3);
+        const auto message = PatchManager::describeSaveFailure (mountPoint.getChildFile ("Bass.json"));
+        [[maybe_unused]] const auto written = ::write (text[1], message.toRawUTF8(), message.getNumBytesAsUTF8());
+        ::_exit (0);
+    }
+    ::close (text[1]);
+    juce::MemoryBlock received;
+    char buffer[512];
+    for (ssize_t count; (count = ::read (text[0], buffer, sizeof (buffer))) > 0;)
+        received.append (buffer, (size_t) count);
+    ::close (text[0]);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 3)
+        GTEST_SKIP() << "no private mounts here (needs the administrator)";
+
+    EXPECT_EQ (received.toString(), "The destination folder is on a read-only disk:\n" + mountPoint.getFullPathName());
 }

@@ -28,6 +28,8 @@ public:
         assistantHistory.clear();
     }
 
+    void addMessage (const ChatMessage& message) override { messages.push_back (message); }
+
     std::vector<ChatMessage> messages;
     std::vector<AIMessage> assistantHistory;
 };

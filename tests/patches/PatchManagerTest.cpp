@@ -145,7 +145,8 @@ TEST (PatchManager, HandWrittenFilesLoadWithSensibleDefaults)
     EXPECT_NEAR (rig.real ("env_attack"), 0.01f, 1.0e-4f) << "a word is no number: the value stays";
     ASSERT_EQ (rig.warnings.size(), 1u);
     EXPECT_EQ (rig.warnings[0].second,
-               "2 values could not be read and were left as they were: osc1_waveform, env_attack");
+               "2 values could not be read and were left as they were: osc1_waveform, env_attack\n\n1 value was "
+               "outside its range and was set to the nearest value it can take: filter_resonance");
     EXPECT_EQ (rig.real ("filter_resonance"), 1.0f) << "out-of-range numbers are clamped";
     EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence(), nullptr);
 
@@ -446,3 +447,44 @@ TEST (PatchManager, ChoosingSaveBeforeReplacingWaitsForTheSave)
     EXPECT_EQ (rig.chooserRequests.back().title, "Load Patch");
 }
 } // namespace
+
+// A value far outside its range (a hostile or hand-edited file) is moved into it, and the one notice after loading
+// says which, beside the values that could not be read at all.
+TEST (PatchManager, ValuesMovedIntoTheirRangeAreNamedInTheOneNotice)
+{
+    const struct
+    {
+        const char* name;
+        const char* parameters;
+        const char* notice; // "" for no notice
+    } cases[] = {
+        { "+-1e308", R"({"filter_cutoff": 1e308, "osc1_level": -1e308, "env_attack": 0.5})",
+          "2 values were outside their range and were set to the nearest values they can take: filter_cutoff, "
+          "osc1_level" },
+        { "a range's own ends", R"({"filter_cutoff": 20000, "osc1_level": 0})", "" },
+        { "beside an unreadable value", R"({"osc1_waveform": "kazoo", "master_volume": 7})",
+          "1 value could not be read and was left as it was: osc1_waveform\n\n1 value was outside its range and was "
+          "set to the nearest value it can take: master_volume" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryHome home;
+        PatchRig rig;
+        const auto file = home.path().getChildFile ("odd.json");
+        file.replaceWithText (juce::String ("{\"parameters\": ") + c.parameters + "}");
+
+        ASSERT_TRUE (rig.patches.loadFromFile (file, rig.conversation).wasOk());
+        EXPECT_EQ (rig.patches.loadNotice(), c.notice);
+        EXPECT_EQ (rig.warnings.size(), juce::String (c.notice).isEmpty() ? 0u : 1u);
+        if (!rig.warnings.empty())
+        {
+            EXPECT_EQ (rig.warnings[0].second, c.notice);
+        }
+
+        // The same text handed over by a plugin host gets the same notice.
+        ASSERT_TRUE (rig.patches.loadFromText (file.loadFileAsString(), rig.conversation).wasOk());
+        EXPECT_EQ (rig.patches.loadNotice(), c.notice);
+    }
+}

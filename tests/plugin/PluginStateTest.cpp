@@ -1,6 +1,8 @@
 #include "app/AppTestHome.h"
+#include "core/GuardedJson.h"
 #include "plugin/TembraPluginEditor.h"
 #include "plugin/TembraPluginProcessor.h"
+#include "support/LongConversation.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,28 @@ TEST_F (PluginStateTest, AFreshInstanceRestoresValuesOwnersLocksAndTheConversati
                std::set<juce::String> ({ "filter_cutoff" }));
     EXPECT_EQ (restored.getInstrument().getConversation().messageList(),
                original.getInstrument().getConversation().messageList());
+}
+
+// A host saves the state the instance took and hands it to a fresh instance when the project opens again: a
+// conversation just under the reader's cap must survive that, not leave the new instance at its defaults.
+TEST_F (PluginStateTest, AStateAtTheSizeCapIsTakenAgainByAFreshInstanceAfterASave)
+{
+    const auto original = LongConversation::patchText();
+    TembraPluginProcessor first;
+    first.setStateInformation (original.toRawUTF8(), (int) original.getNumBytesAsUTF8());
+    ASSERT_EQ (first.getLastRestoreError(), "");
+
+    const auto saved = stateOf (first);
+    EXPECT_LT ((juce::int64) saved.getSize(), JsonSources::patchFile.maxBytes * 8 / 10);
+
+    TembraPluginProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (fresh.getLastRestoreError(), "");
+    EXPECT_NEAR (real (fresh, "filter_cutoff"), 1200.0f, 0.5f);
+    const auto& messages = fresh.getInstrument().getConversation().messageList();
+    ASSERT_FALSE (messages.empty());
+    EXPECT_EQ (messages.back().text, LongConversation::messageText (LongConversation::messageCount - 1));
+    EXPECT_TRUE (messages.front().text.contains ("left out")) << messages.front().text;
 }
 
 TEST_F (PluginStateTest, AStateThatIsNotAPatchChangesNothingAndSaysWhy)
