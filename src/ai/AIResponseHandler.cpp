@@ -164,7 +164,7 @@ AIResponse AIResponseHandler::parseResponse (const juce::String& replyText)
         return response;
     }
 
-    response.content = explanationFrom (object->getProperty ("explanation"));
+    response.explanation = explanationFrom (object->getProperty ("explanation"));
     response.parameters = object->getProperty ("parameters");
 
     if (object->hasProperty ("keyboard_octave"))
