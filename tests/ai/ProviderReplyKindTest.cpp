@@ -92,7 +92,8 @@ juce::var lastChatBody (const ModelServer& server, const juce::String& path)
 {
     juce::var body;
     for (auto& request : server.getRequests())
-        if (request.path.upToFirstOccurrenceOf ("?", false, false) == path)
+        if (request.path.upToFirstOccurrenceOf ("?", false, false)
+                .replace (":streamGenerateContent", ":generateContent") == path)
             body = request.json();
     return body;
 }
