@@ -29,6 +29,8 @@ TEST (AiBenchmark, MeasuresTheChosenModelWithTheRequestOfARealCreation)
     EXPECT_EQ (result.kind, AiBenchmarkResult::Completed);
     EXPECT_GE (result.seconds, 0.3);
     EXPECT_LT (result.seconds, 5.0);
+    EXPECT_GE (result.firstWordSeconds, 0.3);
+    EXPECT_LE (result.firstWordSeconds, result.seconds);
 
     const auto requests = server.getRequests();
     ASSERT_EQ (requests.size(), 2u);
@@ -37,9 +39,11 @@ TEST (AiBenchmark, MeasuresTheChosenModelWithTheRequestOfARealCreation)
 
     // The same body a creation request for this prompt sends, so the time measured is the time the user waits.
     const auto sent = requests[1].json();
-    const auto real =
-        OllamaProvider::buildRequestBody ("qwen3:7b", SystemPromptBuilder::buildCreationPrompt ("bass"),
-                                          { { "user", AiBenchmark::prompt } }, DemoSequenceLibrary::getAllIds());
+    const auto real = OllamaProvider::buildRequestBody (
+        "qwen3:7b", SystemPromptBuilder::buildCreationPrompt ("bass"),
+        { { "user", AiBenchmark::defaultPatchStateMessage() }, { "user", AiBenchmark::prompt } },
+        DemoSequenceLibrary::getAllIds());
+    EXPECT_TRUE (AiBenchmark::defaultPatchStateMessage().contains ("\"filter_cutoff\"")) << "a real patch state";
     EXPECT_EQ (sent["model"].toString(), "qwen3:7b");
     EXPECT_EQ (juce::JSON::toString (sent["format"], true),
                juce::JSON::toString (buildOllamaReplySchema (DemoSequenceLibrary::getAllIds()), true));
