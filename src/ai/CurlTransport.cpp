@@ -112,8 +112,14 @@ juce::String curlConfigText (const CurlRequest& request)
 juce::StringArray curlArguments (const CurlRequest& request, const juce::String& bodyPath,
                                  const juce::String& configPath)
 {
-    return { "-s",           "-X", "POST",     "--max-time", curlMaxTimeSeconds (request.timeLimitMs),           "-d",
-             "@" + bodyPath, "-K", configPath, "-w",         statusMarker.replace ("\n", "\\n") + "%{http_code}" };
+    juce::StringArray arguments{
+        "-s",           "-X", "POST",     "--max-time", curlMaxTimeSeconds (request.timeLimitMs),           "-d",
+        "@" + bodyPath, "-K", configPath, "-w",         statusMarker.replace ("\n", "\\n") + "%{http_code}"
+    };
+    // Into a pipe, curl would hold the reply back in its output buffer; a streamed reply must come as it is written.
+    if (request.onBody != nullptr)
+        arguments.insert (0, "--no-buffer");
+    return arguments;
 }
 
 CurlResult runCurl (const CurlRequest& request)

@@ -104,9 +104,9 @@ bool StreamEventReader::dispatch (const std::function<bool (const StreamEvent&)>
     eventName.clear();
     eventData.clear();
     eventHasData = false;
-    ++events;
     if (onEvent != nullptr && !onEvent (event))
         return fail (Fault::junk);
+    ++events;
     return true;
 }
 

@@ -50,6 +50,7 @@ public:
     Fault finish (const std::function<bool (const StreamEvent&)>& onEvent);
 
     Fault fault() const noexcept { return currentFault; }
+    // Events read and accepted so far.
     int eventCount() const noexcept { return events; }
 
 private:

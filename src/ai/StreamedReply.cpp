@@ -82,6 +82,7 @@ bool readOllama (const juce::var& json, StreamedText& reply)
         reply.errorEvent = json;
         return true;
     }
+    reply.sawReply = reply.sawReply || isJsonObject (json["message"]);
     addText (reply, json["message"]["content"]);
     if ((bool) json["done"])
     {
@@ -99,6 +100,7 @@ bool readOpenAI (const juce::var& json, StreamedText& reply)
         return true;
     }
     const auto choice = firstOf (json["choices"]);
+    reply.sawReply = reply.sawReply || isJsonObject (choice);
     addText (reply, choice["delta"]["content"]);
     const auto finish = choice["finish_reason"].toString();
     if (finish.isNotEmpty())
@@ -115,7 +117,10 @@ bool readAnthropic (const juce::var& json, StreamedText& reply)
     if (type == "error" || json.hasProperty ("error"))
         reply.errorEvent = json;
     else if (type == "content_block_delta")
+    {
+        reply.sawReply = true;
         addText (reply, json["delta"]["text"]);
+    }
     else if (type == "message_delta")
         reply.cutOff = json["delta"]["stop_reason"].toString() == "max_tokens";
     else if (type == "message_stop")
@@ -131,6 +136,7 @@ bool readGemini (const juce::var& json, StreamedText& reply)
         return true;
     }
     const auto candidate = firstOf (json["candidates"]);
+    reply.sawReply = reply.sawReply || isJsonObject (candidate);
     if (const auto* parts = candidate["content"]["parts"].getArray())
         for (const auto& part : *parts)
             addText (reply, part["text"]);
@@ -185,6 +191,7 @@ bool readStreamEvent (StreamDialect dialect, const StreamEvent& event, StreamedT
     if (!parseGuardedJson (event.data, JsonSources::providerBody, json).wasOk() || !isJsonObject (json))
         return false;
 
+    reply.lastEvent = json;
     switch (dialect)
     {
         case StreamDialect::ollama:
@@ -250,5 +257,7 @@ AIResponse runStreamedRequest (CurlRequest request, StreamDialect dialect, const
         return connectionClosedEarly (service);
     if (reply.cutOff)
         return cutOffReply();
+    if (!reply.sawReply)
+        return readWholeBody (reply.lastEvent); // a stream of bookkeeping only: the provider says what is wrong
     return AIResponse::reply (reply.text);
 }

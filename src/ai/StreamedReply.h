@@ -20,10 +20,12 @@ enum class StreamDialect
 struct StreamedText
 {
     juce::String text;
-    int pieces = 0;       // events that carried text
-    bool ended = false;   // the service said the reply is complete
-    bool cutOff = false;  // ... because the model reached its length limit
-    juce::var errorEvent; // an event that reports an error instead of text, for the provider's own error reader
+    int pieces = 0;        // events that carried text
+    bool ended = false;    // the service said the reply is complete
+    bool cutOff = false;   // ... because the model reached its length limit
+    juce::var errorEvent;  // an event that reports an error instead of text, for the provider's own error reader
+    bool sawReply = false; // some event had the shape of this service's reply (not only bookkeeping)
+    juce::var lastEvent;   // for the provider's own reader when no event had that shape
 };
 
 StreamFraming framingOf (StreamDialect dialect);

@@ -48,8 +48,9 @@ juce::String openAIFormat (const juce::var& body)
 
 juce::String anthropicFormat (const juce::var& body)
 {
-    return memberNames (body) == juce::StringArray ({ "model", "max_tokens", "system", "messages" }) ? "none"
-                                                                                                     : "unexpected";
+    return memberNames (body) == juce::StringArray ({ "model", "max_tokens", "stream", "system", "messages" })
+               ? "none"
+               : "unexpected";
 }
 
 juce::String geminiFormat (const juce::var& body)
