@@ -116,6 +116,8 @@ bool readAnthropic (const juce::var& json, StreamedText& reply)
     const auto type = json["type"].toString();
     if (type == "error" || json.hasProperty ("error"))
         reply.errorEvent = json;
+    else if (type == "content_block_start")
+        reply.sawReply = reply.sawReply || json["content_block"]["type"].toString() == "text";
     else if (type == "content_block_delta")
     {
         reply.sawReply = true;
@@ -136,8 +138,9 @@ bool readGemini (const juce::var& json, StreamedText& reply)
         return true;
     }
     const auto candidate = firstOf (json["candidates"]);
-    reply.sawReply = reply.sawReply || isJsonObject (candidate);
-    if (const auto* parts = candidate["content"]["parts"].getArray())
+    const auto* parts = candidate["content"]["parts"].getArray();
+    reply.sawReply = reply.sawReply || (parts != nullptr && !parts->isEmpty());
+    if (parts != nullptr)
         for (const auto& part : *parts)
             addText (reply, part["text"]);
     const auto finish = candidate["finishReason"].toString();

@@ -137,16 +137,18 @@ def stream_events(dialect, reply_body):
         content = whole.get("content")
         if not isinstance(content, list):
             return None
-        text = "".join(block.get("text", "") for block in content
-                       if isinstance(block, dict) and block.get("type") == "text")
+        texts = [block.get("text", "") for block in content
+                 if isinstance(block, dict) and block.get("type") == "text"]
         events = [sse({"type": "message_start", "message": {"role": "assistant", "content": []}}, "message_start"),
-                  sse({"type": "content_block_start", "index": 0, "content_block": {"type": "text", "text": ""}},
-                      "content_block_start"),
                   ": keep-alive comment\n\n"]
-        events += [sse({"type": "content_block_delta", "index": 0, "delta": {"type": "text_delta", "text": piece}},
-                       "content_block_delta") for piece in word_pieces(text)]
-        events += [sse({"type": "content_block_stop", "index": 0}, "content_block_stop"),
-                   sse({"type": "message_delta", "delta": {"stop_reason": whole.get("stop_reason") or "end_turn"}},
+        if texts:  # a text block opens even when its text is empty, as the service does
+            events.append(sse({"type": "content_block_start", "index": 0,
+                               "content_block": {"type": "text", "text": ""}}, "content_block_start"))
+            events += [sse({"type": "content_block_delta", "index": 0,
+                            "delta": {"type": "text_delta", "text": piece}}, "content_block_delta")
+                       for piece in word_pieces(texts[0] if isinstance(texts[0], str) else "")]
+            events.append(sse({"type": "content_block_stop", "index": 0}, "content_block_stop"))
+        events += [sse({"type": "message_delta", "delta": {"stop_reason": whole.get("stop_reason") or "end_turn"}},
                        "message_delta"),
                    sse({"type": "message_stop"}, "message_stop")]
         return events
@@ -154,13 +156,14 @@ def stream_events(dialect, reply_body):
         candidates = whole.get("candidates")
         if not isinstance(candidates, list) or not candidates or not isinstance(candidates[0], dict):
             return None
-        parts = (candidates[0].get("content") or {}).get("parts") or [{}]
-        text = parts[0].get("text", "") if isinstance(parts[0], dict) else ""
+        parts = (candidates[0].get("content") or {}).get("parts") or []
+        text = parts[0].get("text", "") if parts and isinstance(parts[0], dict) else ""
         events = [sse({"candidates": [{"content": {"role": "model", "parts": [{"text": piece}]}}]})
                   for piece in word_pieces(text if isinstance(text, str) else "")]
-        finish = candidates[0].get("finishReason") or "STOP"
-        events.append(sse({"candidates": [{"content": {"role": "model", "parts": [{"text": ""}]},
-                                           "finishReason": finish}]}))
+        last = {"finishReason": candidates[0].get("finishReason") or "STOP"}
+        if parts:  # a reply without content (blocked, say) ends without any, as the service's does
+            last["content"] = {"role": "model", "parts": [{"text": ""}]}
+        events.append(sse({"candidates": [last]}))
         return events
     return None
 
