@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of seconds:  tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
-# TARGET is one of: reply, patch, state, settings, params, midi (the files fuzz/TARGET_fuzzer.cpp).
+# TARGET is one of: reply, patch, state, settings, params, midi, stream (the files fuzz/TARGET_fuzzer.cpp).
 #
 # The target is built with AddressSanitizer + UndefinedBehaviorSanitizer into build-sanitize/ (shared with
 # tools/sanitize.sh). Its corpus lives in build-sanitize/fuzz/corpus/TARGET and starts from Tembra's own files

@@ -58,10 +58,22 @@ enum class ReplyKind
 // callback receives a failure of type "cancelled".
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
+// How far a streamed reply has come: its text so far and about how many tokens that is.
+struct ReplyProgress
+{
+    juce::String textSoFar;
+    int pieces = 0; // events that carried text: about one per token
+};
+
+using ReplyProgressCallback = std::function<void (const ReplyProgress&)>;
+
 struct RequestOptions
 {
     ReplyKind replyKind = ReplyKind::patch;
     CancelFlag cancelled; // may be null
+    // Called on the message thread while the reply streams in, never after the request's callback; may be empty.
+    // Updates that come faster than the message thread takes them are merged into the newest.
+    ReplyProgressCallback onProgress;
 };
 
 // A language-model service. Requests run on a worker thread of their own; the callback is always called exactly

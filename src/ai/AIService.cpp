@@ -2,6 +2,7 @@
 
 #include "ai/AIResponseHandler.h"
 #include "ai/ConversationView.h"
+#include "ai/StreamedLessonPreview.h"
 #include "ai/SystemPromptBuilder.h"
 #include "core/DiagnosticLine.h"
 #include "core/GuardedJson.h"
@@ -161,7 +162,7 @@ void AIService::handleUserMessage (const juce::String& text, ConversationView& v
         return;
     }
 
-    beginRequest();
+    beginRequest (view);
     view.setLoading (true);
     bugReportRequested = false;
 
@@ -297,7 +298,7 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
 
     applier.setFocus (parameterIds);
 
-    beginRequest();
+    beginRequest (view);
     view.setLoading (true);
     send (SystemPromptBuilder::buildParameterQuestionPrompt (parameterIds),
           buildConversation (true, parameterQuestionHistoryBudget, text), ReplyKind::patch,
@@ -322,8 +323,9 @@ std::vector<AIMessage> AIService::buildConversation (bool withPatchState, int hi
         finalUserText);
 }
 
-void AIService::beginRequest()
+void AIService::beginRequest (ConversationView& view)
 {
+    waitingView = &view;
     // A request still pending (possible only through a direct call) is superseded: stop its curl child.
     if (requestCancel != nullptr)
         requestCancel->store (true);
@@ -352,7 +354,20 @@ void AIService::send (const juce::String& systemPrompt, const std::vector<AIMess
                       AIResponseCallback callback)
 {
     jassert (activeProvider != nullptr);
-    activeProvider->sendRequest (systemPrompt, messages, { replyKind, requestCancel }, std::move (callback));
+    activeProvider->sendRequest (systemPrompt, messages, { replyKind, requestCancel, progressShown (replyKind) },
+                                 std::move (callback));
+}
+
+ReplyProgressCallback AIService::progressShown (ReplyKind replyKind)
+{
+    return [self = juce::WeakReference<AIService> (this), view = waitingView, number = requestNumber,
+            replyKind] (const ReplyProgress& progress)
+    {
+        auto* target = view.get();
+        if (self == nullptr || target == nullptr || number != self->requestNumber || !self->requestPending)
+            return;
+        target->showReplyProgress (StreamedLessonPreview::waitingText (progress, replyKind));
+    };
 }
 
 AIResponseCallback AIService::whileAlive (ConversationView& view,

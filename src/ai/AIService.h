@@ -123,7 +123,9 @@ private:
     // Sends a step of the request the user waits for: it can be stopped with cancelPendingRequest.
     void send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, ReplyKind replyKind,
                AIResponseCallback callback);
-    void beginRequest();
+    void beginRequest (ConversationView& view);
+    // Shows a streamed reply's progress in the waiting bubble of the request the user waits for.
+    ReplyProgressCallback progressShown (ReplyKind replyKind);
 
     std::vector<AIMessage> buildConversation (bool withPatchState, int historyBudget,
                                               const juce::String& finalUserText) const;
@@ -169,6 +171,7 @@ private:
     int requestNumber = 0;
     bool requestPending = false;
     CancelFlag requestCancel;
+    ViewPointer waitingView;
 
     std::unique_ptr<ReplyPreviewer> previewer; // made with the first change to measure
 

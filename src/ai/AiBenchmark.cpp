@@ -3,10 +3,13 @@
 #include "ai/ApiKeyValidator.h"
 #include "ai/CurlTransport.h"
 #include "ai/OllamaProvider.h"
+#include "ai/StreamEventReader.h"
+#include "ai/StreamedReply.h"
 #include "ai/SystemPromptBuilder.h"
 #include "core/DiagnosticLine.h"
 #include "core/JsonValue.h"
 #include "engine/DemoSequenceLibrary.h"
+#include "engine/TembraAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,14 +25,57 @@ juce::String oneDecimal (double seconds)
 {
     return juce::String (seconds, 1);
 }
+
+// What a local model has to run on, in the words a user can compare with a model's requirements.
+juce::String cpuDescription()
+{
+    const auto cores = juce::SystemStats::getNumPhysicalCpus();
+    const auto model = juce::SystemStats::getCpuModel().trim();
+    return (model.isNotEmpty() ? model + ", " : juce::String ("CPU, ")) + juce::String (cores) +
+           (cores == 1 ? " core" : " cores");
+}
+
+// A minimal host for the parameter tree, so the benchmark can describe the default patch the way a real first
+// creation does, without building the synthesizer.
+class ParameterTreeHost final : public juce::AudioProcessor
+{
+public:
+    ParameterTreeHost() : tree (*this, nullptr, "Parameters", TembraAudioProcessor::createParameterLayout()) {}
+
+    const juce::String getName() const override { return "ParameterTreeHost"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+};
 } // namespace
 
 namespace AiBenchmark
 {
+juce::String defaultPatchStateMessage()
+{
+    const ParameterTreeHost host;
+    return SystemPromptBuilder::buildPatchStateMessage (host.tree);
+}
+
 juce::var buildRequestBody (const juce::String& model)
 {
     return OllamaProvider::buildRequestBody (model, SystemPromptBuilder::buildCreationPrompt ("bass"),
-                                             { { "user", prompt } }, DemoSequenceLibrary::getAllIds());
+                                             { { "user", defaultPatchStateMessage() }, { "user", prompt } },
+                                             DemoSequenceLibrary::getAllIds());
 }
 
 AiBenchmarkResult measure (const Request& request)
@@ -50,22 +96,43 @@ AiBenchmarkResult measure (const Request& request)
     post.body = juce::JSON::toString (buildRequestBody (request.model), true, 15);
     post.timeLimitMs = request.timeLimitMs;
     post.requestFileStem = "tembra_benchmark";
-    const auto reply = runCurl (post);
 
-    result.seconds = reply.started ? elapsed() : 0.0;
-    const auto json = reply.parsedJson();
-    if (isJsonObject (json) && isJsonObject (json["message"]))
+    // Streamed, so the wait for the first words is measured as well as the wait for the whole reply.
+    StreamEventReader reader (StreamFraming::jsonLines);
+    StreamedText reply;
+    const auto readEvent = [&reply] (const StreamEvent& event)
+    { return readStreamEvent (StreamDialect::ollama, event, reply); };
+    post.onBody = [&] (const char* data, size_t size)
+    {
+        reader.feed (data, size, readEvent);
+        if (reply.pieces > 0 && result.firstWordSeconds <= 0.0)
+            result.firstWordSeconds = elapsed();
+        return reader.fault() != StreamEventReader::Fault::tooLarge;
+    };
+    const auto outcome = runCurl (post);
+    if (outcome.outcome == CurlOutcome::finished)
+        reader.finish (readEvent);
+
+    result.seconds = outcome.started ? elapsed() : 0.0;
+    const auto wholeBody = outcome.parsedJson();
+    const auto completed = outcome.outcome == CurlOutcome::finished && outcome.httpStatus < 400 && reply.ended &&
+                           !isJsonObject (reply.errorEvent) && reply.text.trim().isNotEmpty();
+    if (completed)
         result.kind = AiBenchmarkResult::Completed;
-    else if (reply.started && endedAtTheLimit (result.seconds, request.timeLimitMs))
+    else if (outcome.started && endedAtTheLimit (result.seconds, request.timeLimitMs))
         result.kind = AiBenchmarkResult::TooSlow;
     else
         result.kind = AiBenchmarkResult::Failed;
 
-    if (result.kind == AiBenchmarkResult::Failed && isJsonObject (json))
-        result.detail = json["error"].isString() ? json["error"].toString() : juce::String();
+    if (result.kind == AiBenchmarkResult::Failed)
+    {
+        const auto error = isJsonObject (reply.errorEvent) ? reply.errorEvent["error"] : wholeBody["error"];
+        result.detail = error.isString() ? error.toString() : juce::String();
+    }
 
     writeDiagnosticLine ("Benchmark completed: kind=" + juce::String ((int) result.kind) +
-                         " seconds=" + juce::String (result.seconds) + " model=" + request.model);
+                         " seconds=" + juce::String (result.seconds) +
+                         " first_word=" + juce::String (result.firstWordSeconds) + " model=" + request.model);
     return result;
 }
 
@@ -80,6 +147,13 @@ void run (const Request& request, std::function<void (AiBenchmarkResult)> done)
         });
 }
 
+BenchmarkAdvice adviceFor (const AiBenchmarkResult& result)
+{
+    return result.kind == AiBenchmarkResult::Completed && result.seconds <= pleasantReplySeconds
+               ? BenchmarkAdvice::keepLocal
+               : BenchmarkAdvice::considerCloud;
+}
+
 juce::String verdictText (const AiBenchmarkResult& result)
 {
     switch (result.kind)
@@ -87,9 +161,19 @@ juce::String verdictText (const AiBenchmarkResult& result)
         case AiBenchmarkResult::NotRunning:
             return recordedVerdictText (true, -1.0);
         case AiBenchmarkResult::Completed:
-            return recordedVerdictText (true, result.seconds);
+        {
+            juce::String text ("Benchmark: on this computer (" + cpuDescription() + ") the first words came after " +
+                               oneDecimal (result.firstWordSeconds > 0.0 ? result.firstWordSeconds : result.seconds) +
+                               " s and a whole new sound after " + oneDecimal (result.seconds) + " s.\n");
+            if (adviceFor (result) == BenchmarkAdvice::keepLocal)
+                return text + "Fast enough: the local model works well here.";
+            return text + "Each new sound will take about that long, because the model runs on the CPU. A cloud "
+                          "provider answers in a few seconds; your choice stays as it is unless you switch.";
+        }
         case AiBenchmarkResult::TooSlow:
-            return "Benchmark: Ollama exceeded 2 minutes -- cloud strongly recommended.";
+            return "Benchmark: on this computer (" + cpuDescription() +
+                   ") the local model gave no whole reply within 2 minutes. A cloud provider is recommended; your "
+                   "choice stays as it is unless you switch.";
         case AiBenchmarkResult::Failed:
             break;
     }
@@ -114,6 +198,6 @@ juce::String recordedVerdictText (bool benchmarkRun, double seconds)
         return juce::String ("Benchmark: Ollama not detected. Cloud recommended (Groq is free - ") +
                ApiKeyValidator::groqConsoleHost + ").";
     return "Benchmark: Local model responded in " + oneDecimal (seconds) + "s" +
-           (seconds > 10.0 ? " (slow - cloud recommended)" : " (fast - local works great)");
+           (seconds > pleasantReplySeconds ? " (slow - cloud recommended)" : " (fast - local works great)");
 }
 } // namespace AiBenchmark

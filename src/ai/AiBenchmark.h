@@ -15,8 +15,16 @@ struct AiBenchmarkResult
     };
 
     Kind kind = NotRunning;
-    double seconds = 0.0; // wall time of the whole run; 0 when nothing could be sent
-    juce::String detail;  // the server's error text for a failed run, when it gave one
+    double seconds = 0.0;          // wall time of the whole run; 0 when nothing could be sent
+    double firstWordSeconds = 0.0; // until the reply's first words arrived; 0 when none did
+    juce::String detail;           // the server's error text for a failed run, when it gave one
+};
+
+// What the benchmark advises; it never changes the user's choice itself.
+enum class BenchmarkAdvice
+{
+    keepLocal,    // fast enough to work with
+    considerCloud // slow, failed or no server: the cloud is offered, the user decides
 };
 
 // Finds out whether an Ollama server answers and how long one realistic creation request takes with the model the
@@ -34,9 +42,14 @@ struct Request
     int timeLimitMs = defaultTimeLimitMs;
 };
 
-// The body a real creation request for `prompt` carries: the creation system prompt, the reply schema and the
-// same generation options.
+// Up to this long for a whole reply, working with the local model is pleasant.
+inline constexpr double pleasantReplySeconds = 10.0;
+
+// The body the first creation of a fresh instrument carries for `prompt`: the creation system prompt, the state of
+// the default patch, the reply schema and the same generation options, streamed as the assistant streams.
 juce::var buildRequestBody (const juce::String& model);
+// The patch state message of the default patch, as a fresh instrument's first creation sends it.
+juce::String defaultPatchStateMessage();
 
 // Blocks the calling thread for at most the probe time plus the time limit.
 AiBenchmarkResult measure (const Request& request);
@@ -44,8 +57,10 @@ AiBenchmarkResult measure (const Request& request);
 // Measures on a worker thread named "AiBenchmark" and calls `done` exactly once, on the message thread.
 void run (const Request& request, std::function<void (AiBenchmarkResult)> done);
 
-// The benchmark line of the settings dialog.
+// The benchmark's verdict in the settings dialog: how long the first words and the whole reply took on this
+// computer, and what that means for the user.
 juce::String verdictText (const AiBenchmarkResult& result);
+BenchmarkAdvice adviceFor (const AiBenchmarkResult& result);
 juce::String notRunYetText();
 juce::String runningText();
 // The line for a benchmark recorded in the settings (a negative time: it did not complete).

@@ -3,6 +3,7 @@
 #include "ai/CurlTransport.h"
 #include "ai/ProviderWorker.h"
 #include "ai/ServiceReply.h"
+#include "ai/StreamedReply.h"
 #include "core/DiagnosticLine.h"
 #include "core/JsonValue.h"
 
@@ -23,8 +24,8 @@ juce::String userMessageForError (const juce::var& error)
     return message;
 }
 
-CurlResult postMessages (const juce::String& url, const juce::String& key, const juce::var& body, int timeLimitMs,
-                         const CancelFlag& cancelled)
+CurlRequest messagesRequest (const juce::String& url, const juce::String& key, const juce::var& body, int timeLimitMs,
+                             const CancelFlag& cancelled)
 {
     CurlRequest request;
     request.url = url;
@@ -35,10 +36,7 @@ CurlResult postMessages (const juce::String& url, const juce::String& key, const
     request.cancelled = cancelled;
 
     writeDiagnosticLine ("Anthropic POST " + url + " body_len=" + juce::String (request.body.length()));
-    const auto result = runCurl (request);
-    if (!result.started)
-        writeDiagnosticLine ("failed to start curl for Anthropic");
-    return result;
+    return request;
 }
 } // namespace
 
@@ -71,6 +69,7 @@ juce::var AnthropicProvider::buildRequestBody (const juce::String& modelName, co
     auto body = new juce::DynamicObject();
     body->setProperty ("model", modelName);
     body->setProperty ("max_tokens", 4096);
+    body->setProperty ("stream", true);
     body->setProperty ("system", systemPrompt);
     body->setProperty ("messages", turns);
     return juce::var (body);
@@ -106,11 +105,11 @@ void AnthropicProvider::sendRequest (const juce::String& systemPrompt, const std
             return AIResponse::failure ("Anthropic API key not set. Configure it in Settings.", "api_error");
 
         const auto body = buildRequestBody (modelName, systemPrompt, messages);
-        const auto result = postMessages (url + "/v1/messages", key, body, limit, options.cancelled);
-        const auto json = result.parsedJson();
-        if (auto failure = transportFailure (result, json, { "Anthropic", couldNotConnect, limit }))
-            return withSecretsRedacted (*failure, key);
-        return withSecretsRedacted (parseResponse (json), key);
+        const auto request = messagesRequest (url + "/v1/messages", key, body, limit, options.cancelled);
+        return withSecretsRedacted (runStreamedRequest (request, StreamDialect::anthropic,
+                                                        { "Anthropic", couldNotConnect, limit }, options.onProgress,
+                                                        &AnthropicProvider::parseResponse),
+                                    key);
     };
 
     runProviderWorker ("AnthropicRequest", std::move (work), std::move (callback),

@@ -194,13 +194,18 @@ CapturedProcessResult runCapturedProcess (const juce::StringArray& arguments, co
             break;
         }
         collected.write (buffer, (size_t) count);
+        if (limits.onOutput != nullptr && !limits.onOutput (buffer, (size_t) count))
+        {
+            stop (result.refused);
+            break;
+        }
     }
 
     int status = 0;
     while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
     {
     }
-    if (!result.killed && !result.overflowed && !result.cancelled)
+    if (!result.killed && !result.overflowed && !result.cancelled && !result.refused)
         result.exitCode = exitCodeOf (status);
 
     result.output = stringFromOutsideBytes (collected.getData(), collected.getDataSize());

@@ -15,6 +15,8 @@ public:
 
     virtual void addMessage (const ChatMessage& message) = 0;
     virtual void setLoading (bool isLoading) = 0;
+    // What the waiting bubble says while the reply streams in; a view may ignore it. Ending the wait clears it.
+    virtual void showReplyProgress (const juce::String& text) { juce::ignoreUnused (text); }
 
     // A button offered with a line; `run` is called at most once, on the message thread. No text: no button.
     struct Action

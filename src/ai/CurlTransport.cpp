@@ -89,6 +89,8 @@ juce::String curlOutcomeName (CurlOutcome outcome)
             return "too_large";
         case CurlOutcome::cancelled:
             return "cancelled";
+        case CurlOutcome::readerStopped:
+            return "unreadable_stream";
     }
     return "unknown";
 }
@@ -110,8 +112,14 @@ juce::String curlConfigText (const CurlRequest& request)
 juce::StringArray curlArguments (const CurlRequest& request, const juce::String& bodyPath,
                                  const juce::String& configPath)
 {
-    return { "-s",           "-X", "POST",     "--max-time", curlMaxTimeSeconds (request.timeLimitMs),           "-d",
-             "@" + bodyPath, "-K", configPath, "-w",         statusMarker.replace ("\n", "\\n") + "%{http_code}" };
+    juce::StringArray arguments{
+        "-s",           "-X", "POST",     "--max-time", curlMaxTimeSeconds (request.timeLimitMs),           "-d",
+        "@" + bodyPath, "-K", configPath, "-w",         statusMarker.replace ("\n", "\\n") + "%{http_code}"
+    };
+    // Into a pipe, curl would hold the reply back in its output buffer; a streamed reply must come as it is written.
+    if (request.onBody != nullptr)
+        arguments.insert (0, "--no-buffer");
+    return arguments;
 }
 
 CurlResult runCurl (const CurlRequest& request)
@@ -133,6 +141,22 @@ CurlResult runCurl (const CurlRequest& request)
     limits.maxOutputBytes = request.maxReplyBytes + 256; // room for curl's status trailer
     limits.cancelled = request.cancelled.get();
 
+    // curl's status trailer comes last; the bytes that may hold it are kept back until curl ends, so the streamed
+    // body never shows it.
+    std::string heldBack;
+    const auto trailerBytes = (size_t) statusMarker.getNumBytesAsUTF8() + 3;
+    if (request.onBody != nullptr)
+        limits.onOutput = [&] (const char* data, size_t size)
+        {
+            heldBack.append (data, size);
+            if (heldBack.size() <= trailerBytes)
+                return true;
+            const auto ready = heldBack.size() - trailerBytes;
+            const auto keepGoing = request.onBody (heldBack.data(), ready);
+            heldBack.erase (0, ready);
+            return keepGoing;
+        };
+
     const auto process = runCapturedProcess (arguments, limits);
     result.started = process.started;
     if (!process.started)
@@ -143,10 +167,20 @@ CurlResult runCurl (const CurlRequest& request)
         result.outcome = CurlOutcome::cancelled;
     else if (process.overflowed)
         result.outcome = CurlOutcome::tooLarge;
+    else if (process.refused)
+        result.outcome = CurlOutcome::readerStopped;
     else if (process.killed)
         result.outcome = CurlOutcome::timedOut;
     else
         result.outcome = curlOutcomeForExitCode (process.exitCode);
+
+    if (request.onBody != nullptr && result.outcome == CurlOutcome::finished)
+    {
+        const auto marker = heldBack.rfind (statusMarker.toStdString());
+        const auto rest = marker == std::string::npos ? heldBack.size() : marker;
+        if (rest > 0 && !request.onBody (heldBack.data(), rest))
+            result.outcome = CurlOutcome::readerStopped;
+    }
 
     if (result.outcome == CurlOutcome::finished)
     {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // One POST made by the curl program. The URL and the header lines may carry an API key, so they never appear on
@@ -17,6 +18,10 @@ struct CurlRequest
     juce::String requestFileStem; // names the request file in the temporary folder, e.g. "tembra_request"
     size_t maxReplyBytes = defaultMaxReplyBytes;
     std::shared_ptr<const std::atomic<bool>> cancelled; // may be null; when it turns true, curl is stopped
+    // Sees the response body as it arrives, piece by piece, for a reply that is streamed; may be empty. It returns
+    // false when it can read no more of it: curl is stopped and the outcome is `readerStopped`. The whole body is
+    // still collected into the result (for an error page sent instead of a stream).
+    std::function<bool (const char* data, size_t size)> onBody;
 
     // Far above any real reply (a full patch with a long lesson is a few kB), far below what would freeze the
     // window while it is parsed and shown.
@@ -32,7 +37,8 @@ enum class CurlOutcome
     timedOut,     // no complete answer within the time limit
     closedEarly,  // the connection closed or was reset before the reply ended
     tooLarge,     // the reply outgrew maxReplyBytes and curl was stopped
-    cancelled     // the caller stopped it
+    cancelled,    // the caller stopped it
+    readerStopped // the streamed body's reader could not read on, and curl was stopped
 };
 
 struct CurlResult

@@ -3,6 +3,7 @@
 #include "ai/CurlTransport.h"
 #include "ai/ProviderWorker.h"
 #include "ai/ServiceReply.h"
+#include "ai/StreamedReply.h"
 #include "core/DiagnosticLine.h"
 #include "core/JsonValue.h"
 
@@ -31,8 +32,8 @@ juce::String userMessageForError (const juce::var& error)
     return message;
 }
 
-CurlResult postGenerateContent (const juce::String& url, const juce::String& key, const juce::var& body,
-                                int timeLimitMs, const CancelFlag& cancelled)
+CurlRequest generateContentRequest (const juce::String& url, const juce::String& key, const juce::var& body,
+                                    int timeLimitMs, const CancelFlag& cancelled)
 {
     CurlRequest request;
     request.url = url;
@@ -44,10 +45,7 @@ CurlResult postGenerateContent (const juce::String& url, const juce::String& key
     request.cancelled = cancelled;
 
     writeDiagnosticLine ("Gemini POST " + url + " body_len=" + juce::String (request.body.length()));
-    const auto result = runCurl (request);
-    if (!result.started)
-        writeDiagnosticLine ("failed to start curl for Gemini");
-    return result;
+    return request;
 }
 } // namespace
 
@@ -60,7 +58,8 @@ GeminiProvider::GeminiProvider (const juce::String& key, const juce::String& mod
 
 juce::String GeminiProvider::buildUrl (const juce::String& modelName, const juce::String& url)
 {
-    return url + "/v1beta/models/" + modelName + ":generateContent";
+    // The streaming twin of generateContent; "alt=sse" asks for server-sent events instead of one JSON array.
+    return url + "/v1beta/models/" + modelName + ":streamGenerateContent?alt=sse";
 }
 
 juce::var GeminiProvider::buildRequestBody (const juce::String& systemPrompt, const std::vector<AIMessage>& messages,
@@ -124,11 +123,11 @@ void GeminiProvider::sendRequest (const juce::String& systemPrompt, const std::v
             return AIResponse::failure ("Gemini API key not set. Configure it in Settings.", "api_error");
 
         const auto body = buildRequestBody (systemPrompt, messages, options.replyKind);
-        const auto result = postGenerateContent (buildUrl (modelName, url), key, body, limit, options.cancelled);
-        const auto json = result.parsedJson();
-        if (auto failure = transportFailure (result, json, { "Gemini", couldNotConnect, limit }))
-            return withSecretsRedacted (*failure, key);
-        return withSecretsRedacted (parseResponse (json), key);
+        const auto request = generateContentRequest (buildUrl (modelName, url), key, body, limit, options.cancelled);
+        return withSecretsRedacted (runStreamedRequest (request, StreamDialect::gemini,
+                                                        { "Gemini", couldNotConnect, limit }, options.onProgress,
+                                                        &GeminiProvider::parseResponse),
+                                    key);
     };
 
     runProviderWorker ("GeminiRequest", std::move (work), std::move (callback),

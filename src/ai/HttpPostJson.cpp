@@ -33,8 +33,8 @@ juce::String describeCurlCommandForLog (const juce::String& url, const juce::Str
     return shown.joinIntoString (" | ");
 }
 
-CurlResult postJson (const juce::String& url, const juce::var& body, const juce::String& authorization, int timeLimitMs,
-                     const CancelFlag& cancelled)
+CurlRequest jsonPostRequest (const juce::String& url, const juce::var& body, const juce::String& authorization,
+                             int timeLimitMs, const CancelFlag& cancelled)
 {
     CurlRequest request;
     request.url = url;
@@ -51,7 +51,13 @@ CurlResult postJson (const juce::String& url, const juce::var& body, const juce:
     writeDiagnosticLine ("httpPostJson: first 300 chars = " + request.body.substring (0, 300));
     writeDiagnosticLine ("curl argv: " +
                          describeCurlCommandForLog (url, authorization, timeLimitMs, "<private request file>"));
+    return request;
+}
 
+CurlResult postJson (const juce::String& url, const juce::var& body, const juce::String& authorization, int timeLimitMs,
+                     const CancelFlag& cancelled)
+{
+    const auto request = jsonPostRequest (url, body, authorization, timeLimitMs, cancelled);
     const auto result = runCurl (request);
     if (!result.started)
     {

@@ -17,6 +17,10 @@ juce::var httpPostJson (const juce::String& url, const juce::var& body, const ju
 CurlResult postJson (const juce::String& url, const juce::var& body, const juce::String& authorization, int timeLimitMs,
                      const CancelFlag& cancelled);
 
+// The request postJson sends, logged as it does, for a caller that runs it itself (a streamed reply).
+CurlRequest jsonPostRequest (const juce::String& url, const juce::var& body, const juce::String& authorization,
+                             int timeLimitMs, const CancelFlag& cancelled);
+
 // Reply texts go to stderr only in debug builds: a reply may hold anything, even a key a server echoed back.
 #if JUCE_DEBUG
 constexpr bool printsReplyText = true;

@@ -4,6 +4,7 @@
 #include "ai/OllamaReplySchema.h"
 #include "ai/ProviderWorker.h"
 #include "ai/ServiceReply.h"
+#include "ai/StreamedReply.h"
 #include "core/JsonValue.h"
 #include "engine/DemoSequenceLibrary.h"
 
@@ -68,7 +69,7 @@ juce::var OllamaProvider::buildRequestBody (const juce::String& modelName, const
 
     auto body = new juce::DynamicObject();
     body->setProperty ("model", modelName);
-    body->setProperty ("stream", false);
+    body->setProperty ("stream", true);
     if (replyKind == ReplyKind::patch)
         body->setProperty ("format", ReplySchemas::patchReply (demoIds));
     else if (replyKind == ReplyKind::soundClass)
@@ -112,11 +113,12 @@ void OllamaProvider::sendRequest (const juce::String& systemPrompt, const std::v
             return AIResponse::failure ("Stopped.", "cancelled");
 
         const auto body = buildRequestBody (modelName, systemPrompt, messages, demoIds, options.replyKind);
-        const auto result = postJson (url + "/api/chat", body, {}, limit, options.cancelled);
-        const auto json = result.parsedJson();
-        if (auto failure = transportFailure (result, json, { "Ollama", couldNotConnect, limit }))
-            return withSecretsRedacted (*failure, {});
-        return withSecretsRedacted (parseResponse (json, modelName), {});
+        const auto request = jsonPostRequest (url + "/api/chat", body, {}, limit, options.cancelled);
+        return withSecretsRedacted (runStreamedRequest (request, StreamDialect::ollama,
+                                                        { "Ollama", couldNotConnect, limit }, options.onProgress,
+                                                        [&] (const juce::var& json)
+                                                        { return parseResponse (json, modelName); }),
+                                    {});
     };
 
     runProviderWorker ("OllamaRequest", std::move (work), std::move (callback),

@@ -3,6 +3,7 @@
 #include "ai/HttpPostJson.h"
 #include "ai/ProviderWorker.h"
 #include "ai/ServiceReply.h"
+#include "ai/StreamedReply.h"
 #include "core/JsonValue.h"
 
 namespace
@@ -58,6 +59,7 @@ juce::var OpenAIProvider::buildRequestBody (const juce::String& modelName, const
     object->setProperty ("model", modelName);
     object->setProperty ("temperature", 0.3);
     object->setProperty ("max_tokens", 1024);
+    object->setProperty ("stream", true);
     if (replyKind != ReplyKind::plainText)
         object->setProperty ("response_format", responseFormat);
     object->setProperty ("messages", chat);
@@ -94,11 +96,12 @@ void OpenAIProvider::sendRequest (const juce::String& systemPrompt, const std::v
             return AIResponse::failure ("Cloud API key not set. Configure it in Settings.", "api_error");
 
         const auto body = buildRequestBody (modelName, systemPrompt, messages, options.replyKind);
-        const auto result = postJson (url + "/chat/completions", body, "Bearer " + key, limit, options.cancelled);
-        const auto json = result.parsedJson();
-        if (auto failure = transportFailure (result, json, { "the cloud API", couldNotConnect, limit }))
-            return withSecretsRedacted (*failure, key);
-        return withSecretsRedacted (parseResponse (json), key);
+        const auto request =
+            jsonPostRequest (url + "/chat/completions", body, "Bearer " + key, limit, options.cancelled);
+        return withSecretsRedacted (runStreamedRequest (request, StreamDialect::openAI,
+                                                        { "the cloud API", couldNotConnect, limit }, options.onProgress,
+                                                        &OpenAIProvider::parseResponse),
+                                    key);
     };
 
     runProviderWorker ("OpenAIRequest", std::move (work), std::move (callback),

@@ -55,6 +55,19 @@ juce::String serverTextExcerpt (const juce::String& body)
     return line;
 }
 
+AIResponse unreadableStream (const ServiceDescription& service)
+{
+    return AIResponse::failure ("The reply from " + service.name +
+                                    " could not be read: its stream was broken. Please try again.",
+                                "invalid_reply");
+}
+
+AIResponse connectionClosedEarly (const ServiceDescription& service)
+{
+    return AIResponse::failure (
+        "The connection to " + service.name + " closed before the reply ended. Please try again.", "connection_closed");
+}
+
 AIResponse cutOffReply()
 {
     return AIResponse::failure ("The model's reply was cut off before it was complete (it reached its length limit). "
@@ -78,9 +91,7 @@ std::optional<AIResponse> transportFailure (const CurlResult& result, const juce
             return AIResponse::failure (
                 "No answer from " + service.name + " within " + seconds + " seconds. Please try again.", "timeout");
         case CurlOutcome::closedEarly:
-            return AIResponse::failure ("The connection to " + service.name +
-                                            " closed before the reply ended. Please try again.",
-                                        "connection_closed");
+            return connectionClosedEarly (service);
         case CurlOutcome::tooLarge:
             return AIResponse::failure ("The reply from " + service.name + " was larger than " +
                                             megabytes (CurlRequest::defaultMaxReplyBytes) +
@@ -88,6 +99,8 @@ std::optional<AIResponse> transportFailure (const CurlResult& result, const juce
                                         "too_large");
         case CurlOutcome::cancelled:
             return AIResponse::failure ("Stopped.", "cancelled");
+        case CurlOutcome::readerStopped:
+            return unreadableStream (service);
         case CurlOutcome::finished:
             break;
     }

@@ -21,6 +21,11 @@ struct ServiceDescription
 std::optional<AIResponse> transportFailure (const CurlResult& result, const juce::var& json,
                                             const ServiceDescription& service);
 
+// A streamed reply that ended inside an event, or before the service said it was complete.
+AIResponse connectionClosedEarly (const ServiceDescription& service);
+// A streamed reply with text in it that belongs to no event, or an event its reader cannot make sense of.
+AIResponse unreadableStream (const ServiceDescription& service);
+
 // The reply text of a model that stopped at its token limit is incomplete; the user is told so in plain words.
 AIResponse cutOffReply();
 

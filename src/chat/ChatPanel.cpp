@@ -213,6 +213,14 @@ void ChatPanel::loadingChanged()
     showLoading (conversation->isLoading());
 }
 
+void ChatPanel::replyProgressChanged()
+{
+    if (!loading || conversation->getReplyProgress().isEmpty())
+        return;
+    messageList.setLoadingText (conversation->getReplyProgress());
+    scrollToBottom(); // the growing lesson stays in view
+}
+
 void ChatPanel::showLoading (bool isLoading)
 {
     const auto started = isLoading && !loading;
@@ -249,6 +257,9 @@ void ChatPanel::timerCallback()
         stopTimer();
         return;
     }
+    // Once the reply streams in, the bubble shows it instead of the time waited.
+    if (conversation->getReplyProgress().isNotEmpty())
+        return;
     const auto seconds = (int) ((juce::Time::getMillisecondCounterHiRes() - loadingStartedMs) / 1000.0);
     if (seconds == shownWaitSeconds)
         return;

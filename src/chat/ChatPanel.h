@@ -128,6 +128,7 @@ private:
     void messageAdded (int index) override;
     void messageChanged (int index) override;
     void loadingChanged() override;
+    void replyProgressChanged() override;
     void showLoading (bool isLoading);
     void sendOrStop();
     static std::unique_ptr<juce::Drawable> loadLogo();

@@ -111,6 +111,14 @@ void SettingsAiTab::buildLocalGroup()
     benchmarkText.setText (AiBenchmark::recordedVerdictText (settings.benchmarkRun, settings.benchmarkTime), false);
     styleButton (benchmarkButton, Theme::accentCyan);
     benchmarkButton.onClick = [this] { rerunBenchmark(); };
+    styleButton (switchProviderButton, Theme::accentCyan);
+    switchProviderButton.setButtonText ("Switch to Cloud API");
+    switchProviderButton.onClick = [this]
+    {
+        switchProviderButton.setVisible (false);
+        cloudRadio.setToggleState (true, juce::sendNotification);
+    };
+    addChildComponent (switchProviderButton);
 
     addressChanged();
     for (juce::Component* c :
@@ -275,6 +283,8 @@ void SettingsAiTab::updateVisibility()
                                                   &statusLabel, &benchmarkText, &benchmarkButton })
         c->setVisible (local);
     addressNote.setVisible (local && addressNote.getText().isNotEmpty());
+    if (!local)
+        switchProviderButton.setVisible (false);
 
     for (juce::Component* c :
          std::initializer_list<juce::Component*>{ &presetLabel, &presetBox, &keyLabel, &keyEditor, &cloudModelLabel,
@@ -427,8 +437,10 @@ void SettingsAiTab::showBenchmarkResult (const AiBenchmarkResult& result, const 
     if (sessionLogger != nullptr)
         sessionLogger->logBenchmarkResult (model, completed && seconds > 0.0 ? 1024.0 / seconds : 0.0, verdict);
 
-    const bool recommendLocal = completed && seconds <= 10.0;
-    (recommendLocal ? localRadio : cloudRadio).setToggleState (true, juce::sendNotification);
+    // The verdict informs; switching a working set-up away (to a cloud with no key, say) is the user's call.
+    switchProviderButton.setVisible (localRadio.getToggleState() &&
+                                     AiBenchmark::adviceFor (result) == BenchmarkAdvice::considerCloud);
+    resized();
 }
 
 void SettingsAiTab::applySettings()
@@ -508,7 +520,10 @@ void SettingsAiTab::resized()
     if (local)
     {
         area.removeFromTop (10);
-        benchmarkButton.setBounds (area.removeFromTop (28).removeFromRight (180));
+        auto buttons = area.removeFromTop (28);
+        benchmarkButton.setBounds (buttons.removeFromRight (180));
+        buttons.removeFromRight (8);
+        switchProviderButton.setBounds (buttons.removeFromRight (150));
         area.removeFromTop (6);
         benchmarkText.setBounds (area);
     }

@@ -47,6 +47,8 @@ public:
     juce::TextButton groqKeyButton{ "Get free Groq key" }, testButton{ "Test key" };
     juce::TextEditor benchmarkText;
     juce::TextButton benchmarkButton{ "Re-run Ollama Benchmark" };
+    // Offered when the benchmark advises the other provider; the choice is the user's alone.
+    juce::TextButton switchProviderButton;
     juce::Label autoPlayLabel{ {}, "Auto-Play Demo:" };
     juce::ComboBox autoPlayBox;
     juce::ToggleButton sharingSwitch{ "Help improve Tembra by sharing session logs (recommended)" };

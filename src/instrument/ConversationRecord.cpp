@@ -49,7 +49,16 @@ void ConversationRecord::setLoading (bool isLoading)
     if (loading == isLoading)
         return;
     loading = isLoading;
+    replyProgress.clear();
     tellListeners ([] (Listener& l) { l.loadingChanged(); });
+}
+
+void ConversationRecord::showReplyProgress (const juce::String& text)
+{
+    if (!loading || replyProgress == text)
+        return;
+    replyProgress = text;
+    tellListeners ([] (Listener& l) { l.replyProgressChanged(); });
 }
 
 void ConversationRecord::appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action)

@@ -22,6 +22,7 @@ public:
         virtual void messageAdded (int index) = 0;
         virtual void messageChanged (int index) = 0;
         virtual void loadingChanged() = 0;
+        virtual void replyProgressChanged() {}
     };
 
     // A fresh conversation opens with the welcome message.
@@ -36,6 +37,7 @@ public:
 
     void addMessage (const ChatMessage& message) override;
     void setLoading (bool isLoading) override;
+    void showReplyProgress (const juce::String& text) override;
     void appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action) override;
 
     std::vector<ChatMessage> getMessages() const override { return messages; }
@@ -44,6 +46,8 @@ public:
 
     const std::vector<ChatMessage>& messageList() const noexcept { return messages; }
     bool isLoading() const noexcept { return loading; }
+    // The waiting bubble's text while a reply streams in; empty when there is none to show.
+    const juce::String& getReplyProgress() const noexcept { return replyProgress; }
 
     // Replace what is shown without touching the assistant's memory.
     void clear();
@@ -63,6 +67,7 @@ private:
     // Shared with the wrapper a view runs, so a button used in one window is gone from the next.
     std::map<int, std::shared_ptr<Action>> offeredActions;
     bool loading = false;
+    juce::String replyProgress;
     std::vector<Listener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (ConversationRecord)

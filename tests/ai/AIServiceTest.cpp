@@ -698,3 +698,58 @@ TEST (AIServiceTest, ARunawayExplanationIsShortenedInTheChatAndKeptWholeInTheLog
     ASSERT_EQ (responses.size(), 1u);
     EXPECT_EQ (responses[0]["explanation"].toString(), lesson.trim());
 }
+
+TEST (AIServiceTest, TheWaitingBubbleShowsTheLessonAsItStreamsAndOnlyTheWholeReplyIsApplied)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+    const juce::String lesson ("Raised the cutoff so more of the bright upper partials pass through the filter.");
+    const auto waitingBubble = [&]
+    {
+        auto* bubble = rig.panel.getMessageList().getLoadingBubble();
+        return bubble != nullptr ? bubble->getMessage().text : juce::String();
+    };
+
+    for (const bool stopMidStream : { true, false })
+    {
+        SCOPED_TRACE (stopMidStream ? "stopped mid-stream" : "streamed to the end");
+        server.reset();
+        ModelServer::Reply held;
+        held.body = R"({"message": {"role": "assistant", "content": )" +
+                    juce::JSON::toString (R"({"explanation": )" + juce::JSON::toString (lesson) +
+                                          R"(, "parameters": {"filter_cutoff": 3000}})") +
+                    "}}";
+        held.holdStreamAfterPieces = 6; // the first words of the lesson, then the model "thinks"
+        server.setReply ("POST", "/api/chat", held);
+
+        rig.panel.getInputEditor().setText ("make it brighter");
+        rig.panel.getModeBox().setSelectedId (refineModeId, juce::dontSendNotification);
+        rig.panel.sendCurrentMessage();
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return waitingBubble().startsWith ("Raised the"); }, 20000))
+            << "the bubble shows the lesson's first words while the reply is incomplete: " << waitingBubble();
+        EXPECT_TRUE (rig.panel.isLoading());
+        EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f) << "nothing is applied before the whole reply";
+
+        const auto messagesBefore = rig.panel.getMessages().size();
+        if (stopMidStream)
+        {
+            rig.panel.getSendButton().onClick();
+            EXPECT_EQ (rig.panel.getMessages().back().text, "Stopped. Nothing was changed.");
+            server.release ("POST", "/api/chat");
+            pumpMessagesUntil ([] { return false; }, 1500); // room for anything the stopped reply might still do
+            EXPECT_EQ (rig.panel.getMessages().size(), messagesBefore + 1);
+            EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f);
+            EXPECT_FALSE (rig.stateManager.canUndo());
+            continue;
+        }
+
+        server.release ("POST", "/api/chat");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return !rig.panel.isLoading(); }, 20000));
+        EXPECT_EQ (rig.panel.getMessages().back().text.upToFirstOccurrenceOf ("\n", false, false), lesson);
+        EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 3000.0f);
+        EXPECT_EQ (rig.panel.getMessageList().getLoadingBubble(), nullptr);
+    }
+}

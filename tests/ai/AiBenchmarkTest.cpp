@@ -29,6 +29,8 @@ TEST (AiBenchmark, MeasuresTheChosenModelWithTheRequestOfARealCreation)
     EXPECT_EQ (result.kind, AiBenchmarkResult::Completed);
     EXPECT_GE (result.seconds, 0.3);
     EXPECT_LT (result.seconds, 5.0);
+    EXPECT_GE (result.firstWordSeconds, 0.3);
+    EXPECT_LE (result.firstWordSeconds, result.seconds);
 
     const auto requests = server.getRequests();
     ASSERT_EQ (requests.size(), 2u);
@@ -37,9 +39,11 @@ TEST (AiBenchmark, MeasuresTheChosenModelWithTheRequestOfARealCreation)
 
     // The same body a creation request for this prompt sends, so the time measured is the time the user waits.
     const auto sent = requests[1].json();
-    const auto real =
-        OllamaProvider::buildRequestBody ("qwen3:7b", SystemPromptBuilder::buildCreationPrompt ("bass"),
-                                          { { "user", AiBenchmark::prompt } }, DemoSequenceLibrary::getAllIds());
+    const auto real = OllamaProvider::buildRequestBody (
+        "qwen3:7b", SystemPromptBuilder::buildCreationPrompt ("bass"),
+        { { "user", AiBenchmark::defaultPatchStateMessage() }, { "user", AiBenchmark::prompt } },
+        DemoSequenceLibrary::getAllIds());
+    EXPECT_TRUE (AiBenchmark::defaultPatchStateMessage().contains ("\"filter_cutoff\"")) << "a real patch state";
     EXPECT_EQ (sent["model"].toString(), "qwen3:7b");
     EXPECT_EQ (juce::JSON::toString (sent["format"], true),
                juce::JSON::toString (buildOllamaReplySchema (DemoSequenceLibrary::getAllIds()), true));
@@ -107,29 +111,49 @@ TEST (AiBenchmark, RunDeliversOnceOnTheMessageThread)
 
 TEST (AiBenchmark, VerdictTexts)
 {
+    // The verdict names this computer's CPU, the wait for the first words and for the whole reply, and what to do.
+    const auto onThisComputer = "Benchmark: on this computer (" + juce::SystemStats::getCpuModel().trim();
+    const auto switchUpToYou =
+        "A cloud provider answers in a few seconds; your choice stays as it is unless you switch.";
     struct Case
     {
         AiBenchmarkResult result;
-        const char* text;
+        juce::StringArray parts; // in this order
     };
     const Case cases[] = {
-        { { AiBenchmarkResult::Completed, 2.44, {} },
-          "Benchmark: Local model responded in 2.4s (fast - local works great)" },
-        { { AiBenchmarkResult::Completed, 10.0, {} },
-          "Benchmark: Local model responded in 10.0s (fast - local works great)" },
-        { { AiBenchmarkResult::Completed, 12.3, {} },
-          "Benchmark: Local model responded in 12.3s (slow - cloud recommended)" },
-        { { AiBenchmarkResult::NotRunning, 0.0, {} },
-          "Benchmark: Ollama not detected. Cloud recommended (Groq is free - console.groq.com)." },
-        { { AiBenchmarkResult::TooSlow, 120.0, {} },
-          "Benchmark: Ollama exceeded 2 minutes -- cloud strongly recommended." },
-        { { AiBenchmarkResult::Failed, 1.0, {} },
-          "Benchmark: Verification failed. Make sure Ollama is installed and running." },
+        { { AiBenchmarkResult::Completed, 2.44, 0.81, {} },
+          { onThisComputer, "the first words came after 0.8 s and a whole new sound after 2.4 s.",
+            "Fast enough: the local model works well here." } },
+        { { AiBenchmarkResult::Completed, 10.0, 3.0, {} },
+          { "after 3.0 s", "after 10.0 s", "Fast enough: the local model works well here." } },
+        { { AiBenchmarkResult::Completed, 38.5, 20.6, {} },
+          { onThisComputer, "the first words came after 20.6 s and a whole new sound after 38.5 s.",
+            "because the model runs on the CPU", switchUpToYou } },
+        { { AiBenchmarkResult::NotRunning, 0.0, 0.0, {} },
+          { "Benchmark: Ollama not detected. Cloud recommended (Groq is free - console.groq.com)." } },
+        { { AiBenchmarkResult::TooSlow, 120.0, 0.0, {} },
+          { onThisComputer, "no whole reply within 2 minutes", "your choice stays as it is unless you switch." } },
+        { { AiBenchmarkResult::Failed, 1.0, 0.0, {} },
+          { "Benchmark: Verification failed. Make sure Ollama is installed and running." } },
     };
     for (auto& c : cases)
-        EXPECT_EQ (AiBenchmark::verdictText (c.result), c.text);
+    {
+        const auto text = AiBenchmark::verdictText (c.result);
+        int from = 0;
+        for (auto& part : c.parts)
+        {
+            const auto at = text.indexOf (from, part);
+            EXPECT_GE (at, 0) << "\"" << part << "\" in order in: " << text;
+            from = juce::jmax (from, at);
+        }
+    }
+    EXPECT_EQ (AiBenchmark::adviceFor ({ AiBenchmarkResult::Completed, 10.0, 3.0, {} }), BenchmarkAdvice::keepLocal);
+    for (const auto& unpleasant : { AiBenchmarkResult{ AiBenchmarkResult::Completed, 10.5, 3.0, {} },
+                                    AiBenchmarkResult{ AiBenchmarkResult::Failed, 1.0, 0.0, {} },
+                                    AiBenchmarkResult{ AiBenchmarkResult::NotRunning, 0.0, 0.0, {} } })
+        EXPECT_EQ (AiBenchmark::adviceFor (unpleasant), BenchmarkAdvice::considerCloud);
 
     EXPECT_EQ (AiBenchmark::recordedVerdictText (false, 0.0), "Benchmark: Not run yet (runs on first launch)");
     EXPECT_EQ (AiBenchmark::recordedVerdictText (true, -1.0),
-               AiBenchmark::verdictText ({ AiBenchmarkResult::NotRunning, 0.0, {} }));
+               AiBenchmark::verdictText ({ AiBenchmarkResult::NotRunning, 0.0, 0.0, {} }));
 }

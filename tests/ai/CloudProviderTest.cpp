@@ -32,6 +32,14 @@ struct CloudService
     std::vector<ReplyMapping> replies;
 };
 
+// Where a request for `chatPath` actually goes: Gemini streams from its own twin of generateContent.
+juce::String streamedPath (const juce::String& chatPath)
+{
+    return chatPath.endsWith (":generateContent")
+               ? chatPath.replace (":generateContent", ":streamGenerateContent") + "?alt=sse"
+               : chatPath;
+}
+
 void PrintTo (const CloudService& service, std::ostream* out)
 {
     *out << service.name;
@@ -58,7 +66,7 @@ const std::vector<CloudService>& cloudServices()
             { return std::make_unique<OpenAIProvider> (key, "llama-3.3-70b-versatile", url, limit); },
             { "content-type: application/json", "authorization: Bearer sk-test-key" },
             "x-api-key",
-            R"({"model": "llama-3.3-70b-versatile", "temperature": 0.3, "max_tokens": 1024, )"
+            R"({"model": "llama-3.3-70b-versatile", "temperature": 0.3, "max_tokens": 1024, "stream": true, )"
             R"("response_format": {"type": "json_object"}, "messages": [{"role": "system", "content": "SYSTEM"}, )"
             R"({"role": "user", "content": "state"}, )"
             R"({"role": "system", "content": "Conversation summary so far:\nwarm"}, )"
@@ -99,7 +107,7 @@ const std::vector<CloudService>& cloudServices()
             { "content-type: application/json", "x-api-key: sk-ant-test", "anthropic-version: 2023-06-01" },
             "authorization",
             // The summary turn stays out: the API takes one system text.
-            R"({"model": "claude-3-5-sonnet-latest", "max_tokens": 4096, "system": "SYSTEM", )"
+            R"({"model": "claude-3-5-sonnet-latest", "max_tokens": 4096, "stream": true, "system": "SYSTEM", )"
             R"("messages": [{"role": "user", "content": "state"}, {"role": "assistant", "content": "before"}, )"
             R"({"role": "user", "content": "brighter"}]})",
             [] (const juce::String& text)
@@ -201,7 +209,7 @@ TEST_P (CloudProviderTest, SendsItsRequestWithTheKeyInItsOwnHeaderAndReturnsTheR
     ASSERT_EQ (requests.size(), 1u);
     const auto& request = requests[0];
     EXPECT_EQ (request.method, "POST");
-    EXPECT_EQ (request.path, service.chatPath) << "the key never travels in the URL";
+    EXPECT_EQ (request.path, streamedPath (service.chatPath)) << "the key never travels in the URL";
 
     juce::StringArray sent;
     for (auto& [name, value] : request.headers)
@@ -271,8 +279,9 @@ TEST (OpenAIProvider, ATrailingSlashInTheBaseUrlIsKeptAsADoubledSlash)
 
 TEST (GeminiProvider, TheUrlNeverCarriesTheKey)
 {
-    EXPECT_EQ (GeminiProvider::buildUrl ("gemini-2.0-flash"),
-               "https://generativelanguage.googleapis.com/v1beta/models/gemini-2.0-flash:generateContent");
+    EXPECT_EQ (
+        GeminiProvider::buildUrl ("gemini-2.0-flash"),
+        "https://generativelanguage.googleapis.com/v1beta/models/gemini-2.0-flash:streamGenerateContent?alt=sse");
 }
 
 TEST (GeminiProvider, TheLogShowsTheUrlButNeverTheKey)
@@ -287,7 +296,8 @@ TEST (GeminiProvider, TheLogShowsTheUrlButNeverTheKey)
     sendAndWait (*provider);
 
     const auto text = log.text();
-    EXPECT_TRUE (text.contains ("[Tembra] Gemini POST " + server.getBaseUrl() + gemini.chatPath + " body_len="))
+    EXPECT_TRUE (
+        text.contains ("[Tembra] Gemini POST " + server.getBaseUrl() + streamedPath (gemini.chatPath) + " body_len="))
         << text;
     EXPECT_FALSE (text.contains (gemini.key));
 }

@@ -52,7 +52,7 @@ TEST_F (OllamaProviderTest, ProbesTheServerThenSendsTheChatRequest)
     EXPECT_EQ (memberNames (body), juce::StringArray ({ "model", "stream", "format", "messages", "options" }));
     EXPECT_EQ (body["model"].toString(), "gemma3:4b");
     EXPECT_TRUE (body["stream"].isBool());
-    EXPECT_FALSE ((bool) body["stream"]);
+    EXPECT_TRUE ((bool) body["stream"]) << "the reply is read as it is written";
     EXPECT_EQ (juce::JSON::toString (body["messages"], true),
                R"([{"role": "system", "content": "SYSTEM"}, {"role": "user", "content": "state"}, )"
                R"({"role": "assistant", "content": "before"}])");

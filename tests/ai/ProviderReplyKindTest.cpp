@@ -48,8 +48,9 @@ juce::String openAIFormat (const juce::var& body)
 
 juce::String anthropicFormat (const juce::var& body)
 {
-    return memberNames (body) == juce::StringArray ({ "model", "max_tokens", "system", "messages" }) ? "none"
-                                                                                                     : "unexpected";
+    return memberNames (body) == juce::StringArray ({ "model", "max_tokens", "stream", "system", "messages" })
+               ? "none"
+               : "unexpected";
 }
 
 juce::String geminiFormat (const juce::var& body)
@@ -92,7 +93,8 @@ juce::var lastChatBody (const ModelServer& server, const juce::String& path)
 {
     juce::var body;
     for (auto& request : server.getRequests())
-        if (request.path.upToFirstOccurrenceOf ("?", false, false) == path)
+        if (request.path.upToFirstOccurrenceOf ("?", false, false)
+                .replace (":streamGenerateContent", ":generateContent") == path)
             body = request.json();
     return body;
 }

@@ -175,7 +175,8 @@ TEST (ProviderTransportFailure, AStoppedRequestEndsItsCurlChildAndRemovesItsFile
             [&]
             {
                 for (auto& request : server.getRequests())
-                    if (request.path.upToFirstOccurrenceOf ("?", false, false) == juce::String (provider.chatPath))
+                    if (request.path.upToFirstOccurrenceOf ("?", false, false)
+                            .replace (":streamGenerateContent", ":generateContent") == juce::String (provider.chatPath))
                         return true;
                 return false;
             },

@@ -232,9 +232,10 @@ TEST_F (SettingsDialogTest, RerunBenchmarkMeasuresTheModelInTheBoxAndRecommends)
     tab.rerunBenchmark();
     EXPECT_EQ (tab.benchmarkText.getText(), "Benchmark: Running... (this may take up to 2 minutes)");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return tab.benchmarkButton.isEnabled(); }, 20000));
-    EXPECT_TRUE (tab.benchmarkText.getText().startsWith ("Benchmark: Local model responded in "));
-    EXPECT_TRUE (tab.benchmarkText.getText().endsWith ("s (fast - local works great)"));
+    EXPECT_TRUE (tab.benchmarkText.getText().startsWith ("Benchmark: on this computer ("));
+    EXPECT_TRUE (tab.benchmarkText.getText().endsWith ("Fast enough: the local model works well here."));
     EXPECT_TRUE (tab.isLocalSelected());
+    EXPECT_FALSE (tab.switchProviderButton.isVisible()) << "no switch is offered when local works well";
 
     const auto chats = server.getRequests();
     ASSERT_FALSE (chats.empty());
@@ -248,8 +249,61 @@ TEST_F (SettingsDialogTest, RerunBenchmarkMeasuresTheModelInTheBoxAndRecommends)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return tab.benchmarkButton.isEnabled(); }, 20000));
     EXPECT_TRUE (tab.benchmarkText.getText().startsWith (
         "Benchmark: Verification failed. Make sure Ollama is installed and running."));
-    EXPECT_FALSE (tab.isLocalSelected()) << "a failed run recommends the cloud";
+    EXPECT_TRUE (tab.isLocalSelected()) << "a failed run recommends the cloud but never switches to it";
+    EXPECT_TRUE (tab.switchProviderButton.isVisible());
     EXPECT_EQ (AiSettings().benchmarkTime, -1.0);
+}
+
+TEST_F (SettingsDialogTest, ASlowOrMissingLocalModelKeepsLocalSelectedThroughTheBenchmarkAndOk)
+{
+    server.setJsonReply ("GET", "/api/tags", R"({"models":[{"name":"tiny:latest"}]})");
+    // A CPU model: the first words after a few seconds, the whole reply well past the pleasant limit.
+    ModelServer::Reply slow;
+    slow.body = R"({"message":{"role":"assistant","content":"{\"explanation\": \"Warm.\", \"parameters\": {}}"}})";
+    // Five events (four word pieces and the closing one), each followed by a pause: just past the limit in all.
+    slow.streamDelayMs = (int) (AiBenchmark::pleasantReplySeconds * 1000.0 / 4.5);
+    ModelServer::Reply missing{ 404, R"({"error":"model \"tiny\" not found, try pulling it first"})" };
+
+    struct Case
+    {
+        const char* name;
+        ModelServer::Reply reply;
+        const char* verdictStart;
+    };
+    for (const auto& c : { Case{ "slow", slow, "Benchmark: on this computer (" },
+                           Case{ "model not found", missing, "Benchmark: Verification failed." } })
+    {
+        SCOPED_TRACE (c.name);
+        server.setReply ("POST", "/api/chat", c.reply);
+        auto dialog = open();
+        auto& tab = dialog->getAiTab();
+        tab.localModelBox.setText ("tiny");
+        ASSERT_TRUE (tab.isLocalSelected());
+
+        tab.rerunBenchmark();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return tab.benchmarkButton.isEnabled(); }, 60000));
+
+        EXPECT_TRUE (tab.isLocalSelected());
+        EXPECT_TRUE (tab.benchmarkText.isVisible()) << "the verdict stays in view";
+        EXPECT_TRUE (tab.benchmarkText.getText().startsWith (c.verdictStart)) << tab.benchmarkText.getText();
+        EXPECT_TRUE (tab.switchProviderButton.isVisible()) << "the cloud is offered, not imposed";
+        dialog->ok();
+
+        const AiSettings stored;
+        EXPECT_EQ (stored.aiProvider, "local");
+        EXPECT_EQ (stored.localModel, "tiny");
+        EXPECT_TRUE (AiSettings::isConfiguredForUse (stored));
+    }
+
+    // Taking the offer is one click, and only then does the choice change.
+    server.setReply ("POST", "/api/chat", missing);
+    auto dialog = open();
+    auto& tab = dialog->getAiTab();
+    tab.rerunBenchmark();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return tab.benchmarkButton.isEnabled(); }, 60000));
+    tab.switchProviderButton.triggerClick();
+    pumpMessagesUntil ([&] { return !tab.isLocalSelected(); }, 2000);
+    EXPECT_FALSE (tab.isLocalSelected());
 }
 
 TEST_F (SettingsDialogTest, ClosingRunsTheCallbackOnceWhateverClosedIt)

@@ -79,6 +79,12 @@ void ModelServer::setReply (const juce::String& method, const juce::String& path
         script->setProperty ("closeWithoutReply", true);
     if (!reply.rawBody.isEmpty())
         script->setProperty ("bodyBase64", juce::Base64::toBase64 (reply.rawBody.getData(), reply.rawBody.getSize()));
+    if (reply.streamDelayMs > 0)
+        script->setProperty ("streamDelayMs", reply.streamDelayMs);
+    if (reply.holdStreamAfterPieces >= 0)
+        script->setProperty ("holdStreamAfterPieces", reply.holdStreamAfterPieces);
+    if (reply.endStreamAfter >= 0)
+        script->setProperty ("endStreamAfter", reply.endStreamAfter);
     if (reply.holdUntilReleased)
     {
         script->setProperty ("holdUntilReleased", true);

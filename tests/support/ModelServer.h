@@ -27,6 +27,10 @@ public:
         juce::MemoryBlock rawBody;      // when not empty: sent instead of `body`, byte for byte
         bool holdUntilReleased = false; // answer only once release() names this method and path ...
         int answeredBeforeHold = 0;     // ... except this many requests, answered at once before the holding starts
+        // A request that asks to stream gets `body` as its service's stream of word pieces (see model_server.py):
+        int streamDelayMs = 0;          // wait this long between pieces
+        int holdStreamAfterPieces = -1; // >= 0: send this many pieces, then wait for release()
+        int endStreamAfter = -1;        // >= 0: end the stream cleanly after this many bytes, even inside an event
     };
 
     struct Request

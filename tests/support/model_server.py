@@ -18,6 +18,15 @@ Control paths (never recorded):
                             bodies that are not valid UTF-8); "holdUntilReleased" keeps such requests waiting until
                             /__control/release names their method and path (or two minutes pass), all but the first
                             "answeredBeforeHold" ones after the script.
+                            A request that asks to stream ("stream": true for Ollama, OpenAI-compatible services
+                            and Anthropic; the streamGenerateContent path for Gemini, which falls back to the
+                            generateContent script) gets a scripted whole reply of status 200 and JSON content type
+                            as that service's stream: the reply text cut into word pieces, one event each, then the
+                            closing event(s) carrying the whole reply's finish reason. "streamDelayMs" waits between
+                            pieces; "holdStreamAfterPieces": N sends N pieces, then waits for /__control/release.
+                            A stream goes out in HTTP chunks: "truncateAfter" drops the connection after that many
+                            bytes of it; "endStreamAfter" ends it cleanly there, even inside an event. Any other
+                            reply is sent as it is.
   POST /__control/release   {"method", "path"} lets the requests held for that reply be answered
   GET  /__control/requests  every request received so far: [{"method", "path", "headers": [[name, value]...],
                             "body", "bodyBase64"}] ("body" as UTF-8 text, "bodyBase64" the exact bytes, for
@@ -35,6 +44,7 @@ import argparse
 import base64
 import json
 import os
+import re
 import sys
 import threading
 import time
@@ -63,6 +73,99 @@ def forces_format(raw_body):
     config = request.get("generationConfig")
     return ("format" in request or "response_format" in request
             or (isinstance(config, dict) and "responseMimeType" in config))
+
+
+def streaming_dialect(path, raw_body):
+    """The service whose stream a request asks for, or None when it wants its reply whole."""
+    if path.endswith(":streamGenerateContent"):
+        return "gemini"
+    try:
+        request = json.loads(raw_body or b"{}")
+    except ValueError:
+        return None
+    if not isinstance(request, dict) or request.get("stream") is not True:
+        return None
+    if path == "/api/chat":
+        return "ollama"
+    if path.endswith("/chat/completions"):
+        return "openai"
+    if path.endswith("/v1/messages"):
+        return "anthropic"
+    return None
+
+
+def word_pieces(text):
+    """The text cut the way a model writes it: each word with the space after it (the first with any before)."""
+    pieces = re.findall(r"\s*\S+\s*", text)
+    return pieces if pieces else ([text] if text else [])
+
+
+def sse(data, name=None):
+    return ("event: %s\n" % name if name else "") + "data: " + json.dumps(data) + "\n\n"
+
+
+def stream_events(dialect, reply_body):
+    """The whole reply `reply_body` as the dialect's stream of events (text), or None when it is no whole reply."""
+    try:
+        whole = json.loads(reply_body)
+    except (ValueError, TypeError):
+        return None
+    if not isinstance(whole, dict):
+        return None
+    if dialect == "ollama":
+        message = whole.get("message")
+        if not isinstance(message, dict):
+            return None
+        text = message.get("content")
+        events = [json.dumps({"message": {"role": "assistant", "content": piece}, "done": False}) + "\n"
+                  for piece in word_pieces(text if isinstance(text, str) else "")]
+        last = {key: value for key, value in whole.items() if key != "message"}
+        last.update({"message": {"role": "assistant", "content": ""}, "done": True})
+        last.setdefault("done_reason", "stop")
+        return events + [json.dumps(last) + "\n"]
+    if dialect == "openai":
+        choices = whole.get("choices")
+        if not isinstance(choices, list) or not choices or not isinstance(choices[0], dict):
+            return None
+        text = (choices[0].get("message") or {}).get("content")
+        events = [sse({"choices": [{"index": 0, "delta": {"content": piece}, "finish_reason": None}]})
+                  for piece in word_pieces(text if isinstance(text, str) else "")]
+        finish = choices[0].get("finish_reason") or "stop"
+        events.append(sse({"choices": [{"index": 0, "delta": {}, "finish_reason": finish}]}))
+        return events + ["data: [DONE]\n\n"]
+    if dialect == "anthropic":
+        content = whole.get("content")
+        if not isinstance(content, list):
+            return None
+        texts = [block.get("text", "") for block in content
+                 if isinstance(block, dict) and block.get("type") == "text"]
+        events = [sse({"type": "message_start", "message": {"role": "assistant", "content": []}}, "message_start"),
+                  ": keep-alive comment\n\n"]
+        if texts:  # a text block opens even when its text is empty, as the service does
+            events.append(sse({"type": "content_block_start", "index": 0,
+                               "content_block": {"type": "text", "text": ""}}, "content_block_start"))
+            events += [sse({"type": "content_block_delta", "index": 0,
+                            "delta": {"type": "text_delta", "text": piece}}, "content_block_delta")
+                       for piece in word_pieces(texts[0] if isinstance(texts[0], str) else "")]
+            events.append(sse({"type": "content_block_stop", "index": 0}, "content_block_stop"))
+        events += [sse({"type": "message_delta", "delta": {"stop_reason": whole.get("stop_reason") or "end_turn"}},
+                       "message_delta"),
+                   sse({"type": "message_stop"}, "message_stop")]
+        return events
+    if dialect == "gemini":
+        candidates = whole.get("candidates")
+        if not isinstance(candidates, list) or not candidates or not isinstance(candidates[0], dict):
+            return None
+        parts = (candidates[0].get("content") or {}).get("parts") or []
+        text = parts[0].get("text", "") if parts and isinstance(parts[0], dict) else ""
+        events = [sse({"candidates": [{"content": {"role": "model", "parts": [{"text": piece}]}}]})
+                  for piece in word_pieces(text if isinstance(text, str) else "")]
+        last = {"finishReason": candidates[0].get("finishReason") or "STOP"}
+        if parts:  # a reply without content (blocked, say) ends without any, as the service's does
+            last["content"] = {"role": "model", "parts": [{"text": ""}]}
+        events.append(sse({"candidates": [last]}))
+        return events
+    return None
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -99,7 +202,7 @@ class Handler(BaseHTTPRequestHandler):
                 previous = held.pop(key, None)
                 if previous:
                     previous.set()
-                if script.get("holdUntilReleased"):
+                if script.get("holdUntilReleased") or "holdStreamAfterPieces" in script:
                     held[key] = threading.Event()
                     script["requestsSeen"] = 0
             self.send(200, "{}")
@@ -138,6 +241,9 @@ class Handler(BaseHTTPRequestHandler):
             return
 
         key = (self.command, path)
+        stream_dialect = streaming_dialect(path, body)
+        if stream_dialect == "gemini" and key not in replies:
+            key = (self.command, path.replace(":streamGenerateContent", ":generateContent"))
         with lock:
             received.append({
                 "method": self.command,
@@ -148,7 +254,8 @@ class Handler(BaseHTTPRequestHandler):
                 "bodyBase64": base64.b64encode(body).decode("ascii"),
             })
             script = replies.get(key) or DEFAULT_REPLIES.get(key)
-            gate = held.get(key)
+            gate = held.get(key) if script and script.get("holdUntilReleased") else None
+            stream_gate = held.get(key) if script and "holdStreamAfterPieces" in script else None
             if gate:
                 script["requestsSeen"] += 1
                 if script["requestsSeen"] <= script.get("answeredBeforeHold", 0):
@@ -168,6 +275,12 @@ class Handler(BaseHTTPRequestHandler):
         reply_body = base64.b64decode(script["bodyBase64"]) if "bodyBase64" in script else script.get("body", "")
         if "bodyWhenFormatForced" in script and forces_format(body):
             reply_body = script["bodyWhenFormatForced"]
+        if stream_dialect and "bodyBase64" not in script and script.get("status", 200) == 200 \
+                and script.get("contentType", "application/json") == "application/json":
+            events = stream_events(stream_dialect, reply_body)
+            if events is not None:
+                self.send_stream(stream_dialect, events, script, stream_gate)
+                return
         if "truncateAfter" in script:
             self.send_truncated(script.get("status", 200), reply_body, int(script["truncateAfter"]),
                                 script.get("contentType", "application/json"))
@@ -186,6 +299,41 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
         self.close_connection = True
+
+    def send_stream(self, dialect, events, script, gate):
+        """Writes the events one by one as the service would, ending the body by closing the connection."""
+        self.protocol_version = "HTTP/1.1"  # for chunked transfer, as the real services stream
+        self.send_response(200)
+        self.send_header("Content-Type", "application/x-ndjson" if dialect == "ollama" else "text/event-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        drop_at = script.get("truncateAfter")
+        end_at = script.get("endStreamAfter")
+        budget = int(drop_at if drop_at is not None else end_at) if (drop_at, end_at) != (None, None) else None
+        delay = script.get("streamDelayMs", 0) / 1000.0
+        hold_after = script.get("holdStreamAfterPieces")
+        try:
+            for index, event in enumerate(events):
+                data = event.encode("utf-8")
+                if budget is not None:
+                    data = data[:budget]
+                    budget -= len(data)
+                if data:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+                    self.wfile.flush()
+                if budget is not None and budget <= 0:
+                    break
+                if hold_after is not None and index + 1 == hold_after and gate:
+                    gate.wait(HOLD_LIMIT_SECONDS)
+                elif delay:
+                    time.sleep(delay)
+            if drop_at is None:
+                self.wfile.write(b"0\r\n\r\n")
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client stopped reading (a cancelled request)
 
     do_GET = handle_any
     do_POST = handle_any
