@@ -45,6 +45,7 @@ KeyboardControlPanel::KeyboardControlPanel (juce::AudioProcessorValueTreeState& 
     playButton.onClick = [this] { togglePlay(); };
     addAndMakeVisible (playButton);
 
+    showFallbackPattern();
     updatePlayButtonAppearance();
     updateOctaveDisplay();
     apvts.addParameterListener ("keyboard_octave", this);
@@ -185,7 +186,7 @@ void KeyboardControlPanel::octaveChanged (int delta)
     if (parameter == nullptr)
         return;
 
-    // One undoable step of the user's, even when the octave is already at its end.
+    // One undoable step of the user's; a step at the end of the range changes nothing and records nothing.
     if (stateManager != nullptr)
         stateManager->beginUserEdit();
     const int current = (int) apvts.getRawParameterValue ("keyboard_octave")->load();
@@ -234,6 +235,7 @@ void KeyboardControlPanel::togglePlay()
 
 void KeyboardControlPanel::forgetChoices()
 {
+    showFallbackPattern();
     selectorColourSource = nobody;
     playColourSource = nobody;
     setSelectorColour (Theme::textPrimary);
@@ -286,6 +288,11 @@ void KeyboardControlPanel::handleAsyncUpdate()
     setSelectorColour (Theme::accentViolet);
     updatePlayButtonAppearance();
 
+    showInSelector (sequence);
+}
+
+void KeyboardControlPanel::showInSelector (const DemoSequence* sequence)
+{
     int position = 0;
     for (const auto& soundClass : DemoSequenceLibrary::getSoundClasses())
         for (const auto* candidate : DemoSequenceLibrary::getSequencesForClass (soundClass))
@@ -297,6 +304,14 @@ void KeyboardControlPanel::handleAsyncUpdate()
             }
             ++position;
         }
+}
+
+void KeyboardControlPanel::showFallbackPattern()
+{
+    // Before anything chose a pattern, the selector shows the one the play button would play instead of a blank.
+    const auto& all = DemoSequenceLibrary::getAllSequences();
+    if (sequencePlayer.getCurrentSequence() == nullptr && !all.empty())
+        showInSelector (all.front());
 }
 
 template <typename Work>
