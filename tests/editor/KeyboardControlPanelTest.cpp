@@ -116,6 +116,8 @@ TEST_F (KeyboardControlPanelTest, ChoosingAPatternLoadsItWithoutPlayingAndTurnsT
 TEST_F (KeyboardControlPanelTest, PlayWithNothingChosenPlaysTheFirstPatternAndTheStripCatchesUp)
 {
     EXPECT_EQ (playBackground(), Theme::panelDark);
+    EXPECT_EQ (strip.getSequenceSelector().getText(), "Sub Bass Groove") << "a blank selector says nothing";
+    EXPECT_EQ (player().getCurrentSequence(), nullptr) << "shown, not chosen";
     strip.getPlayButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return player().isPlaying(); }));
     EXPECT_EQ (player().getCurrentSequence(), DemoSequenceLibrary::getSequence ("bass_sub_groove"));
