@@ -62,7 +62,7 @@ void BottomBar::addTo (juce::Component& window)
 
 void BottomBar::layOut (juce::Rectangle<int> bar)
 {
-    patchNameLabel.setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (240, bar.getWidth())), 6, 4));
+    patchNameLabel.setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (170, bar.getWidth())), 6, 4));
 
     // From the right edge inwards, so the buttons read Undo, Redo, then Save, ▾, Load, Init, Settings.
     const std::pair<juce::TextButton*, int> slots[] = { { &settingsButton, 70 }, { &initButton, 60 },

@@ -1,6 +1,7 @@
 #include "app/InstrumentView.h"
 
 #include "editor/ParamLockUI.h"
+#include "engine/ParameterMetadata.h"
 #include "instrument/DiagnosticsLinks.h"
 #include "ui/Theme.h"
 #include "visualizers/OwnershipAttribution.h"
@@ -63,6 +64,16 @@ InstrumentView::InstrumentView (Instrument& instrumentToShow, juce::MidiKeyboard
     refreshVisualizerColours();
 
     addChildComponent (midiLearnNotice);
+    // Controls without a text of their own get an accessible name.
+    chatPanel.getInputEditor().setTitle ("Message to Tembra");
+    if (auto* keyboard = synthPanel.getKeyboard())
+        keyboard->setTitle ("On-screen keyboard");
+    keyboardStrip->getPlayButton().setTitle ("Play or stop the demo pattern");
+    auto& patternBox = keyboardStrip->getSequenceSelector();
+    const auto* pattern = ParameterMetadata::getParameterInfo ("demo_sequence");
+    patternBox.setTitle (pattern != nullptr ? pattern->displayName : juce::String ("Demo pattern"));
+    if (pattern != nullptr)
+        patternBox.setDescription (pattern->description);
 
     // Focus moves between the chat box and the instrument; the hint follows it.
     setWantsKeyboardFocus (true);

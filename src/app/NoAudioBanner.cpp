@@ -10,6 +10,7 @@ constexpr int buttonHeight = 24, margin = 6;
 
 NoAudioBanner::NoAudioBanner (std::function<void()> openAudioSettings)
 {
+    settingsButton.setButtonText ("Audio Settings");
     settingsButton.setColour (juce::TextButton::buttonColourId, Theme::panelDark);
     settingsButton.setColour (juce::TextButton::textColourOffId, Theme::accentCyan);
     settingsButton.setTooltip ("Open Settings on the Audio tab to choose an output device.");

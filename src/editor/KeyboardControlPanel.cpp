@@ -308,10 +308,11 @@ void KeyboardControlPanel::showInSelector (const DemoSequence* sequence)
 
 void KeyboardControlPanel::showFallbackPattern()
 {
-    // Before anything chose a pattern, the selector shows the one the play button would play instead of a blank.
+    // Before anything chose a pattern, the selector shows the one the play button would play instead of a blank;
+    // shown, not selected, so choosing that very pattern from the list still counts as the user's choice.
     const auto& all = DemoSequenceLibrary::getAllSequences();
-    if (sequencePlayer.getCurrentSequence() == nullptr && !all.empty())
-        showInSelector (all.front());
+    if (!all.empty())
+        sequenceSelector.setTextWhenNothingSelected (all.front()->displayName);
 }
 
 template <typename Work>

@@ -15,6 +15,16 @@ void MidiLearnSlider::mouseDown (const juce::MouseEvent& event)
     juce::Slider::mouseDown (event);
 }
 
+namespace
+{
+// In a large window a dial stops growing at a comfortable size, except Cutoff, the knob that shapes the sound
+// most, which may grow further and so stays the largest.
+int maximumDialFor (const juce::String& paramId)
+{
+    return paramId == "filter_cutoff" ? 150 : 100;
+}
+} // namespace
+
 bool MidiLearnSlider::keyPressed (const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();
@@ -26,9 +36,10 @@ bool MidiLearnSlider::keyPressed (const juce::KeyPress& key)
 
     // Steps along the knob's travel, not its raw range: on a skewed range (cutoff) 1 % of the hertz would
     // leap across the low end.
-    const auto next = getInterval() > 0.0 ? getValue() + direction * getInterval()
-                                          : proportionOfLengthToValue (juce::jlimit (
-                                                0.0, 1.0, valueToProportionOfLength (getValue()) + direction * 0.01));
+    const bool stepped = getInterval() >= 0.01 * (getMaximum() - getMinimum());
+    const auto next = stepped ? getValue() + direction * getInterval()
+                              : proportionOfLengthToValue (
+                                    juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue()) + direction * 0.01));
     const ScopedDragNotification edit (*this);
     setValue (juce::jlimit (getMinimum(), getMaximum(), next), juce::sendNotificationSync);
     return true;
@@ -108,7 +119,10 @@ void LabeledKnob::resized()
     auto area = getLocalBounds();
     label.setBounds (area.removeFromTop (juce::jmin (16, area.getHeight())));
     label.setText (captionFor (label.getWidth()), juce::dontSendNotification);
-    slider.setBounds (area);
+    // The dial (less its arc's margin) and the value box under it, level with the caption.
+    const int dial = maximumDialFor (paramId);
+    const int width = juce::jmin (area.getWidth(), dial + 8), height = juce::jmin (area.getHeight(), dial + 8 + 16);
+    slider.setBounds (area.getX() + (area.getWidth() - width) / 2, area.getY(), width, height);
 }
 
 void LabeledKnob::paint (juce::Graphics& g)

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr float fontHeight = 11.0f;
-constexpr int dot = 8, gapAfterDot = 4, gapAfterWord = 10;
+constexpr int dot = 8, gapAfterDot = 4, gapAfterWord = 6;
 } // namespace
 
 OwnerColourKey::OwnerColourKey()

@@ -37,11 +37,11 @@ TEST (AssistantSide, BottomBarSitsAlongTheBottomEdge)
     MainComponent window;
     auto& bar = window.getBottomBar();
 
-    EXPECT_EQ (bar.patchNameLabel.getBounds(), juce::Rectangle<int> (6, 674, 228, 22));
+    EXPECT_EQ (bar.patchNameLabel.getBounds(), juce::Rectangle<int> (6, 674, 158, 22));
     EXPECT_EQ (bar.undoButton.getBounds(), juce::Rectangle<int> (856, 672, 52, 26));
     EXPECT_EQ (bar.redoButton.getBounds(), juce::Rectangle<int> (912, 672, 52, 26));
     // Between them, from the left: the colour key, then where typing goes.
-    EXPECT_EQ (bar.colourKey.getX(), 244);
+    EXPECT_EQ (bar.colourKey.getX(), 174);
     EXPECT_GE (bar.colourKey.getWidth(), OwnerColourKey::preferredWidth());
     EXPECT_GT (bar.keysHint.getX(), bar.colourKey.getRight());
     EXPECT_LT (bar.keysHint.getRight(), bar.undoButton.getX());

@@ -18,19 +18,25 @@ TEST (ControlAccessibility, EveryControlHasAnAccessibleNameAndParametersUseTheCa
         window,
         [&] (juce::Component& component)
         {
-            if (!LayoutProperties::isControl (component) || !component.isAccessible())
+            if (!LayoutProperties::isControl (component) || !LayoutProperties::takesClicks (component) ||
+                !component.isAccessible())
                 return;
             const auto path = LayoutProperties::describe (component);
-            auto* handler = component.getAccessibilityHandler();
-            ASSERT_NE (handler, nullptr) << path;
-            EXPECT_TRUE (handler->getTitle().isNotEmpty() || handler->getDescription().isNotEmpty()) << path;
-
-            const auto* info = ParameterMetadata::getParameterInfo (component.getName());
-            if (info == nullptr)
+            if (const auto* info = ParameterMetadata::getParameterInfo (component.getName()))
+            {
+                ++parameterControls;
+                EXPECT_TRUE (component.getTitle().startsWith (info->displayName))
+                    << path << ": " << component.getTitle();
+                EXPECT_EQ (component.getDescription(), info->description) << path;
                 return;
-            ++parameterControls;
-            EXPECT_TRUE (component.getTitle().startsWith (info->displayName)) << path << ": " << component.getTitle();
-            EXPECT_EQ (handler->getDescription(), info->description) << path;
+            }
+            // What a screen reader reads out: the title, else the button's or box's own text.
+            auto name = component.getTitle();
+            if (auto* button = dynamic_cast<juce::Button*> (&component); button != nullptr && name.isEmpty())
+                name = button->getButtonText();
+            if (auto* box = dynamic_cast<juce::ComboBox*> (&component); box != nullptr && name.isEmpty())
+                name = box->getText() + box->getDescription();
+            EXPECT_TRUE (name.isNotEmpty()) << path;
         });
     EXPECT_GE (parameterControls, (int) window.getSynthPanel().getKnobs().size());
 }

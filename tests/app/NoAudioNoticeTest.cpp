@@ -17,7 +17,7 @@ TEST (NoAudioNotice, WithoutASoundCardTheWindowSaysSoAndTheKeysStillLight)
     EXPECT_EQ (NoAudioBanner::messageText(),
                juce::String (juce::CharPointer_UTF8 (
                    "No audio output \xe2\x80\x94 choose a device in Settings \xe2\x86\x92 Audio")));
-    EXPECT_EQ (const_cast<NoAudioBanner&> (notice).getSettingsButton().getButtonText(), "Audio Settings...");
+    EXPECT_EQ (const_cast<NoAudioBanner&> (notice).getSettingsButton().getButtonText(), "Audio Settings");
     for (const auto size : { juce::Rectangle<int> (MainComponent::minimumWidth, MainComponent::minimumHeight),
                              juce::Rectangle<int> (1920, 1080) })
     {

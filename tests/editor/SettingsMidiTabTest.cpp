@@ -215,8 +215,7 @@ TEST_F (SettingsMidiTabTest, EmptyListsSayWhyTheyAreEmpty)
     devices.unplug ("hw:keys");
     devices.unplug ("hw:pads");
     midi->checkForDeviceChanges();
-    tab.clearButton.triggerClick();
-    tab.refresh();
+    tab.clearButton.onClick();
     EXPECT_TRUE (tab.deviceListEmptyText().startsWith ("No MIDI inputs found")) << tab.deviceListEmptyText();
     EXPECT_TRUE (tab.mappingListEmptyText().contains ("MIDI Learn")) << tab.mappingListEmptyText();
 
