@@ -50,7 +50,6 @@ public:
     SynthPanel& getSynthPanel() noexcept { return synthPanel; }
     ChatPanel& getChatPanel() noexcept { return chatPanel; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
-    KeyboardControlPanel& getKeyboardStrip() noexcept { return *keyboardStrip; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
     const FocusRing& getFocusRing() const noexcept { return focusRing; }
     const MidiLearnNotice& getMidiLearnNotice() const noexcept { return midiLearnNotice; }

@@ -4,9 +4,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class LabeledKnob;
 class MidiManager;
 class ParameterStateManager;
+class UserEditScope;
 
 // The knob's rotary slider; a right-click (or Ctrl-click) opens the knob's menu instead of moving it.
 class MidiLearnSlider : public juce::Slider
@@ -50,7 +53,6 @@ public:
     juce::String captionFor (int width) const;
 
     juce::Slider& getSlider() noexcept { return slider; }
-    juce::Label& getLabel() noexcept { return label; }
 
     void showMidiLearnPopup();
 
@@ -66,6 +68,8 @@ private:
     juce::Label label;
     juce::String caption, shortCaption;
     ParameterStateManager* stateManager = nullptr;
+    // Open from the start of a drag to its end, so one drag is one undo step.
+    std::unique_ptr<UserEditScope> dragEdit;
     juce::String paramId;
     MidiLearnIndicator midiIndicator{ *this };
 
