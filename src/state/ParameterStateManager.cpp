@@ -148,7 +148,7 @@ void ParameterStateManager::beginUserEdit()
         userEditStart = takeSnapshot();
 }
 
-void ParameterStateManager::endUserEdit()
+void ParameterStateManager::endUserEdit() noexcept
 {
     if (!userEditStart.has_value())
         return;

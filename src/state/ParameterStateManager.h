@@ -64,7 +64,7 @@ public:
     // A knob drag or an octave step: one undo step however many values it writes, and none when it ends where it
     // began (a click on a knob, an octave step at the end of the range).
     void beginUserEdit();
-    void endUserEdit();
+    void endUserEdit() noexcept;
 
     Owner getOwner (const juce::String& id) const;
     bool isDefaultValue (const juce::String& id) const;
