@@ -30,25 +30,55 @@ BottomBar::BottomBar()
     styleButton (loadButton, Theme::textSecondary, "Load a saved patch from a file.");
     styleButton (initButton, Theme::textSecondary, "Reset to a blank default patch to start fresh.");
     styleButton (settingsButton, Theme::accentCyan, "Choose your AI provider/model, MIDI, and other settings.");
+    styleButton (undoButton, Theme::textSecondary, "Undo the last change to the sound (Ctrl+Z).");
+    styleButton (redoButton, Theme::textSecondary, "Redo what was undone (Ctrl+Shift+Z or Ctrl+Y).");
+    setUndoRedoAvailable (false, false);
+
+    keysHint.setColour (juce::Label::textColourId, Theme::textSecondary);
+    keysHint.setJustificationType (juce::Justification::centredRight);
+    keysHint.setInterceptsMouseClicks (false, false);
+}
+
+void BottomBar::setKeysHint (const juce::String& hint)
+{
+    keysHint.setText (hint, juce::dontSendNotification);
+}
+
+void BottomBar::setUndoRedoAvailable (bool canUndo, bool canRedo)
+{
+    undoButton.setEnabled (canUndo);
+    redoButton.setEnabled (canRedo);
 }
 
 void BottomBar::addTo (juce::Component& window)
 {
     window.addAndMakeVisible (patchNameLabel);
-    for (auto* button : { &saveButton, &saveMenuButton, &loadButton, &initButton, &settingsButton })
+    window.addAndMakeVisible (keysHint);
+    window.addAndMakeVisible (colourKey);
+    for (auto* button :
+         { &undoButton, &redoButton, &saveButton, &saveMenuButton, &loadButton, &initButton, &settingsButton })
         window.addAndMakeVisible (button);
 }
 
 void BottomBar::layOut (juce::Rectangle<int> bar)
 {
-    patchNameLabel.setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (300, bar.getWidth())), 6, 4));
+    patchNameLabel.setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (170, bar.getWidth())), 6, 4));
 
-    // From the right edge inwards, so the buttons read Save, ▾, Load, Init, Settings.
-    const std::pair<juce::TextButton*, int> slots[] = {
-        { &settingsButton, 70 }, { &initButton, 60 }, { &loadButton, 60 }, { &saveMenuButton, 22 }, { &saveButton, 60 }
-    };
+    // From the right edge inwards, so the buttons read Undo, Redo, then Save, ▾, Load, Init, Settings.
+    const std::pair<juce::TextButton*, int> slots[] = { { &settingsButton, 70 }, { &initButton, 60 },
+                                                        { &loadButton, 60 },     { &saveMenuButton, 22 },
+                                                        { &saveButton, 60 },     { nullptr, 12 },
+                                                        { &redoButton, 56 },     { &undoButton, 56 } };
     for (const auto& [button, width] : slots)
-        button->setBounds (insetNonNegative (bar.removeFromRight (juce::jmin (width, bar.getWidth())), 2, 2));
+    {
+        const auto slot = bar.removeFromRight (juce::jmin (width, bar.getWidth()));
+        if (button != nullptr)
+            button->setBounds (insetNonNegative (slot, 2, 2));
+    }
+    // What is left between the patch name and the buttons: the colour key, then the hint.
+    colourKey.setBounds (insetNonNegative (
+        bar.removeFromLeft (juce::jmin (OwnerColourKey::preferredWidth() + 8, bar.getWidth())), 4, 4));
+    keysHint.setBounds (insetNonNegative (bar, 6, 4));
 }
 
 juce::PopupMenu BottomBar::createSaveMenu()

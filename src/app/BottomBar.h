@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editor/OwnerColourKey.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The strip along the window's bottom edge: the patch name on the left, the patch commands and Settings on the
-// right. The controls are children of the window itself, so the window decides what each one does.
+// The strip along the window's bottom edge: the patch name and the key to the owner colours on the left, where
+// typing goes in the middle, undo and redo, the patch commands and Settings on the right. The controls are children of
+// the window itself, so the window decides what each one does.
 struct BottomBar
 {
     static constexpr int height = 30;
@@ -28,4 +31,14 @@ struct BottomBar
     juce::TextButton loadButton{ "Load" };
     juce::TextButton initButton{ "Init" };
     juce::TextButton settingsButton{ "Settings" };
+    juce::TextButton undoButton{ "Undo" };
+    juce::TextButton redoButton{ "Redo" };
+
+    // Says where typing goes; empty hides it.
+    void setKeysHint (const juce::String& hint);
+    juce::Label keysHint;
+    OwnerColourKey colourKey;
+
+    // Greys out what there is nothing for.
+    void setUndoRedoAvailable (bool canUndo, bool canRedo);
 };

@@ -1,6 +1,7 @@
 #include "app/InstrumentView.h"
 
 #include "editor/ParamLockUI.h"
+#include "engine/ParameterMetadata.h"
 #include "instrument/DiagnosticsLinks.h"
 #include "ui/Theme.h"
 #include "visualizers/OwnershipAttribution.h"
@@ -38,6 +39,7 @@ InstrumentView::InstrumentView (Instrument& instrumentToShow, juce::MidiKeyboard
             return false;
         midi->cancelLearn();
         refreshMidiIndicators();
+        updateMidiLearnNotice();
         repaint();
         return true;
     };
@@ -47,6 +49,7 @@ InstrumentView::InstrumentView (Instrument& instrumentToShow, juce::MidiKeyboard
     {
         if (safeThis != nullptr)
         {
+            safeThis->updateUndoButtons();
             safeThis->synthPanel.repaint();
             safeThis->refreshVisualizerColours();
         }
@@ -60,12 +63,29 @@ InstrumentView::InstrumentView (Instrument& instrumentToShow, juce::MidiKeyboard
     chatPanel.setVisualizerMode (settings.showVisualizer, settings.visualizerType);
     refreshVisualizerColours();
 
+    addChildComponent (midiLearnNotice);
+    // Controls without a text of their own get an accessible name.
+    chatPanel.getInputEditor().setTitle ("Message to Tembra");
+    if (auto* keyboard = synthPanel.getKeyboard())
+        keyboard->setTitle ("On-screen keyboard");
+    keyboardStrip->getPlayButton().setTitle ("Play or stop the demo pattern");
+    auto& patternBox = keyboardStrip->getSequenceSelector();
+    const auto* pattern = ParameterMetadata::getParameterInfo ("demo_sequence");
+    patternBox.setTitle (pattern != nullptr ? pattern->displayName : juce::String ("Demo pattern"));
+    if (pattern != nullptr)
+        patternBox.setDescription (pattern->description);
+
+    // Focus moves between the chat box and the instrument; the hint follows it.
+    setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
     // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
     ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
 }
 
 InstrumentView::~InstrumentView()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     ParamLockUI::askTembraCallback() = nullptr;
     auto& patchManager = instrument.getPatchManager();
     patchManager.onNewPatch = nullptr;
@@ -84,16 +104,38 @@ void InstrumentView::refreshVisualizerColours()
 void InstrumentView::refreshMidiIndicators()
 {
     synthPanel.setMidiManager (links.midiManager);
+    updateMidiLearnNotice();
+}
+
+void InstrumentView::updateMidiLearnNotice()
+{
+    auto* midi = links.midiManager;
+    const bool learning = midi != nullptr && midi->isLearning();
+    if (learning)
+        midiLearnNotice.setWarnNoInput (!MidiLearnNotice::anyInputOn (*midi));
+    if (midiLearnNotice.isVisible() == learning)
+        return;
+    midiLearnNotice.setVisible (learning);
+    resized();
 }
 
 void InstrumentView::connectChat()
 {
     auto& aiService = instrument.getAIService();
     auto& conversation = instrument.getConversation();
-    chatPanel.onSendMessage = [&aiService, &conversation] (const juce::String& text, const PromptOverrides& overrides)
-    { aiService.handleUserMessage (text, conversation, overrides); };
-    chatPanel.onParameterQuestion = [&aiService, &conversation] (const juce::StringArray& ids, const juce::String& text)
-    { aiService.handleParameterQuestionPath (ids, text, conversation); };
+    chatPanel.onSendMessage =
+        [this, &aiService, &conversation] (const juce::String& text, const PromptOverrides& overrides)
+    {
+        promptRetry.promptSent (text);
+        aiService.handleUserMessage (text, conversation, overrides);
+    };
+    chatPanel.onParameterQuestion =
+        [this, &aiService, &conversation] (const juce::StringArray& ids, const juce::String& text)
+    {
+        promptRetry.promptSent (text);
+        aiService.handleParameterQuestionPath (ids, text, conversation);
+    };
+    chatPanel.handKeysToInstrument = [this] { handKeysToInstrument(); };
     chatPanel.onStopRequest = [&aiService, &conversation] { aiService.cancelPendingRequest (conversation); };
     chatPanel.onVisualizerTypeChanged = [this] (const juce::String& type)
     {
@@ -148,6 +190,17 @@ void InstrumentView::setUpBottomBar()
     bottomBar.loadButton.onClick = [this, &patchManager, &conversation] { patchManager.load (this, conversation); };
     bottomBar.initButton.onClick = [this, &patchManager, &conversation] { patchManager.init (this, conversation); };
     bottomBar.settingsButton.onClick = [this] { links.openSettings ({}); };
+    auto& stateManager = instrument.getStateManager();
+    bottomBar.undoButton.onClick = [this, &stateManager]
+    {
+        stateManager.undo();
+        updateUndoButtons();
+    };
+    bottomBar.redoButton.onClick = [this, &stateManager]
+    {
+        stateManager.redo();
+        updateUndoButtons();
+    };
 
     patchManager.onPatchChanged = [this] { updateStatusBar(); };
     updateStatusBar();
@@ -196,6 +249,11 @@ bool InstrumentView::handleShortcut (const juce::KeyPress& key)
                     instrument.getStateManager().redo();
                 else
                     instrument.getStateManager().undo();
+                updateUndoButtons();
+                return true;
+            case 'Y':
+                instrument.getStateManager().redo();
+                updateUndoButtons();
                 return true;
             case 'N':
                 patchManager.init (this, conversation);
@@ -237,12 +295,65 @@ void InstrumentView::resized()
 
     // The right quarter is the assistant's side.
     synthPanel.setBounds (content.removeFromLeft (juce::jmin (content.getWidth(), (int) (content.getWidth() * 0.75))));
+    // The chat gives up its top to a notice: the knobs keep every pixel they need in the smallest window.
+    if (chatNotice != nullptr && chatNotice->isVisible())
+        chatNotice->setBounds (content.removeFromTop (juce::jmin (chatNoticeHeight, content.getHeight())));
+    if (midiLearnNotice.isVisible())
+        midiLearnNotice.setBounds (content.removeFromTop (juce::jmin (MidiLearnNotice::height, content.getHeight())));
     chatPanel.setBounds (content);
+}
+
+void InstrumentView::setChatNotice (juce::Component* notice, int height)
+{
+    chatNotice = notice;
+    chatNoticeHeight = height;
+    if (notice != nullptr)
+        addChildComponent (notice);
+    resized();
+}
+
+void InstrumentView::setComputerKeysPlayNotes (bool play)
+{
+    computerKeysPlayNotes = play;
+    updateKeysHint();
+}
+
+void InstrumentView::handKeysToInstrument()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+    updateKeysHint();
+}
+
+void InstrumentView::updateKeysHint()
+{
+    juce::String hint;
+    if (computerKeysPlayNotes)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused == &chatPanel.getInputEditor())
+            hint = keysTypeInChatHint;
+        else if (auto* window = getTopLevelComponent();
+                 focused == nullptr || focused == window || window->isParentOf (focused))
+            // A text field elsewhere (a typed knob value) takes the keys for itself.
+            hint = dynamic_cast<juce::TextEditor*> (focused) == nullptr ? keysPlayNotesHint : "";
+    }
+    bottomBar.setKeysHint (hint);
+}
+
+void InstrumentView::updateUndoButtons()
+{
+    const auto& stateManager = instrument.getStateManager();
+    bottomBar.setUndoRedoAvailable (stateManager.canUndo(), stateManager.canRedo());
 }
 
 void InstrumentView::poll()
 {
     updateStatusBar();
+    // Replies, drags and patches add steps without telling the bar.
+    updateUndoButtons();
+    // Learning ends when a controller arrives, and inputs come and go meanwhile.
+    updateMidiLearnNotice();
     // Assistant replies, undo and patches change the wave shapes without a click.
     panelBindings.syncButtonGroups();
     synthPanel.updateKeyboardRange (

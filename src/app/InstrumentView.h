@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/BottomBar.h"
+#include "app/FailedPromptRetry.h"
+#include "app/MidiLearnNotice.h"
 #include "app/SynthPanelBindings.h"
 #include "chat/ChatPanel.h"
+#include "editor/FocusRing.h"
 #include "editor/KeyboardControlPanel.h"
 #include "editor/SynthPanel.h"
 #include "editor/TembraLookAndFeel.h"
@@ -18,7 +21,7 @@
 // The window onto one instrument: the knob panel with its keyboard strip, the chat, and the patch bar. The app
 // shows one for its whole run; a plugin host opens and closes them while the instrument lives on, so everything
 // that must last is in the instrument and this only shows it and turns clicks and keys into changes of it.
-class InstrumentView : public juce::Component
+class InstrumentView : public juce::Component, private juce::FocusChangeListener
 {
 public:
     struct Links
@@ -35,8 +38,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // The shortcuts that work wherever the view is: undo and redo, new, open and save, the demo's space bar and
-    // Esc. False when `key` is none of them.
+    // The shortcuts that work wherever the view is: undo and redo (Ctrl+Shift+Z or Ctrl+Y), new, open and save, the
+    // demo's space bar and Esc. False when `key` is none of them.
     bool handleShortcut (const juce::KeyPress& key);
 
     // The settings changed (the dialog closed): the assistant, the chat and the displays follow them.
@@ -48,6 +51,8 @@ public:
     ChatPanel& getChatPanel() noexcept { return chatPanel; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
+    const FocusRing& getFocusRing() const noexcept { return focusRing; }
+    const MidiLearnNotice& getMidiLearnNotice() const noexcept { return midiLearnNotice; }
 
     // Where the audio side hands each finished block for the sound displays.
     VisualizerFeed& getVisualizerFeed() noexcept { return chatPanel.getVisualizerFeed(); }
@@ -55,12 +60,28 @@ public:
     // The MIDI learn marks changed; the panel shows them again.
     void refreshMidiIndicators();
 
+    // Where the computer keys play notes (the app), the patch bar says where typing goes: to the notes, or to the
+    // chat box.
+    void setComputerKeysPlayNotes (bool play);
+    static constexpr const char* keysPlayNotesHint = "Keys play notes";
+    static constexpr const char* keysTypeInChatHint = "Keys type in the chat (Esc: play notes)";
+    // A notice shown over the chat while it is visible (the app's "no audio output"); the view shows it but does
+    // not own it.
+    void setChatNotice (juce::Component* notice, int height);
+
+    // Takes the keyboard focus from the chat box, so typing plays notes again.
+    void handKeysToInstrument();
+
 private:
     void poll();
     void connectChat();
     void setUpBottomBar();
     void showSaveMenu();
     void updateStatusBar();
+    void updateUndoButtons();
+    void updateKeysHint();
+    void updateMidiLearnNotice();
+    void globalFocusChanged (juce::Component*) override { updateKeysHint(); }
     void updateChatReady();
     void updateTooltipVisibility();
     void refreshVisualizerColours();
@@ -72,6 +93,11 @@ private:
     SynthPanel synthPanel;
     ChatPanel chatPanel;
     BottomBar bottomBar;
+    FailedPromptRetry promptRetry{ instrument.getConversation(), chatPanel };
+    bool computerKeysPlayNotes = false;
+    MidiLearnNotice midiLearnNotice;
+    juce::Component* chatNotice = nullptr;
+    int chatNoticeHeight = 0;
     // After the panel, so the attachments go before the controls they hold on to.
     SynthPanelBindings panelBindings;
     KeyboardControlPanel* keyboardStrip = nullptr; // owned by the synth panel
@@ -80,6 +106,7 @@ private:
     std::unique_ptr<RefreshPoll> tooltipPoll;
     // Catches what changes without a click (replies, undo, patches) four times a second.
     RefreshPoll changesPoll{ *this, 250.0, [this] { poll(); } };
+    FocusRing focusRing{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentView)
 };

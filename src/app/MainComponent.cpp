@@ -16,8 +16,11 @@ MainComponent::MainComponent()
     blockMidi.ensureSize ((size_t) PendingMidiQueue::bufferBytesForFullQueue());
 
     addAndMakeVisible (view);
+    view.setComputerKeysPlayNotes (true);
+    view.setChatNotice (&noAudioBanner, NoAudioBanner::height);
     setSize (defaultWidth, defaultHeight);
     openAudioDevice();
+    updateNoAudioBanner();
 
     resumeHandler = std::make_unique<AudioDeviceResumeHandler> (deviceManager);
     resumeHandler->onDeviceResumed = [this]
@@ -130,7 +133,8 @@ void MainComponent::runStartupSteps (const StartupDialogs::Plan& plan)
             startOnboarding();
         return;
     }
-    noticePresenter (StartupDialogs::sharingNoticeTitle(), StartupDialogs::sharingNoticeText(),
+    const auto& settings = instrument.getSettings();
+    noticePresenter (StartupDialogs::sharingNoticeTitle (settings), StartupDialogs::sharingNoticeText (settings),
                      [safeThis = juce::Component::SafePointer<MainComponent> (this), plan]
                      {
                          // Closing the notice in any way counts as having seen it.
@@ -151,7 +155,21 @@ void MainComponent::startOnboarding()
     onboarding->start();
 }
 
-void MainComponent::openSettings (std::function<void()> afterClose)
+void MainComponent::updateNoAudioBanner()
+{
+    const bool noDevice = deviceManager.getCurrentAudioDevice() == nullptr;
+    if (noAudioBanner.isVisible() == noDevice)
+        return;
+    noAudioBanner.setVisible (noDevice);
+    view.resized();
+}
+
+void MainComponent::openAudioSettings()
+{
+    openSettings ({}, SettingsDialog::audioTab);
+}
+
+void MainComponent::openSettings (std::function<void()> afterClose, int tab)
 {
     struct DeviceChoiceSaver : juce::ChangeListener
     {
@@ -175,7 +193,8 @@ void MainComponent::openSettings (std::function<void()> afterClose)
                     if (afterClose)
                         afterClose();
                 });
-        });
+        },
+        tab);
 }
 
 void MainComponent::settingsClosed()
@@ -285,9 +304,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
     const int octave = (int) processor.apvts.getRawParameterValue ("keyboard_octave")->load();
     if (!ComputerKeyboard::semitoneFor (character).has_value())
         return false;
+    // Through the keyboard state, which lights the on-screen key at once, sound card or not, and hands the note
+    // to the next audio block.
     if (const auto note = computerKeyboard.press (character, octave))
     {
-        queueMidi (juce::MidiMessage::noteOn (1, *note, 0.8f));
+        keyboardState.noteOn (1, *note, 0.8f);
         return true;
     }
     return false;
@@ -298,7 +319,7 @@ bool MainComponent::keyStateChanged (bool, juce::Component*)
     const auto released = computerKeyboard.releaseKeysThatAreUp (
         [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); });
     for (int note : released)
-        queueMidi (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0));
+        keyboardState.noteOff (1, note, 0.0f);
     return !released.isEmpty();
 }
 
@@ -313,4 +334,6 @@ void MainComponent::shiftOctave (int delta)
 void MainComponent::timerCallback()
 {
     midiManager.checkForDeviceChanges();
+    // A device can vanish or come back at any time, and the Audio tab can open one.
+    updateNoAudioBanner();
 }

@@ -2,7 +2,9 @@
 
 #include "app/AudioDeviceResumeHandler.h"
 #include "app/ComputerKeyboard.h"
+#include "app/DialogCentring.h"
 #include "app/InstrumentView.h"
+#include "app/NoAudioBanner.h"
 #include "app/OnboardingFlow.h"
 #include "app/PendingMidiQueue.h"
 #include "app/StartupDialogs.h"
@@ -76,8 +78,13 @@ public:
 
     bool hasTooltipWindow() const noexcept { return view.hasTooltipWindow(); }
 
-    // Opens the settings dialog; `afterClose` (may be empty) runs once the closed dialog's settings are applied.
-    void openSettings (std::function<void()> afterClose = {});
+    // Opens the settings dialog at one of its tabs (the AI tab unless told); `afterClose` (may be empty) runs once
+    // the closed dialog's settings are applied.
+    void openSettings (std::function<void()> afterClose = {}, int tab = 0);
+
+    // The notice that no sound card is open; shown only while none is.
+    const NoAudioBanner& getNoAudioBanner() const noexcept { return noAudioBanner; }
+    const juce::MidiKeyboardState& getKeyboardState() const noexcept { return keyboardState; }
 
     // What shows the first-run onboarding's steps: real dialogs unless a test put its own host here before the
     // start-up dialogs ran.
@@ -97,6 +104,8 @@ private:
     void startOnboarding();
     void settingsClosed();
     void openAudioDevice();
+    void updateNoAudioBanner();
+    void openAudioSettings();
 
     TembraAudioProcessor processor;
     Instrument instrument{ processor };
@@ -113,9 +122,11 @@ private:
     LegacyBackfillTrigger backfillTrigger;
     std::unique_ptr<UpdateChecker> updateChecker;
     std::unique_ptr<UpdateNudgeBanner> updateBanner;
+    NoAudioBanner noAudioBanner{ [this] { openAudioSettings(); } };
     juce::MidiBuffer blockMidi; // reused every block so the audio thread never allocates
     std::unique_ptr<AudioDeviceResumeHandler> resumeHandler;
     ComputerKeyboard computerKeyboard;
+    DialogCentring dialogCentring{ *this };
     bool quitQuestionOpen = false;
     std::unique_ptr<OnboardingFlow> onboarding;
     // Saves the sound card choice while the settings dialog is open (only the user changes it then).

@@ -1,5 +1,6 @@
 #include "app/OnboardingDialogs.h"
 
+#include "ai/OllamaModels.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -189,8 +190,15 @@ void OnboardingDialogs::showAlert (const OnboardingFlow::Alert& alert, std::func
         alert.title, alert.message,
         alert.warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon, &owner);
     const bool hasField = alert.keyFieldLabel.isNotEmpty();
+    const bool hasChoices = !alert.choices.isEmpty();
     if (hasField)
-        window->addTextEditor ("groqKey", {}, alert.keyFieldLabel);
+        window->addTextEditor ("groqKey", alert.keyFieldText, alert.keyFieldLabel);
+    if (hasChoices)
+    {
+        window->addComboBox ("choice", alert.choices);
+        if (auto* box = window->getComboBoxComponent ("choice"))
+            box->setSelectedItemIndex (0, juce::dontSendNotification);
+    }
     for (int i = 0; i < alert.buttons.size(); ++i)
     {
         // A digit presses the button with that number (not where a key is typed); Return presses a lone button.
@@ -201,13 +209,30 @@ void OnboardingDialogs::showAlert (const OnboardingFlow::Alert& alert, std::func
     window->setEscapeKeyCancels (true);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [window, closed, hasField] (int button)
+                                 [window, closed, hasField, hasChoices] (int button)
                                  {
                                      // Runs before the window is deleted, so the field can still be read.
-                                     closed (button,
-                                             hasField ? window->getTextEditorContents ("groqKey") : juce::String());
+                                     juce::String answer;
+                                     if (hasField)
+                                         answer = window->getTextEditorContents ("groqKey");
+                                     else if (auto* box =
+                                                  hasChoices ? window->getComboBoxComponent ("choice") : nullptr)
+                                         answer = box->getText();
+                                     closed (button, answer);
                                  }),
                              true);
+}
+
+void OnboardingDialogs::listInstalledModels (const juce::String& baseUrl,
+                                             std::function<void (std::optional<juce::StringArray>)> done)
+{
+    juce::Thread::launch (
+        [baseUrl, done = std::move (done)]() mutable
+        {
+            juce::Thread::setCurrentThreadName ("OllamaCheck");
+            auto installed = OllamaModels::fetchInstalled (baseUrl);
+            juce::MessageManager::callAsync ([installed, done = std::move (done)] { done (installed); });
+        });
 }
 
 void OnboardingDialogs::showVerification()

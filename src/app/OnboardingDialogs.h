@@ -60,6 +60,8 @@ public:
 
     void showPicker (std::function<void (int)> chosen) override;
     void showAlert (const OnboardingFlow::Alert&, std::function<void (int, juce::String)> closed) override;
+    void listInstalledModels (const juce::String& baseUrl,
+                              std::function<void (std::optional<juce::StringArray>)> done) override;
     void showVerification() override;
     void hideVerification() override;
     void runBenchmark (const AiBenchmark::Request&, std::function<void (AiBenchmarkResult)> done) override;

@@ -108,7 +108,74 @@ void OnboardingFlow::showOllamaInfo()
             }));
 }
 
+bool OnboardingFlow::isInstalled (const juce::StringArray& installed, const juce::String& model)
+{
+    const auto name = model.trim();
+    return installed.contains (name) || (!name.containsChar (':') && installed.contains (name + ":latest"));
+}
+
 void OnboardingFlow::verify()
+{
+    // A benchmark of a model the server does not have can only fail; what the server has decides the next step.
+    step = Step::listingModels;
+    host.listInstalledModels (settings.ollamaBaseUrl,
+                              guarded ([] (OnboardingFlow& flow, std::optional<juce::StringArray> installed)
+                                       { flow.modelsListed (installed); }));
+}
+
+void OnboardingFlow::modelsListed (const std::optional<juce::StringArray>& installed)
+{
+    if (!installed.has_value())
+        showBenchmarkResult ({ AiBenchmarkResult::NotRunning, 0.0, {} });
+    else if (isInstalled (*installed, settings.localModel))
+        runBenchmark();
+    else if (installed->isEmpty())
+        showNoModels();
+    else
+        showModelChoice (*installed);
+}
+
+void OnboardingFlow::showModelChoice (const juce::StringArray& installed)
+{
+    step = Step::modelChoice;
+    Alert alert{ false,
+                 "Choose a local model",
+                 "Ollama is running, but the model '" + settings.localModel.trim() +
+                     "' isn't installed. Pick one of the models you have; you can change it later in Settings "
+                     "(AI tab).",
+                 { "Use this model", backToPicker },
+                 {} };
+    alert.choices = installed;
+    host.showAlert (alert, guarded (
+                               [installed] (OnboardingFlow& flow, int button, const juce::String& chosen)
+                               {
+                                   if (button != 1 || !installed.contains (chosen))
+                                   {
+                                       flow.showPicker();
+                                       return;
+                                   }
+                                   flow.settings.localModel = chosen;
+                                   flow.saveAndApply();
+                                   flow.runBenchmark();
+                               }));
+}
+
+void OnboardingFlow::showNoModels()
+{
+    // The place for downloading the suggested model through Ollama itself, with its progress, once Tembra can.
+    step = Step::modelChoice;
+    const auto model = settings.localModel.trim();
+    host.showAlert ({ true,
+                      "No local model yet",
+                      "Ollama is running, but has no models installed. Install one by running 'ollama pull " + model +
+                          "' in a terminal, then click Try again.",
+                      { "Try again", backToPicker },
+                      {} },
+                    guarded ([] (OnboardingFlow& flow, int button, const juce::String&)
+                             { button == 1 ? flow.verify() : flow.showPicker(); }));
+}
+
+void OnboardingFlow::runBenchmark()
 {
     step = Step::verification;
     host.showVerification();
@@ -216,7 +283,7 @@ void OnboardingFlow::useLocal (double seconds)
     complete();
 }
 
-void OnboardingFlow::showGroqWalkthrough()
+void OnboardingFlow::showGroqWalkthrough (const juce::String& typedKey)
 {
     step = Step::groqWalkthrough;
     const juce::String keysPage (ApiKeyValidator::groqKeysPage);
@@ -226,13 +293,15 @@ void OnboardingFlow::showGroqWalkthrough()
           "Groq is a free online AI service that runs in the cloud. Click [Open Groq Console] to open Groq's website, "
           "sign in (Google or GitHub works), create an API key, copy it, then paste it below and click [Save key].",
           { "Open Groq Console", "Save key", backToPicker },
-          "API key (starts with " + juce::String (ApiKeyValidator::groqKeyPrefix) + "):" },
+          "API key (starts with " + juce::String (ApiKeyValidator::groqKeyPrefix) + "):",
+          typedKey },
         guarded (
             [keysPage] (OnboardingFlow& flow, int button, const juce::String& fieldText)
             {
                 if (button == 1)
                 {
-                    auto again = flow.guarded ([] (OnboardingFlow& f) { f.showGroqWalkthrough(); });
+                    // What was already pasted stays in the field while the user looks at Groq's page.
+                    auto again = flow.guarded ([fieldText] (OnboardingFlow& f) { f.showGroqWalkthrough (fieldText); });
                     if (flow.host.openBrowser (keysPage))
                         again();
                     else
@@ -246,15 +315,16 @@ void OnboardingFlow::showGroqWalkthrough()
                 }
                 const auto key = ApiKeyValidator::cleanKey (fieldText);
                 if (key.isEmpty() || !ApiKeyValidator::isValidGroqPrefix (key))
-                    flow.showKeyError (key.isEmpty());
+                    flow.showKeyError (fieldText);
                 else
                     flow.acceptGroqKey (key);
             }));
 }
 
-void OnboardingFlow::showKeyError (bool empty)
+void OnboardingFlow::showKeyError (const juce::String& typedKey)
 {
     step = Step::keyError;
+    const bool empty = ApiKeyValidator::cleanKey (typedKey).isEmpty();
     const juce::String prefix (ApiKeyValidator::groqKeyPrefix);
     host.showAlert ({ true,
                       empty ? "No key entered" : "That doesn't look like a Groq key",
@@ -263,8 +333,8 @@ void OnboardingFlow::showKeyError (bool empty)
                           : "Groq keys start with '" + prefix + "'. Double-check the key you pasted.",
                       { "Try again", backToPicker },
                       {} },
-                    guarded ([] (OnboardingFlow& flow, int button, const juce::String&)
-                             { button == 1 ? flow.showGroqWalkthrough() : flow.showPicker(); }));
+                    guarded ([typedKey] (OnboardingFlow& flow, int button, const juce::String&)
+                             { button == 1 ? flow.showGroqWalkthrough (typedKey) : flow.showPicker(); }));
 }
 
 void OnboardingFlow::acceptGroqKey (const juce::String& key)
@@ -350,24 +420,35 @@ void OnboardingFlow::showPaidInfo()
             }));
 }
 
+OnboardingFlow::Alert OnboardingFlow::skipWarning (const AiSettings& s)
+{
+    const juce::String again ("The picker will reappear next time you launch Tembra; Settings (AI tab) sets up a "
+                              "provider any time.");
+    juce::String message;
+    if (s.aiProvider == "local")
+        message = "Heads up -- until you set up a provider, the chat sends your requests to a local Ollama server at " +
+                  s.ollamaBaseUrl + " with the model '" + s.localModel +
+                  "', and tells you in the chat when it can't reach it. " + again;
+    else if (AiSettings::isConfiguredForUse (s))
+        message = "Heads up -- the chat keeps using the provider already set up (" + s.cloudPreset + ", model '" +
+                  s.cloudModel + "'). " + again;
+    else
+        message = "Heads up -- you won't be able to use the AI chat until you set up a provider. " + again;
+    return { true, "Skip for now?", message, { "OK, skip for now", backToPicker }, {} };
+}
+
 void OnboardingFlow::showSkipWarning()
 {
     step = Step::skipWarning;
-    host.showAlert ({ true,
-                      "Skip for now?",
-                      "Heads up -- you won't be able to use the AI chat until you set up a provider. The picker will "
-                      "reappear next time you launch Tembra.",
-                      { "OK, skip for now", backToPicker },
-                      {} },
-                    guarded (
-                        [] (OnboardingFlow& flow, int button, const juce::String&)
-                        {
-                            if (button == 2)
-                                flow.showPicker();
-                            else
-                                flow.end();
-                            flow.host.settingsChanged();
-                        }));
+    host.showAlert (skipWarning (settings), guarded (
+                                                [] (OnboardingFlow& flow, int button, const juce::String&)
+                                                {
+                                                    if (button == 2)
+                                                        flow.showPicker();
+                                                    else
+                                                        flow.end();
+                                                    flow.host.settingsChanged();
+                                                }));
 }
 
 void OnboardingFlow::complete()

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 
 // The first-run walk through choosing a model provider, as a chain of steps. The flow decides what comes next;
 // a Host shows each step (real dialogs in the app, a script in tests) and reports the user's answer, so every
@@ -19,6 +20,8 @@ public:
         idle,
         picker,
         ollamaInfo,
+        listingModels,
+        modelChoice,
         verification,
         benchmarkResult,
         groqWalkthrough,
@@ -46,6 +49,8 @@ public:
         juce::String title, message;
         juce::StringArray buttons;  // answered with their number, 1 for the first; 0 when closed otherwise
         juce::String keyFieldLabel; // not empty: the alert carries a text field for a key
+        juce::String keyFieldText;  // what the key field holds when it opens
+        juce::StringArray choices;  // not empty: the alert carries a list to pick one from, answered as the text
     };
 
     struct Host
@@ -54,6 +59,9 @@ public:
         virtual void showPicker (std::function<void (int choice)> chosen) = 0;
         virtual void showAlert (const Alert&, std::function<void (int button, juce::String fieldText)> closed) = 0;
         // The progress window shown while the benchmark runs; hidden again before the result is shown.
+        // Asks the Ollama server at `baseUrl` which models it has; nothing when no server answers with a list.
+        virtual void listInstalledModels (const juce::String& baseUrl,
+                                          std::function<void (std::optional<juce::StringArray>)> done) = 0;
         virtual void showVerification() = 0;
         virtual void hideVerification() = 0;
         virtual void runBenchmark (const AiBenchmark::Request&, std::function<void (AiBenchmarkResult)> done) = 0;
@@ -73,6 +81,12 @@ public:
     void start();
     Step getStep() const noexcept { return step; }
 
+    // Whether Ollama would run `model` from this list; a name without a tag means its "latest" tag.
+    static bool isInstalled (const juce::StringArray& installed, const juce::String& model);
+
+    // The warning before skipping, true to what the chat will do with the settings as they are.
+    static Alert skipWarning (const AiSettings&);
+
     // The result alert for a finished benchmark, chosen by kind and time.
     static Alert benchmarkAlert (const AiBenchmarkResult&);
 
@@ -80,9 +94,13 @@ private:
     void showPicker();
     void showOllamaInfo();
     void verify();
+    void modelsListed (const std::optional<juce::StringArray>& installed);
+    void showModelChoice (const juce::StringArray& installed);
+    void showNoModels();
+    void runBenchmark();
     void showBenchmarkResult (const AiBenchmarkResult&);
-    void showGroqWalkthrough();
-    void showKeyError (bool empty);
+    void showGroqWalkthrough (const juce::String& typedKey = {});
+    void showKeyError (const juce::String& typedKey);
     void acceptGroqKey (const juce::String& key);
     void handleKeyCheck (const KeyCheckResult&);
     void showPaidInfo();

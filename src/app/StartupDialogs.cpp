@@ -1,5 +1,7 @@
 #include "app/StartupDialogs.h"
 
+#include "diagnostics/DiagnosticsEndpoint.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace StartupDialogs
@@ -13,19 +15,26 @@ Plan planFor (const AiSettings& settings)
     return { !settings.seenSharingConsentModal, !settings.firstLaunchOnboardingComplete };
 }
 
-const juce::String& sharingNoticeTitle()
+bool sharesSessions (const AiSettings& settings)
 {
-    static const juce::String title ("Tembra is in beta");
-    return title;
+    return DiagnosticsEndpoint::isAllowed (settings.bugReportEndpoint);
 }
 
-const juce::String& sharingNoticeText()
+juce::String sharingNoticeTitle (const AiSettings& settings)
 {
-    static const juce::String text (
-        "Your session data -- prompts, parameter changes, chat history, and timing -- is automatically shared with "
-        "the developers to help fix bugs and improve the AI quickly during beta. No audio recordings and no "
-        "personal information are collected.\n\nYou can review this in Settings at any time.");
-    return text;
+    return sharesSessions (settings) ? "Tembra is in beta" : "Your sessions stay on this computer";
+}
+
+juce::String sharingNoticeText (const AiSettings& settings)
+{
+    if (sharesSessions (settings))
+        return "Your session data -- prompts, parameter changes, chat history, and timing -- is automatically shared "
+               "with the developers to help fix bugs and improve the AI quickly during beta. No audio recordings and "
+               "no personal information are collected.\n\nYou can review this in Settings at any time.";
+    // Without a diagnostics service nothing is uploaded; a notice claiming otherwise would mislead.
+    return "Tembra keeps a log of each session -- prompts, parameter changes, chat history, and timing -- in its data "
+           "folder on this computer, to help with bug reports. No diagnostics service is set up, so nothing is shared "
+           "with anyone.\n\nYou can review this in Settings at any time.";
 }
 
 const juce::String& unreadableSettingsTitle()

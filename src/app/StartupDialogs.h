@@ -17,8 +17,12 @@ struct Plan
 
 Plan planFor (const AiSettings& settings);
 
-const juce::String& sharingNoticeTitle();
-const juce::String& sharingNoticeText();
+// Whether session logs can leave this computer at all: only to a diagnostics service the settings name.
+bool sharesSessions (const AiSettings& settings);
+
+// The notice about sharing, worded for what this installation really does with the session logs.
+juce::String sharingNoticeTitle (const AiSettings& settings);
+juce::String sharingNoticeText (const AiSettings& settings);
 
 // The word about a settings file that could not be read and was moved aside, shown before anything else; an
 // empty text when the file was read (or there was none). It can only come once: the file it names is gone from

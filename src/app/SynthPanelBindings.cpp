@@ -1,5 +1,7 @@
 #include "app/SynthPanelBindings.h"
 
+#include "editor/ControlAccessibility.h"
+
 SynthPanelBindings::SynthPanelBindings (Tree& parameterTree, SynthPanel& synthPanel) :
     tree (parameterTree), panel (synthPanel)
 {
@@ -26,6 +28,7 @@ void SynthPanelBindings::createParameterAttachments()
         buttonAttachments.push_back (std::make_unique<Tree::ButtonAttachment> (tree, toggle->getName(), *toggle));
 
     panel.refreshEnvelopeDisplays();
+    ControlAccessibility::describeParameterControls (panel);
 }
 
 void SynthPanelBindings::setupWaveformButtonCallbacks()

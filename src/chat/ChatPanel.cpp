@@ -110,7 +110,15 @@ void ChatPanel::setUpPromptRow()
     inputEditor.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accentCyan);
     inputEditor.setTextToShowWhenEmpty (describeSoundPlaceholder, Theme::textSecondary);
     inputEditor.onSubmit = [this] { sendCurrentMessage(); };
-    inputEditor.onEscape = [this] { return handleEscape(); };
+    inputEditor.onEscape = [this]
+    {
+        if (handleEscape())
+            return true;
+        if (!handKeysToInstrument)
+            return false;
+        handKeysToInstrument();
+        return true;
+    };
     addAndMakeVisible (inputEditor);
 
     sendButton.setColour (juce::TextButton::buttonColourId, Theme::accentCyan.withAlpha (0.3f));
@@ -337,6 +345,9 @@ void ChatPanel::sendCurrentMessage()
 
     conversation->addMessage (ChatMessage::user (text));
     inputEditor.clear();
+    // The next thing typed is most likely a few notes to hear the answer.
+    if (handKeysToInstrument)
+        handKeysToInstrument();
 
     if (focusedParams.empty())
     {

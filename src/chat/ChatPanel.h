@@ -43,6 +43,9 @@ public:
     // Asked first when Esc is pressed: true when something else (a pending MIDI learn) took the key, which then
     // does not stop the request.
     std::function<bool()> escapeTakenElsewhere;
+    // Gives the computer keys back to the instrument: after a message is sent, and on an Esc in the prompt that
+    // nothing else wanted, so typing plays notes again instead of filling the prompt.
+    std::function<void()> handKeysToInstrument;
 
     // Shows `record` from now on (its messages, pending reply and offered buttons) instead of the panel's own;
     // `record` must outlive the panel or be replaced first.

@@ -46,6 +46,7 @@ KeyboardControlPanel::KeyboardControlPanel (juce::AudioProcessorValueTreeState& 
     playButton.onClick = [this] { togglePlay(); };
     addAndMakeVisible (playButton);
 
+    showFallbackPattern();
     updatePlayButtonAppearance();
     updateOctaveDisplay();
     apvts.addParameterListener ("keyboard_octave", this);
@@ -186,7 +187,7 @@ void KeyboardControlPanel::octaveChanged (int delta)
     if (parameter == nullptr)
         return;
 
-    // One undoable step of the user's, even when the octave is already at its end.
+    // One undoable step of the user's; a step at the end of the range changes nothing and records nothing.
     const UserEditScope userEdit (stateManager);
     const int current = (int) apvts.getRawParameterValue ("keyboard_octave")->load();
     const int next = juce::jlimit (0, 7, current + delta);
@@ -232,6 +233,7 @@ void KeyboardControlPanel::togglePlay()
 
 void KeyboardControlPanel::forgetChoices()
 {
+    showFallbackPattern();
     selectorColourSource = nobody;
     playColourSource = nobody;
     setSelectorColour (Theme::textPrimary);
@@ -284,6 +286,11 @@ void KeyboardControlPanel::handleAsyncUpdate()
     setSelectorColour (Theme::accentViolet);
     updatePlayButtonAppearance();
 
+    showInSelector (sequence);
+}
+
+void KeyboardControlPanel::showInSelector (const DemoSequence* sequence)
+{
     int position = 0;
     for (const auto& soundClass : DemoSequenceLibrary::getSoundClasses())
         for (const auto* candidate : DemoSequenceLibrary::getSequencesForClass (soundClass))
@@ -295,6 +302,15 @@ void KeyboardControlPanel::handleAsyncUpdate()
             }
             ++position;
         }
+}
+
+void KeyboardControlPanel::showFallbackPattern()
+{
+    // Before anything chose a pattern, the selector shows the one the play button would play instead of a blank;
+    // shown, not selected, so choosing that very pattern from the list still counts as the user's choice.
+    const auto& all = DemoSequenceLibrary::getAllSequences();
+    if (!all.empty())
+        sequenceSelector.setTextWhenNothingSelected (all.front()->displayName);
 }
 
 template <typename Work>

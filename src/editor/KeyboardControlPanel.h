@@ -57,6 +57,8 @@ public:
     static const DemoSequence* sequenceAtPosition (int position);
 
 private:
+    void showInSelector (const DemoSequence*);
+    void showFallbackPattern();
     // Who chose: the numbering of the strip's colour sources, not of the parameter owners.
     enum ColourSource
     {

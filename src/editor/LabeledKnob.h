@@ -16,6 +16,9 @@ class MidiLearnSlider : public juce::Slider
 {
 public:
     void mouseDown (const juce::MouseEvent&) override;
+    // The arrow keys step a focused knob: 1 % of its travel, or one step of a stepped parameter. Each press is one
+    // change of the user's, undoable like a drag.
+    bool keyPressed (const juce::KeyPress&) override;
 
     LabeledKnob* ownerKnob = nullptr;
 };
@@ -43,6 +46,12 @@ public:
     // result; false for any other choice.
     bool chooseMidiMenuItem (int result);
 
+    // A shorter caption for a cell too narrow for the whole one ("V>Amp" for "Vel>Amp"); the catalogue's full name
+    // is always in the caption's tooltip.
+    void setShortCaption (const juce::String& shortText);
+    // The caption that reads whole in `width` pixels (the label's two-pixel margins included).
+    juce::String captionFor (int width) const;
+
     juce::Slider& getSlider() noexcept { return slider; }
 
     void showMidiLearnPopup();
@@ -57,6 +66,7 @@ private:
 
     MidiLearnSlider slider;
     juce::Label label;
+    juce::String caption, shortCaption;
     ParameterStateManager* stateManager = nullptr;
     // Open from the start of a drag to its end, so one drag is one undo step.
     std::unique_ptr<UserEditScope> dragEdit;

@@ -2,6 +2,7 @@
 
 #include "ai/KeyCheck.h"
 #include "ai/OllamaModels.h"
+#include "diagnostics/DiagnosticsEndpoint.h"
 #include "diagnostics/SessionLogger.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
@@ -179,19 +180,33 @@ void SettingsAiTab::buildGeneralGroup()
     };
 
     styleSwitch (sharingSwitch);
-    sharingSwitch.setToggleState (true, juce::dontSendNotification);
-    sharingSwitch.setEnabled (false);
-    sharingSwitch.setTooltip ("Data sharing is required during the free beta. Anonymous session logs (no audio, no "
-                              "personal info) help the developers improve Tembra.");
     styleNote (sharingNote, 11.0f, false);
     sharingNote.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     sharingNote.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     sharingNote.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     sharingNote.setInterceptsMouseClicks (false, false);
-    sharingNote.setText ("During the free beta, Tembra shares your prompts, the AI's explanations, parameter changes, "
-                         "and session metadata with the developers to improve the AI. No audio recordings, no personal "
-                         "info. This is required while the beta is free.",
-                         false);
+    sharingSwitch.setEnabled (false);
+    if (DiagnosticsEndpoint::isAllowed (settings.bugReportEndpoint))
+    {
+        sharingSwitch.setToggleState (true, juce::dontSendNotification);
+        sharingSwitch.setTooltip ("Data sharing is required during the free beta. Anonymous session logs (no audio, no "
+                                  "personal info) help the developers improve Tembra.");
+        sharingNote.setText ("During the free beta, Tembra shares your prompts, the AI's explanations, parameter "
+                             "changes, and session metadata with the developers to improve the AI. No audio "
+                             "recordings, no personal info. This is required while the beta is free.",
+                             false);
+    }
+    else
+    {
+        // Without a diagnostics service nothing is uploaded, whatever the switch would say.
+        sharingSwitch.setButtonText ("Share session logs (nothing is sent)");
+        sharingSwitch.setToggleState (false, juce::dontSendNotification);
+        sharingSwitch.setTooltip ("No diagnostics service is set up, so session logs are never uploaded.");
+        sharingNote.setText ("Nothing is shared: no diagnostics service is set up, so your prompts, the AI's "
+                             "explanations, parameter changes and session logs stay on this computer, in Tembra's "
+                             "data folder.",
+                             false);
+    }
 
     styleSwitch (tooltipsSwitch);
     tooltipsSwitch.setToggleState (settings.showTooltips, juce::dontSendNotification);

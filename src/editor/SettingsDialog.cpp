@@ -54,9 +54,10 @@ SettingsDialog::~SettingsDialog()
 
 void SettingsDialog::showDialog (AiSettings& settings, MidiManager* midiManager,
                                  juce::AudioDeviceManager* deviceManager, juce::Component* centreAround,
-                                 SessionLogger* logger, std::function<void()> closed)
+                                 SessionLogger* logger, std::function<void()> closed, int firstTab)
 {
     auto dialog = std::make_unique<SettingsDialog> (settings, midiManager, deviceManager);
+    dialog->switchTab (firstTab);
     dialog->getAiTab().setSessionLogger (logger);
     dialog->onClosed = std::move (closed);
 

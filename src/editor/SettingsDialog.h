@@ -29,7 +29,7 @@ public:
 
     // Opens the dialog in its own window, centred on `centreAround`; `closed` runs when it goes away.
     static void showDialog (AiSettings&, MidiManager*, juce::AudioDeviceManager*, juce::Component* centreAround,
-                            SessionLogger* logger, std::function<void()> closed);
+                            SessionLogger* logger, std::function<void()> closed, int firstTab = aiTab);
 
     void switchTab (int tab);
     int getCurrentTab() const noexcept { return currentTab; }

@@ -41,17 +41,47 @@ void SettingsMidiTab::refresh()
     mappingModel.refresh();
     mappingList.updateContent();
     mappingList.repaint();
+    repaint();
+}
+
+juce::String SettingsMidiTab::deviceListEmptyText() const
+{
+    return deviceModel.getDevices().isEmpty() ? "No MIDI inputs found. Connect a MIDI device; it appears here." : "";
+}
+
+juce::String SettingsMidiTab::mappingListEmptyText() const
+{
+    return mappingModel.getMappings().empty() ? "No mappings yet. Right-click a knob and choose MIDI Learn." : "";
 }
 
 void SettingsMidiTab::resized()
 {
     auto area = getLocalBounds();
-    area.removeFromTop (20);
+    inputsHeadingArea = area.removeFromTop (20);
     deviceList.setBounds (area.removeFromTop (100));
-    area.removeFromTop (10);
+    area.removeFromTop (6);
+    mappingsHeadingArea = area.removeFromTop (20);
     mappingList.setBounds (area.removeFromTop (120));
     area.removeFromTop (6);
     clearButton.setBounds (area.removeFromTop (24).removeFromRight (150));
+}
+
+void SettingsMidiTab::paint (juce::Graphics& g)
+{
+    g.setFont (Fonts::bold (13.0f));
+    g.setColour (Theme::textPrimary);
+    g.drawFittedText (inputsHeading, inputsHeadingArea, juce::Justification::centredLeft, 1, 0.9f);
+    g.drawFittedText (mappingsHeading, mappingsHeadingArea, juce::Justification::centredLeft, 1, 0.9f);
+}
+
+void SettingsMidiTab::paintOverChildren (juce::Graphics& g)
+{
+    g.setFont (Fonts::italic (12.0f));
+    g.setColour (Theme::textSecondary);
+    for (const auto& [list, text] :
+         { std::pair{ &deviceList, deviceListEmptyText() }, std::pair{ &mappingList, mappingListEmptyText() } })
+        if (text.isNotEmpty())
+            g.drawFittedText (text, list->getBounds().reduced (10, 6), juce::Justification::centredLeft, 2, 1.0f);
 }
 
 //======================================================================================================================

@@ -19,6 +19,14 @@ public:
     // Re-reads devices and mappings from the manager (when the tab is shown, and after every change).
     void refresh();
     void resized() override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+
+    static constexpr const char* inputsHeading = "MIDI inputs (click one to switch it on or off)";
+    static constexpr const char* mappingsHeading = "Controller mappings";
+    // What an empty list says instead of staying blank; empty while the list has rows.
+    juce::String deviceListEmptyText() const;
+    juce::String mappingListEmptyText() const;
 
     class DeviceListModel : public juce::ListBoxModel
     {
@@ -65,6 +73,7 @@ public:
 
 private:
     MidiManager& midiManager;
+    juce::Rectangle<int> inputsHeadingArea, mappingsHeadingArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsMidiTab)
 };

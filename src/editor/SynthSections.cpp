@@ -26,7 +26,18 @@ void FilterSection::resized()
     header.setBounds (area.removeFromTop (20));
     filterType.setBounds (area.removeFromTop (24));
     area.removeFromTop (4);
-    PanelLayout::layoutRow (area.removeFromTop (90), getKnobs());
+    // Cutoff shapes the sound more than any other knob: in a large window the row grows with the section and
+    // Cutoff takes the widest cell, as long as its neighbours keep a readable one.
+    auto row = area.removeFromTop (juce::jlimit (90, juce::jmax (90, area.getHeight()), area.getWidth() / 2));
+    const auto cells = getKnobs();
+    const int cutoffWidth = row.getWidth() * 2 / 5;
+    if ((row.getWidth() - cutoffWidth) / 2 < LabeledKnob::minimumWidth || cells.size() != 3)
+    {
+        PanelLayout::layoutRow (row, cells);
+        return;
+    }
+    cells[0]->setBounds (row.removeFromLeft (cutoffWidth));
+    PanelLayout::layoutRow (row, std::vector<LabeledKnob*>{ cells[1], cells[2] });
 }
 
 void EnvelopeSectionBase::followStageKnobs (std::vector<LabeledKnob*> attackDecaySustainRelease)
@@ -138,11 +149,12 @@ void MasterSection::resized()
 
 VoiceSection::VoiceSection() : SynthSection ("VOICE")
 {
-    addKnob ("Vel>Amp", "velocity_to_amp");
-    addKnob ("Vel>Filt", "velocity_to_filter");
-    addKnob ("Uni#", "unison_voices");
-    addKnob ("Detune", "unison_detune");
-    addKnob ("Spread", "unison_spread");
+    // The section is narrow in a small window; the short captions still tell the five apart.
+    addKnob ("Vel>Amp", "velocity_to_amp").setShortCaption ("V>A");
+    addKnob ("Vel>Filt", "velocity_to_filter").setShortCaption ("V>F");
+    addKnob ("Uni#", "unison_voices").setShortCaption ("Uni");
+    addKnob ("Detune", "unison_detune").setShortCaption ("Det");
+    addKnob ("Spread", "unison_spread").setShortCaption ("Spr");
 }
 
 void VoiceSection::resized()

@@ -131,10 +131,13 @@ void TembraLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
 
     g.setColour (on ? Theme::textPrimary : Theme::textSecondary);
     g.setFont (Fonts::bold (13.0f));
-    g.drawText (
-        button.getButtonText(),
-        juce::Rectangle<float> (area.getX(), area.getY(), juce::jmax (0.0f, area.getWidth() - 44.0f), area.getHeight()),
-        juce::Justification::centredLeft, false);
+    // A label a little too long for its row is narrowed slightly rather than cut off mid-word.
+    g.drawFittedText (button.getButtonText(),
+                      juce::Rectangle<float> (area.getX(), area.getY(),
+                                              juce::jmax (0.0f, area.getWidth() - (float) toggleTrackWidth),
+                                              area.getHeight())
+                          .toNearestInt(),
+                      juce::Justification::centredLeft, 1, toggleLabelMinimumScale);
 
     const juce::Rectangle<float> track (area.getRight() - 38.0f, area.getCentreY() - 9.0f, 36.0f, 18.0f);
     g.setColour (on ? colour.withAlpha (0.4f) : Theme::inactive.withAlpha (0.3f));

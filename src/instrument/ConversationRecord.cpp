@@ -33,7 +33,7 @@ ChatMessage ConversationRecord::welcomeMessage()
     return ChatMessage::system (
         "Welcome to Tembra! The synth that teaches you sound design using AI assistance.\n\n"
         "Describe a sound and Tembra will adjust the parameters to the left to show you how it is made.\n\n"
-        "Then try asking questions like, \"What does the the LFO do in this sound?\", "
+        "Then try asking questions like, \"What does the LFO do in this sound?\", "
         "\"What makes this sound so bassy?\", or \"How can I transform this sound into a pluck?\"");
 }
 

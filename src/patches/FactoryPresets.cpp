@@ -25,8 +25,15 @@ std::vector<PresetFile> readShippedSet()
         const auto patch = juce::JSON::parse (EmbeddedResources::getText (fileName));
         // The tests read every file and fail on a broken one; a build that slips through installs the rest.
         jassert (isJsonObject (patch));
-        if (isJsonObject (patch))
-            files.push_back ({ fileName, patch });
+        if (!isJsonObject (patch))
+            continue;
+        // The conversations were written once, at some hour of their author's day; shown beside the user's own
+        // messages those times would be invented, so a factory chat shows none.
+        if (auto* history = patch["chat_history"].getArray())
+            for (auto& message : *history)
+                if (auto* fields = message.getDynamicObject())
+                    fields->removeProperty ("timestamp");
+        files.push_back ({ fileName, patch });
     }
     return files;
 }

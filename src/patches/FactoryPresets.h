@@ -9,7 +9,7 @@
 // ".version" marker records which set is there).
 namespace FactoryPresets
 {
-constexpr int currentSetVersion = 3;
+constexpr int currentSetVersion = 4;
 
 struct PresetFile
 {

@@ -144,10 +144,19 @@ void ParameterStateManager::postStateChanged() const
 //==============================================================================
 void ParameterStateManager::beginUserEdit()
 {
-    if (userEditInProgress)
+    if (!userEditStart.has_value())
+        userEditStart = takeSnapshot();
+}
+
+void ParameterStateManager::endUserEdit() noexcept
+{
+    if (!userEditStart.has_value())
         return;
-    pushUndoSnapshot();
-    userEditInProgress = true;
+    auto before = std::move (*userEditStart);
+    userEditStart.reset();
+    // Only a real change is worth a step: otherwise every click on a knob would cost the user one more undo.
+    if (before.values != takeSnapshot().values)
+        history.push (std::move (before));
 }
 
 ParameterStateManager::Owner ParameterStateManager::getOwner (const juce::String& id) const

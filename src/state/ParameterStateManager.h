@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 // Remembers who set each synth parameter (nobody, the assistant or the user) and builds the review features on
@@ -60,9 +61,10 @@ public:
     void beginAIChanges() noexcept { aiChangeInProgress = true; }
     void endAIChanges() noexcept { aiChangeInProgress = false; }
 
-    // A knob drag or an octave step: one undo step however many values it writes.
+    // A knob drag or an octave step: one undo step however many values it writes, and none when it ends where it
+    // began (a click on a knob, an octave step at the end of the range).
     void beginUserEdit();
-    void endUserEdit() noexcept { userEditInProgress = false; }
+    void endUserEdit() noexcept;
 
     Owner getOwner (const juce::String& id) const;
     bool isDefaultValue (const juce::String& id) const;
@@ -112,7 +114,7 @@ private:
     bool restoringSnapshot = false;
     bool revertInProgress = false;
     UndoHistory history{ (size_t) maxUndoSteps };
-    bool userEditInProgress = false;
+    std::optional<Snapshot> userEditStart; // the patch as it was when the running user edit began
     bool recordingHostChanges = false;
     SilenceTrapWatcher trapWatcher{ apvts, [this] (SilenceTrap trap)
                                     {

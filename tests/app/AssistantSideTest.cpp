@@ -37,7 +37,14 @@ TEST (AssistantSide, BottomBarSitsAlongTheBottomEdge)
     MainComponent window;
     auto& bar = window.getBottomBar();
 
-    EXPECT_EQ (bar.patchNameLabel.getBounds(), juce::Rectangle<int> (6, 674, 288, 22));
+    EXPECT_EQ (bar.patchNameLabel.getBounds(), juce::Rectangle<int> (6, 674, 158, 22));
+    EXPECT_EQ (bar.undoButton.getBounds(), juce::Rectangle<int> (856, 672, 52, 26));
+    EXPECT_EQ (bar.redoButton.getBounds(), juce::Rectangle<int> (912, 672, 52, 26));
+    // Between them, from the left: the colour key, then where typing goes.
+    EXPECT_EQ (bar.colourKey.getX(), 174);
+    EXPECT_GE (bar.colourKey.getWidth(), OwnerColourKey::preferredWidth());
+    EXPECT_GT (bar.keysHint.getX(), bar.colourKey.getRight());
+    EXPECT_LT (bar.keysHint.getRight(), bar.undoButton.getX());
     EXPECT_EQ (bar.settingsButton.getBounds(), juce::Rectangle<int> (1182, 672, 66, 26));
     EXPECT_EQ (bar.initButton.getBounds(), juce::Rectangle<int> (1122, 672, 56, 26));
     EXPECT_EQ (bar.loadButton.getBounds(), juce::Rectangle<int> (1062, 672, 56, 26));
@@ -49,6 +56,14 @@ TEST (AssistantSide, BottomBarSitsAlongTheBottomEdge)
     for (auto* child : { (juce::Component*) &bar.patchNameLabel, (juce::Component*) &bar.saveButton,
                          (juce::Component*) &bar.settingsButton })
         EXPECT_TRUE (child->isVisible() && child->getParentComponent() == &window.getView());
+
+    // In the smallest window the key and either hint still read whole.
+    window.setSize (MainComponent::minimumWidth, MainComponent::minimumHeight);
+    EXPECT_GE (bar.colourKey.getWidth(), OwnerColourKey::preferredWidth());
+    for (const auto* hint : { InstrumentView::keysPlayNotesHint, InstrumentView::keysTypeInChatHint })
+        EXPECT_LE (bar.keysHint.getLookAndFeel().getLabelFont (bar.keysHint).getStringWidthFloat (hint),
+                   (float) bar.keysHint.getWidth() - 4.0f)
+            << hint;
 
     // A window too small for everything squeezes the slots but never gives a negative size.
     window.setSize (100, 20);

@@ -51,9 +51,9 @@ TEST (AssistantWiring, FirstStartShowsTheSharingNoticeOnceAndRemembersIt)
         auto* onboarding = new ScriptedHost();
         window.onboardingHost.reset (onboarding);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.count > 0; }, 2000)) << "the notice is queued at start-up";
-        EXPECT_EQ (shown.title, "Tembra is in beta");
-        EXPECT_TRUE (shown.text.startsWith ("Your session data -- prompts, parameter changes, chat history, and "
-                                            "timing -- is automatically shared"));
+        // Out of the box no diagnostics service is set up, and the notice says that nothing leaves the computer.
+        EXPECT_EQ (shown.title, "Your sessions stay on this computer");
+        EXPECT_TRUE (shown.text.contains ("nothing is shared with anyone")) << shown.text;
         EXPECT_FALSE (AiSettings().seenSharingConsentModal) << "not seen until it is closed";
 
         EXPECT_TRUE (onboarding->shown.isEmpty()) << "the provider picker waits for the notice";
@@ -97,7 +97,7 @@ TEST (AssistantWiring, UnreadableSettingsAreMovedAsideAndTheUserIsToldOnce)
 
         shown.closed(); // then the sharing notice of a first start follows
         ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.count > 1; }, 2000));
-        EXPECT_EQ (shown.title, "Tembra is in beta");
+        EXPECT_EQ (shown.title, "Your sessions stay on this computer");
         shown.closed();
     }
     EXPECT_EQ (keptFile.loadFileAsString(), typo);

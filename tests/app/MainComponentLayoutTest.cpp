@@ -48,11 +48,12 @@ TEST (MainComponentLayout, AtEverySizeTheSynthTakesThreeQuartersAboveTheBottomBa
         const auto synth = window.getLocalArea (&window.getSynthPanel(), window.getSynthPanel().getLocalBounds());
         const auto chat = window.getLocalArea (&window.getChatPanel(), window.getChatPanel().getLocalBounds());
 
-        // Side by side from the top: the synth on the left three quarters, the assistant on the rest, both ending
-        // where the bottom bar starts.
+        // Side by side from the top: the synth on the left three quarters, the assistant on the rest (under the
+        // notice while no sound card is open), both ending where the bottom bar starts.
+        const int top = window.getNoAudioBanner().isVisible() ? NoAudioBanner::height : 0;
         EXPECT_EQ (synth.getPosition(), juce::Point<int> (0, 0));
         EXPECT_NEAR (synth.getWidth(), size.getWidth() * 3 / 4, 1);
-        EXPECT_EQ (chat.getPosition(), juce::Point<int> (synth.getRight(), 0));
+        EXPECT_EQ (chat.getPosition(), juce::Point<int> (synth.getRight(), top));
         EXPECT_EQ (chat.getRight(), size.getWidth());
         EXPECT_EQ (chat.getBottom(), synth.getBottom());
         EXPECT_EQ (size.getHeight() - synth.getBottom(), BottomBar::height);

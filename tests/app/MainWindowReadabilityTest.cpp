@@ -1,5 +1,6 @@
 #include "app/AppTestHome.h"
 #include "app/MainComponent.h"
+#include "engine/ParameterMetadata.h"
 #include "support/LayoutProperties.h"
 #include "support/PaintedImage.h"
 
@@ -107,4 +108,53 @@ TEST (MainWindowReadability, EveryTextReadsWholeAndEveryKnobIsLargeEnoughAtTheMi
                                     .getChildFile ("main-window-" + juce::String (size.getWidth()) + "x" +
                                                    juce::String (size.getHeight()) + ".png"));
     }
+}
+
+// In the smallest window every knob's caption reads whole, the VOICE knobs' captions tell them apart (the
+// catalogue's full name is in the caption's tooltip); in a maximised window Cutoff is the largest knob.
+TEST (MainWindowReadability, CaptionsStayDistinctWhenSmallAndCutoffStaysLargestWhenMaximised)
+{
+    AppTestHome home;
+    MainComponent window;
+    auto& panel = window.getSynthPanel();
+    const auto defaultSize = window.getBounds();
+
+    window.setBounds (0, 0, MainComponent::minimumWidth, MainComponent::minimumHeight);
+    for (auto* section : std::initializer_list<SynthSection*>{ &panel.oscillators, &panel.filter, &panel.ampEnvelope,
+                                                               &panel.modEnvelope, &panel.lfo, &panel.effects,
+                                                               &panel.master, &panel.voice })
+    {
+        juce::StringArray captions;
+        for (auto* knob : section->getKnobs())
+        {
+            auto& label = knob->getLabel();
+            const auto text = label.getText();
+            SCOPED_TRACE (knob->getParameterId());
+            EXPECT_LE (label.getLookAndFeel().getLabelFont (label).getStringWidthFloat (text),
+                       (float) label.getWidth() - 4.0f)
+                << text;
+            // The oscillators and effects repeat captions under headings of their own; VOICE has one heading.
+            if (section == &panel.voice)
+            {
+                EXPECT_FALSE (captions.contains (text)) << "two knobs read " << text;
+            }
+            captions.add (text);
+            EXPECT_EQ (label.getTooltip(), ParameterMetadata::getParameterInfo (knob->getParameterId())->displayName);
+        }
+    }
+
+    const auto diameterOf = [&panel] (const juce::String& id)
+    {
+        for (auto* knob : panel.getKnobs())
+            if (knob->getParameterId() == id)
+                return knobDiameter (knob->getSlider());
+        return 0;
+    };
+    window.setBounds (defaultSize);
+    const int cutoffAtDefault = diameterOf ("filter_cutoff");
+    window.setBounds (0, 0, 1920, 1080);
+    const int cutoffMaximised = diameterOf ("filter_cutoff");
+    EXPECT_GT (cutoffMaximised, cutoffAtDefault);
+    for (auto* knob : panel.getKnobs())
+        EXPECT_GE (cutoffMaximised, knobDiameter (knob->getSlider())) << knob->getParameterId();
 }

@@ -94,9 +94,17 @@ TEST (MidiInput, EscapeCancelsALearnAndIsOtherwiseLeftToOthers)
 
     ASSERT_TRUE (knob.chooseMidiMenuItem (ParamLockUI::midiLearn));
     ASSERT_TRUE (knob.getMidiIndicator().isLearning());
+    // Over the chat: what to do and how to stop, and, with no input switched on here, that nothing can arrive.
+    const auto& notice = window.getView().getMidiLearnNotice();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return notice.isVisible(); }, 2000));
+    EXPECT_TRUE (MidiLearnNotice::instructionText().endsWith ("(Esc cancels)"));
+    EXPECT_TRUE (notice.isWarningNoInput());
+    EXPECT_FALSE (notice.getBounds().intersects (window.getChatPanel().getBounds()));
+
     EXPECT_TRUE (window.keyPressed (escape, nullptr));
     EXPECT_FALSE (midi.isLearning());
     EXPECT_FALSE (knob.getMidiIndicator().isLearning()) << "the knob stops pulsing";
+    EXPECT_FALSE (notice.isVisible());
 
     playController (window, 20, 100);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);

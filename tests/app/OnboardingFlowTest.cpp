@@ -1,5 +1,6 @@
 #include "app/OnboardingFlow.h"
 #include "app/ScriptedOnboardingHost.h"
+#include "support/ModelServer.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ struct Onboarding : ::testing::Test
     {
         host.choose (OnboardingFlow::local);
         host.press (2); // "Verify Ollama is running"
+        host.answerModels (juce::StringArray (settings.localModel));
         ASSERT_TRUE (host.verifying);
         host.finishBenchmark ({ kind, seconds, {} });
         ASSERT_FALSE (host.verifying);
@@ -73,6 +75,8 @@ TEST_F (Onboarding, TheBenchmarkMeasuresTheConfiguredModelAtTheConfiguredAddress
     settings.ollamaBaseUrl = "http://gpu-box.local:11434";
     host.choose (OnboardingFlow::local);
     host.press (2);
+    EXPECT_EQ (host.listedUrl, "http://gpu-box.local:11434");
+    host.answerModels (juce::StringArray ("qwen3:7b"));
     EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::verification);
     EXPECT_EQ (host.benchmarkRequest.model, "qwen3:7b");
     EXPECT_EQ (host.benchmarkRequest.baseUrl, "http://gpu-box.local:11434");
@@ -178,6 +182,7 @@ TEST_F (Onboarding, EveryBenchmarkAnswerLeadsWhereItShould)
         f.start();
         h.choose (OnboardingFlow::local);
         h.press (2);
+        h.answerModels (juce::StringArray (s.localModel));
         h.finishBenchmark ({ c.kind, c.seconds, {} });
         h.press (c.button);
         if (juce::String (c.next) == "completed")
@@ -203,6 +208,7 @@ TEST_F (Onboarding, GroqKeyIsTrimmedCheckedForItsPrefixAndVerified)
     EXPECT_EQ (host.lastAlert.title, "That doesn't look like a Groq key");
     EXPECT_EQ (host.lastAlert.message, "Groq keys start with 'gsk_'. Double-check the key you pasted.");
     host.press (1);
+    EXPECT_EQ (host.lastAlert.keyFieldText, "sk-wrong") << "trying again starts from what was pasted";
 
     settings.cloudModel = "something-else";
     host.press (2, "  gsk_pasted-key\n");
@@ -308,8 +314,126 @@ TEST_F (Onboarding, AnswersArrivingAfterTheFlowIsGoneAreIgnored)
     f->start();
     h.choose (OnboardingFlow::local);
     h.press (2);
+    h.answerModels (juce::StringArray (s.localModel));
     f.reset();
     h.finishBenchmark ({ AiBenchmarkResult::Completed, 1.0, {} });
     EXPECT_EQ (h.shown[h.shown.size() - 1], "verification");
     EXPECT_FALSE (AiSettings().firstLaunchOnboardingComplete);
+}
+
+// Ollama answers, but not with the model the settings name: the user picks from what the server really has
+// instead of meeting a failed benchmark.
+TEST_F (Onboarding, VerifyingListsTheInstalledModelsWhenTheConfiguredOneIsMissing)
+{
+    using Step = OnboardingFlow::Step;
+    struct Case
+    {
+        const char* configured;
+        const char* tagsReply; // nullptr: no server at the address
+        const char* next;      // the alert shown next, or "verification"
+    };
+    const Case cases[] = {
+        { "gemma3:4b", R"({"models":[{"name":"llama3.2:3b"},{"name":"qwen2.5:7b"}]})", "Choose a local model" },
+        { "gemma3:4b", R"({"models":[{"name":"gemma3:4b"}]})", "verification" },
+        { "llama3.2", R"({"models":[{"name":"llama3.2:latest"}]})", "verification" },
+        { "gemma3:4b", R"({"models":[]})", "No local model yet" },
+        { "gemma3:4b", nullptr, "Ollama isn't responding" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.configured) + " " + (c.tagsReply != nullptr ? c.tagsReply : "no server"));
+        TemporaryHome caseHome;
+        ModelServer server;
+        ASSERT_TRUE (server.isRunning());
+        AiSettings s;
+        s.localModel = c.configured;
+        s.ollamaBaseUrl = c.tagsReply != nullptr ? server.getBaseUrl()
+                                                 : "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort());
+        if (c.tagsReply != nullptr)
+            server.setJsonReply ("GET", "/api/tags", c.tagsReply);
+        ScriptedHost h;
+        OnboardingFlow f (s, h);
+        f.start();
+        h.choose (OnboardingFlow::local);
+        h.press (2);
+        h.answerModelsFromServer();
+        EXPECT_EQ (h.shown[h.shown.size() - 1], c.next);
+        EXPECT_EQ (f.getStep() == Step::verification, juce::String (c.next) == "verification");
+        EXPECT_EQ (h.benchmark != nullptr, juce::String (c.next) == "verification")
+            << "a benchmark of a model the server lacks could only fail";
+    }
+}
+
+TEST_F (Onboarding, APickedModelIsSavedAndMeasuredAndNoModelsOffersToTryAgain)
+{
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    settings.ollamaBaseUrl = server.getBaseUrl();
+    server.setJsonReply ("GET", "/api/tags", R"({"models":[{"name":"llama3.2:3b"},{"name":"qwen2.5:7b"}]})");
+    host.choose (OnboardingFlow::local);
+    host.press (2);
+    host.answerModelsFromServer();
+    EXPECT_EQ (host.lastAlert.choices, juce::StringArray ({ "llama3.2:3b", "qwen2.5:7b" }));
+    EXPECT_TRUE (host.lastAlert.message.contains ("'gemma3:4b' isn't installed")) << host.lastAlert.message;
+
+    host.press (2, "llama3.2:3b"); // "Back to picker" keeps the setting
+    EXPECT_EQ (host.shown[host.shown.size() - 1], "picker");
+    EXPECT_EQ (saved().localModel, "gemma3:4b");
+
+    host.choose (OnboardingFlow::local);
+    host.press (2);
+    host.answerModelsFromServer();
+    host.press (1, "qwen2.5:7b");
+    EXPECT_EQ (saved().localModel, "qwen2.5:7b");
+    EXPECT_TRUE (host.verifying);
+    EXPECT_EQ (host.benchmarkRequest.model, "qwen2.5:7b");
+    host.finishBenchmark ({ AiBenchmarkResult::Completed, 2.0, {} });
+    host.press (1);
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::completed);
+
+    // A server without any model: the step says how to get one and checks again on "Try again".
+    TemporaryHome caseHome;
+    AiSettings s;
+    s.ollamaBaseUrl = server.getBaseUrl();
+    server.setJsonReply ("GET", "/api/tags", R"({"models":[]})");
+    ScriptedHost h;
+    OnboardingFlow f (s, h);
+    f.start();
+    h.choose (OnboardingFlow::local);
+    h.press (2);
+    h.answerModelsFromServer();
+    EXPECT_TRUE (h.lastAlert.message.contains ("ollama pull gemma3:4b")) << h.lastAlert.message;
+    h.press (1);
+    EXPECT_EQ (f.getStep(), OnboardingFlow::Step::listingModels);
+    server.setJsonReply ("GET", "/api/tags", R"({"models":[{"name":"gemma3:4b"}]})");
+    h.answerModelsFromServer();
+    EXPECT_TRUE (h.verifying);
+}
+
+TEST_F (Onboarding, SkipWarningSaysWhatTheChatWillDoWithTheSettingsAsTheyAre)
+{
+    struct Case
+    {
+        const char* provider;
+        const char* key;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "local", "",
+          "sends your requests to a local Ollama server at http://127.0.0.1:11434 with the model "
+          "'gemma3:4b'" },
+        { "cloud", "gsk_key", "keeps using the provider already set up (groq" },
+        { "cloud", "", "you won't be able to use the AI chat until you set up a provider" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.provider + juce::String (" ") + c.key);
+        AiSettings s;
+        s.aiProvider = c.provider;
+        s.cloudApiKey = c.key;
+        const auto alert = OnboardingFlow::skipWarning (s);
+        EXPECT_EQ (alert.title, "Skip for now?");
+        EXPECT_TRUE (alert.message.contains (c.says)) << alert.message;
+        EXPECT_TRUE (alert.message.contains ("The picker will reappear next time you launch Tembra"));
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/OllamaModels.h"
 #include "app/OnboardingFlow.h"
 
 #include <utility>
@@ -11,6 +12,8 @@ struct ScriptedHost : OnboardingFlow::Host
     std::function<void (int)> picker;
     std::function<void (int, juce::String)> alert;
     OnboardingFlow::Alert lastAlert;
+    std::function<void (std::optional<juce::StringArray>)> modelList;
+    juce::String listedUrl;
     std::function<void (AiBenchmarkResult)> benchmark;
     AiBenchmark::Request benchmarkRequest;
     std::function<void (KeyCheckResult)> keyCheck;
@@ -30,6 +33,12 @@ struct ScriptedHost : OnboardingFlow::Host
         shown.add (a.title);
         lastAlert = a;
         alert = std::move (closed);
+    }
+    void listInstalledModels (const juce::String& baseUrl,
+                              std::function<void (std::optional<juce::StringArray>)> done) override
+    {
+        listedUrl = baseUrl;
+        modelList = std::move (done);
     }
     void showVerification() override
     {
@@ -64,6 +73,9 @@ struct ScriptedHost : OnboardingFlow::Host
     // Answers the step on screen; the callbacks are taken first because answering shows the next step.
     void choose (int choice) { std::exchange (picker, nullptr) (choice); }
     void press (int button, const juce::String& field = {}) { std::exchange (alert, nullptr) (button, field); }
+    void answerModels (std::optional<juce::StringArray> installed) { std::exchange (modelList, nullptr) (installed); }
+    // Asks the server the flow named, over HTTP, as the app does.
+    void answerModelsFromServer() { answerModels (OllamaModels::fetchInstalled (listedUrl)); }
     void finishBenchmark (AiBenchmarkResult r) { std::exchange (benchmark, nullptr) (r); }
     void finishKeyCheck (int status) { std::exchange (keyCheck, nullptr) (KeyCheck::classify (status)); }
 };

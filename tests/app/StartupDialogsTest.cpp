@@ -29,8 +29,43 @@ TEST (StartupDialogs, NoticeComesOnceAndIsRememberedOnDisk)
     ASSERT_FALSE (settings.seenSharingConsentModal);
     StartupDialogs::recordSharingNoticeSeen (settings);
     EXPECT_TRUE (AiSettings().seenSharingConsentModal) << "the next start reads the notice as seen";
+}
 
-    EXPECT_EQ (StartupDialogs::sharingNoticeTitle(), "Tembra is in beta");
-    EXPECT_TRUE (StartupDialogs::sharingNoticeText().endsWith (
-        "personal information are collected.\n\nYou can review this in Settings at any time."));
+// The notice must never claim an upload that cannot happen: only an address the uploader would use counts.
+TEST (StartupDialogs, SharingNoticeSaysSharedOnlyWhenADiagnosticsServiceIsSetUp)
+{
+    struct Case
+    {
+        const char* endpoint;
+        bool shared;
+    };
+    const Case cases[] = {
+        { "", false },
+        { "http://diagnostics.example.com/upload", false }, // refused: it would travel unencrypted
+        { "https://diagnostics.example.com/upload", true },
+        { "http://127.0.0.1:8123/upload", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.endpoint);
+        AiSettings settings;
+        settings.bugReportEndpoint = c.endpoint;
+        const auto title = StartupDialogs::sharingNoticeTitle (settings);
+        const auto text = StartupDialogs::sharingNoticeText (settings);
+        EXPECT_EQ (StartupDialogs::sharesSessions (settings), c.shared);
+        if (c.shared)
+        {
+            EXPECT_EQ (title, "Tembra is in beta");
+            EXPECT_EQ (text, "Your session data -- prompts, parameter changes, chat history, and timing -- is "
+                             "automatically shared with the developers to help fix bugs and improve the AI quickly "
+                             "during beta. No audio recordings and no personal information are collected.\n\nYou "
+                             "can review this in Settings at any time.");
+        }
+        else
+        {
+            EXPECT_EQ (title, "Your sessions stay on this computer");
+            EXPECT_TRUE (text.contains ("nothing is shared with anyone")) << text;
+            EXPECT_FALSE (text.contains ("automatically shared"));
+        }
+    }
 }

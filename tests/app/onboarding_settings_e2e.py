@@ -10,13 +10,13 @@ model is typed into the model box, OK; a chat message must then reach the stand-
 
 import json
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from model_server_process import ModelServerProcess  # noqa: E402
-from app_harness import AppSession, HarnessError, main_arguments, reported_failure, session_events, wait_for  # noqa: E402
+from app_harness import AppSession, main_arguments, reported_failure, session_events, wait_for  # noqa: E402
+from dialog_windows import click_in, wait_for_window  # noqa: E402
 
 OLLAMA_PORT = 11434
 PROMPT_BOX = (1050, 572)         # the chat's prompt box at the window's starting size
@@ -25,35 +25,6 @@ PICKER_LOCAL = (250, 176)        # "Local AI (Ollama)" inside the 500 x 340 pick
 SETTINGS_MODEL_BOX = (225, 331)  # the local model box inside the 450 x 640 settings dialog
 SETTINGS_OK_FROM_BOTTOM_RIGHT = (150, 35)  # OK sits left of Cancel in the dialog's bottom row
 REPLY = {"parameters": {"filter_cutoff": 900}, "explanation": "Darker: the filter closes."}
-
-
-def find_window(app, title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.app_process.pid), "--name",
-                             "^" + title + "$"], env=app.env, capture_output=True, text=True)
-    ids = result.stdout.split()
-    return ids[-1] if ids else None
-
-
-def wait_for_window(app, title, timeout=20):
-    """The dialog's window once it has settled (the framework may map a stand-in first), activated."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        window = find_window(app, title)
-        time.sleep(0.5)
-        if window and find_window(app, title) == window:
-            try:
-                app.xdotool("windowactivate", "--sync", window)
-                app.xdotool("windowfocus", "--sync", window)
-                time.sleep(0.3)
-                return window
-            except HarnessError:
-                pass  # replaced while we looked at it
-    raise AssertionError("timed out waiting for the window %r" % title)
-
-
-def click_in(app, window, x, y):
-    app.xdotool("mousemove", "--window", window, x, y)
-    app.xdotool("click", 1)
 
 
 def settings_file(app):
@@ -85,7 +56,7 @@ with reported_failure("first-run onboarding and the settings dialog", artefacts)
                                             "message": {"role": "assistant", "content": json.dumps(REPLY)}})
 
         with AppSession(args.app, artefacts, settings=None) as app:
-            notice = wait_for_window(app, "Tembra is in beta")
+            notice = wait_for_window(app, "Your sessions stay on this computer")
             app.key("Return")
 
             picker = wait_for_window(app, "Choose your AI provider")

@@ -368,3 +368,31 @@ TEST_F (ChatPanelTest, ALineAppendedLaterLandsUnderItsOwnBubbleWithItsOneClickBu
     panel.getConversation().appendToMessage (ChatMessage::ai ("Gone.", {}), "Measured: louder.", {});
     EXPECT_EQ (panel.getMessages(), shownBefore);
 }
+
+// After Send the keys go back to the instrument, and an Esc in the prompt that nothing else wanted does the same;
+// an Esc that stops a pending reply keeps the prompt where it is.
+TEST_F (ChatPanelTest, SendingOrEscapeHandsTheKeysBackToTheInstrument)
+{
+    int handedBack = 0;
+    panel.handKeysToInstrument = [&handedBack] { ++handedBack; };
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    type ("warm pad");
+    panel.getInputEditor().keyPressed (returnKey);
+    EXPECT_EQ (handedBack, 1) << "after Send";
+
+    type ("   ");
+    panel.sendCurrentMessage();
+    EXPECT_EQ (handedBack, 1) << "nothing was sent";
+
+    EXPECT_TRUE (panel.getInputEditor().keyPressed (escape));
+    EXPECT_EQ (handedBack, 2) << "Esc in the prompt";
+
+    int stops = 0;
+    panel.onStopRequest = [&stops] { ++stops; };
+    panel.setLoading (true);
+    EXPECT_TRUE (panel.getInputEditor().keyPressed (escape));
+    EXPECT_EQ (stops, 1);
+    EXPECT_EQ (handedBack, 2) << "the Esc that stopped a reply";
+    panel.setLoading (false);
+}

@@ -58,7 +58,8 @@ TEST_F (KeyboardControlPanelTest, OctaveButtonsStepWithinTheRangeAsUndoableUserE
         manager.undo();
     setByUser ("keyboard_octave", 7.0f);
     strip.getOctaveUpButton().triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return manager.canUndo(); })) << "an edit bracket at the top end too";
+    waitForTicks();
+    EXPECT_FALSE (manager.canUndo()) << "a step past the top end changes nothing and records nothing";
     EXPECT_EQ (octave(), 7);
 
     setByUser ("keyboard_octave", 0.0f);
@@ -116,6 +117,9 @@ TEST_F (KeyboardControlPanelTest, ChoosingAPatternLoadsItWithoutPlayingAndTurnsT
 TEST_F (KeyboardControlPanelTest, PlayWithNothingChosenPlaysTheFirstPatternAndTheStripCatchesUp)
 {
     EXPECT_EQ (playBackground(), Theme::panelDark);
+    EXPECT_EQ (strip.getSequenceSelector().getTextWhenNothingSelected(), "Sub Bass Groove")
+        << "a blank selector says nothing";
+    EXPECT_EQ (player().getCurrentSequence(), nullptr) << "shown, not chosen";
     strip.getPlayButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return player().isPlaying(); }));
     EXPECT_EQ (player().getCurrentSequence(), DemoSequenceLibrary::getSequence ("bass_sub_groove"));

@@ -5,6 +5,7 @@
 #include "support/ModelServer.h"
 #include "support/PaintedImage.h"
 #include "support/TemporaryHome.h"
+#include "ui/Fonts.h"
 #include "ui/Theme.h"
 
 namespace
@@ -329,4 +330,41 @@ TEST_F (SettingsDialogTest, TheTitleRowNamesTheVersionClearOfTheTabs)
     EXPECT_GE ((float) label.getWidth(), textWidth) << "the version would be cut short";
     for (auto* button : { &dialog->aiTabButton, &dialog->midiTabButton, &dialog->audioTabButton })
         EXPECT_FALSE (label.getBounds().intersects (button->getBounds())) << button->getButtonText();
+}
+
+// The switch and its note say what really happens to session logs, and no switch label is cut off.
+TEST_F (SettingsDialogTest, SharingSwitchTellsTheTruthAndEverySwitchLabelFits)
+{
+    struct Case
+    {
+        const char* endpoint;
+        const char* label;
+        bool on;
+        const char* noteStart;
+    };
+    const Case cases[] = {
+        { "", "Share session logs (nothing is sent)", false, "Nothing is shared: no diagnostics service is set up" },
+        { "https://diagnostics.example.com/upload", "Help improve Tembra by sharing session logs (recommended)", true,
+          "During the free beta, Tembra shares your prompts" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.endpoint);
+        settings.bugReportEndpoint = c.endpoint;
+        auto dialog = open();
+        auto& tab = dialog->getAiTab();
+        EXPECT_EQ (tab.sharingSwitch.getButtonText(), c.label);
+        EXPECT_EQ (tab.sharingSwitch.getToggleState(), c.on);
+        EXPECT_FALSE (tab.sharingSwitch.isEnabled());
+        EXPECT_TRUE (tab.sharingNote.getText().startsWith (c.noteStart)) << tab.sharingNote.getText();
+
+        for (auto* child : tab.getChildren())
+            if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child); toggle != nullptr && toggle->isVisible())
+            {
+                const auto room = (float) (toggle->getWidth() - 4 - TembraLookAndFeel::toggleTrackWidth);
+                const auto needed = Fonts::bold (13.0f).getStringWidthFloat (toggle->getButtonText()) *
+                                    TembraLookAndFeel::toggleLabelMinimumScale;
+                EXPECT_LE (needed, room) << toggle->getButtonText().toStdString() << " is cut off";
+            }
+    }
 }

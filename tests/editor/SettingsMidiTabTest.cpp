@@ -204,3 +204,30 @@ TEST_F (SettingsMidiTabTest, ADialogWithoutAMidiManagerHasNoMidiTab)
     EXPECT_EQ (plain.getCurrentTab(), SettingsDialog::aiTab);
     EXPECT_TRUE (plain.getAiTab().isVisible());
 }
+
+// Two blank boxes tell a user nothing: each list has a heading, and an empty one says why it is empty.
+TEST_F (SettingsMidiTabTest, EmptyListsSayWhyTheyAreEmpty)
+{
+    auto& tab = openMidiTab();
+    EXPECT_EQ (tab.deviceListEmptyText(), "");
+    EXPECT_EQ (tab.mappingListEmptyText(), "");
+
+    devices.unplug ("hw:keys");
+    devices.unplug ("hw:pads");
+    midi->checkForDeviceChanges();
+    tab.clearButton.onClick();
+    EXPECT_TRUE (tab.deviceListEmptyText().startsWith ("No MIDI inputs found")) << tab.deviceListEmptyText();
+    EXPECT_TRUE (tab.mappingListEmptyText().contains ("MIDI Learn")) << tab.mappingListEmptyText();
+
+    // Text on the dark list: light pixels where otherwise there would be none.
+    const auto image = PaintedImage::paint (*dialog);
+    for (auto* list : { &tab.deviceList, &tab.mappingList })
+    {
+        const auto area = dialog->getLocalArea (list, list->getLocalBounds());
+        int light = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                light += image.getPixelAt (x, y).getBrightness() > 0.45f ? 1 : 0;
+        EXPECT_GT (light, 20) << "the empty-list line is painted";
+    }
+}

@@ -279,14 +279,20 @@ TEST (FactoryPresets, VersionMarkerDecidesWhetherFilesAreRewritten)
         const char* marker; // null: no marker file
         bool rewritten;
     };
-    const Case cases[] = { { nullptr, true }, { "2", true }, { "junk", true }, { "3", false }, { " 4\n", false } };
+    const auto version = [] (int offset) { return juce::String (FactoryPresets::currentSetVersion + offset); };
+    const auto older = version (-1), current = version (0), newer = " " + version (1) + "\n";
+    const Case cases[] = { { nullptr, true },
+                           { older.toRawUTF8(), true },
+                           { "junk", true },
+                           { current.toRawUTF8(), false },
+                           { newer.toRawUTF8(), false } };
 
     for (const auto& c : cases)
     {
         TemporaryHome home;
         PatchManager::installFactoryPresets();
         const auto marker = factoryFolder().getChildFile (".version");
-        EXPECT_EQ (marker.loadFileAsString(), "3");
+        EXPECT_EQ (marker.loadFileAsString(), current);
 
         const auto edited = factoryFolder().getChildFile ("lush_pad.json");
         edited.replaceWithText ("{\"parameters\": {}}");
@@ -395,3 +401,19 @@ TEST (FactoryPresets, EveryShippedFileMatchesTheCatalogue)
     }
 }
 } // namespace
+
+// A factory conversation was written at some hour of its author's day; beside the user's own messages that time
+// would be invented.
+TEST (FactoryPresets, FactoryChatsCarryNoTimes)
+{
+    for (const auto& file : FactoryPresets::buildAll())
+    {
+        const auto* history = file.patch["chat_history"].getArray();
+        if (history == nullptr)
+            continue; // the blank patch has no conversation
+        for (const auto& message : *history)
+        {
+            EXPECT_FALSE (message.hasProperty ("timestamp")) << file.fileName;
+        }
+    }
+}

@@ -432,3 +432,27 @@ TEST_F (ParameterStateManagerTest, ANoticeThatChangesNoValueChangesNoOwner)
     set ("filter_cutoff", 1300.0f);
     EXPECT_EQ (manager.getOwner ("filter_cutoff"), Owner::User);
 }
+
+// One drag and three clicks that leave the knob where it was: one Ctrl+Z takes the drag back, and nothing else is
+// left to undo. An edit that comes back to where it began records nothing either.
+TEST_F (ParameterStateManagerTest, OnlyUserEditsThatChangeSomethingAreUndoSteps)
+{
+    struct Edit
+    {
+        std::vector<float> cutoffs; // values written between begin and end; none: a click
+    };
+    const std::vector<Edit> edits = { { { 3000.0f, 2500.0f } }, { {} }, { {} }, { { 4000.0f, 2500.0f } } };
+    for (const auto& edit : edits)
+    {
+        manager.beginUserEdit();
+        for (float cutoff : edit.cutoffs)
+            set ("filter_cutoff", cutoff);
+        manager.endUserEdit();
+    }
+
+    ASSERT_TRUE (manager.undo());
+    EXPECT_NEAR (real ("filter_cutoff"), 8000.0f, 0.01f);
+    EXPECT_FALSE (manager.canUndo()) << "clicks and a round trip recorded steps of their own";
+    ASSERT_TRUE (manager.redo());
+    EXPECT_NEAR (real ("filter_cutoff"), 2500.0f, 0.01f);
+}

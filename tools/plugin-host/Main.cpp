@@ -1,6 +1,8 @@
 #include "EditorSession.h"
 #include "HostCommands.h"
 
+#include "core/TembraVersion.h"
+
 #include <juce_events/juce_events.h>
 
 #include <iostream>
@@ -9,9 +11,10 @@
 namespace
 {
 const char* const usage =
-    "usage: tembra-plugin-host (measure | two-instances | alloc | state | churn | choices | values | steps | editor)\n"
+    "Usage: tembra-plugin-host (measure | two-instances | alloc | state | churn | choices | values | steps | editor)\n"
     "                          --plugin BUNDLE [--rates 44100,48000] [--block N] [--seconds S] [--state FILE]\n"
     "                          [--cycles N]\n"
+    "       tembra-plugin-host --help | --version\n"
     "  measure        middle C at each rate in turn on one instance; prints the fundamental, peak and RMS\n"
     "  two-instances  two instances side by side, one tuned up a fifth; the other must keep its sound and state\n"
     "  alloc          counts allocations on the rendering thread while the plugin plays\n"
@@ -96,6 +99,18 @@ int main (int argc, char* argv[])
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::CharPointer_UTF8 (argv[i]));
+
+    // Answered before anything else, without a display or a plugin.
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+    {
+        std::cout << usage << std::endl;
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version")
+    {
+        std::cout << "tembra-plugin-host " << TembraVersion::text() << std::endl;
+        return 0;
+    }
 
     juce::String error;
     const auto options = parse (arguments, error);
