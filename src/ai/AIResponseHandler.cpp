@@ -81,9 +81,11 @@ int keyboardOctaveFrom (const juce::var& value)
     return octave >= 0.0 && octave <= 7.0 ? (int) octave : -1;
 }
 
-juce::String twoDecimals (float value)
+// Two decimals, or three where two would misstate the value: an attack of 0.001 s must not read as 0 ms.
+juce::String recordedNumber (float value)
 {
-    return juce::String (value, 2);
+    const auto twoPlaces = std::round ((double) value * 100.0) / 100.0;
+    return juce::String (value, std::abs ((double) value - twoPlaces) > 0.0005 ? 3 : 2);
 }
 
 juce::String switchText (bool on)
@@ -234,7 +236,7 @@ std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var
                 continue;
 
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (*newValue));
-            changes.push_back ({ paramId, twoDecimals (oldValue), twoDecimals (*newValue) });
+            changes.push_back ({ paramId, recordedNumber (oldValue), recordedNumber (*newValue) });
         }
     }
     return changes;
