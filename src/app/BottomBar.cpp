@@ -24,6 +24,9 @@ BottomBar::BottomBar()
     patchNameLabel.setColour (juce::Label::textColourId, Theme::textPrimary);
     patchNameLabel.setFont (Fonts::plain (13.0f));
 
+    styleButton (previousPatchButton, Theme::textSecondary, "Load the previous patch in the browser's list.");
+    styleButton (browseButton, Theme::accentCyan, "Browse the factory patches and yours by category.");
+    styleButton (nextPatchButton, Theme::textSecondary, "Load the next patch in the browser's list.");
     styleButton (saveButton, Theme::textSecondary,
                  "Save (overwrite the active patch). Use the menu for Save As / Save As Copy.");
     styleButton (saveMenuButton, Theme::textSecondary, "More save options");
@@ -35,7 +38,8 @@ BottomBar::BottomBar()
 void BottomBar::addTo (juce::Component& window)
 {
     window.addAndMakeVisible (patchNameLabel);
-    for (auto* button : { &saveButton, &saveMenuButton, &loadButton, &initButton, &settingsButton })
+    for (auto* button : { &previousPatchButton, &browseButton, &nextPatchButton, &saveButton, &saveMenuButton,
+                          &loadButton, &initButton, &settingsButton })
         window.addAndMakeVisible (button);
 }
 
@@ -49,6 +53,13 @@ void BottomBar::layOut (juce::Rectangle<int> bar)
     };
     for (const auto& [button, width] : slots)
         button->setBounds (insetNonNegative (bar.removeFromRight (juce::jmin (width, bar.getWidth())), 2, 2));
+
+    // What is left beside the name: the arrows either side of the browser's button.
+    const std::pair<juce::TextButton*, int> browserSlots[] = { { &previousPatchButton, 26 },
+                                                               { &browseButton, 74 },
+                                                               { &nextPatchButton, 26 } };
+    for (const auto& [button, width] : browserSlots)
+        button->setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (width, bar.getWidth())), 2, 2));
 }
 
 juce::PopupMenu BottomBar::createSaveMenu()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BottomBar.h"
+#include "app/PatchBrowser.h"
 #include "app/SynthPanelBindings.h"
 #include "chat/ChatPanel.h"
 #include "editor/KeyboardControlPanel.h"
@@ -44,6 +45,13 @@ public:
     // Asks the save menu's items to run; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item);
 
+    // Opens the patch browser over the panel, listing what is installed now, or closes it when it is open.
+    void togglePatchBrowser();
+    // Loads the patch `step` places from the current one in the browser's full list, asking first about unsaved
+    // changes.
+    void stepPatch (int step);
+    PatchBrowser& getPatchBrowser() noexcept { return patchBrowser; }
+
     SynthPanel& getSynthPanel() noexcept { return synthPanel; }
     ChatPanel& getChatPanel() noexcept { return chatPanel; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
@@ -61,6 +69,8 @@ private:
     void connectChat();
     void setUpBottomBar();
     void showSaveMenu();
+    void choosePatch (const PatchLibrary::Entry&);
+    void layOutPatchBrowser();
     void updateStatusBar();
     void updateChatReady();
     void updateTooltipVisibility();
@@ -73,6 +83,7 @@ private:
     SynthPanel synthPanel;
     ChatPanel chatPanel;
     BottomBar bottomBar;
+    PatchBrowser patchBrowser;
     // After the panel, so the attachments go before the controls they hold on to.
     SynthPanelBindings panelBindings;
     KeyboardControlPanel* keyboardStrip = nullptr; // owned by the synth panel
