@@ -279,14 +279,14 @@ TEST (FactoryPresets, VersionMarkerDecidesWhetherFilesAreRewritten)
         const char* marker; // null: no marker file
         bool rewritten;
     };
-    const Case cases[] = { { nullptr, true }, { "2", true }, { "junk", true }, { "3", false }, { " 4\n", false } };
+    const Case cases[] = { { nullptr, true }, { "3", true }, { "junk", true }, { "4", false }, { " 5\n", false } };
 
     for (const auto& c : cases)
     {
         TemporaryHome home;
         PatchManager::installFactoryPresets();
         const auto marker = factoryFolder().getChildFile (".version");
-        EXPECT_EQ (marker.loadFileAsString(), "3");
+        EXPECT_EQ (marker.loadFileAsString(), juce::String (FactoryPresets::currentSetVersion));
 
         const auto edited = factoryFolder().getChildFile ("lush_pad.json");
         edited.replaceWithText ("{\"parameters\": {}}");
