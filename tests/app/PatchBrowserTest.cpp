@@ -17,7 +17,12 @@ juce::StringArray shownNames (const PatchBrowser& browser)
 
 void clickRow (PatchBrowser& browser, int row)
 {
-    auto* rowComponent = browser.getList().getComponentForRowNumber (row);
+    // The list's row components (the framework hands out only custom ones) sit one row height apart.
+    auto& list = browser.getList();
+    juce::Component* rowComponent = nullptr;
+    for (auto* child : list.getViewport()->getViewedComponent()->getChildren())
+        if (child->isVisible() && child->getY() == row * list.getRowHeight())
+            rowComponent = child;
     ASSERT_NE (rowComponent, nullptr) << "row " << row << " is not on screen";
     const auto position = rowComponent->getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
