@@ -15,7 +15,8 @@
 struct AIResponse
 {
     bool success = false;              // provider: a reply text came back; parser: the reply was a JSON object
-    juce::String content;              // provider: the model's reply text; parser: the explanation
+    juce::String content;              // provider: the model's reply text
+    juce::String explanation;          // parser: the reply's lesson for the user
     juce::var parameters;              // parser: the reply's "parameters" object
     juce::String errorMessage;         // a sentence for the user when success is false
     juce::String errorType;            // the cause: "api_error", "timeout", "no_connection", "http_error", ...

@@ -1,5 +1,6 @@
 #include "ai/AIService.h"
 
+#include "ai/AIResponseHandler.h"
 #include "ai/ConversationView.h"
 #include "ai/SystemPromptBuilder.h"
 #include "core/DiagnosticLine.h"
@@ -66,10 +67,15 @@ bool nearDefault (const juce::AudioProcessorValueTreeState& tree, ParameterKey k
 }
 } // namespace
 
-AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse) : AIService (treeToUse, Endpoints{}) {}
+AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, AiSettings& settingsToUse) :
+    AIService (treeToUse, settingsToUse, Endpoints{})
+{
+}
 
-AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, Endpoints endpointsToUse) :
-    tree (treeToUse), responseHandler (treeToUse), endpoints (std::move (endpointsToUse)),
+AIService::AIService (juce::AudioProcessorValueTreeState& treeToUse, AiSettings& settingsToUse,
+                      Endpoints endpointsToUse) :
+    tree (treeToUse),
+    settings (settingsToUse), applier (treeToUse), endpoints (std::move (endpointsToUse)),
     localProvider ("gemma3:4b", OllamaProvider::defaultBaseUrl),
     cloudProvider ({}, "llama-3.3-70b-versatile", groqBaseUrl()), activeProvider (&localProvider)
 {
@@ -83,9 +89,21 @@ AIService::~AIService()
         requestCancel->store (true);
 }
 
+void AIService::setParameterStateManager (ParameterStateManager* manager) noexcept
+{
+    stateManager = manager;
+    applier.setParameterStateManager (manager);
+}
+
+void AIService::setSequencePlayer (SequencePlayer* player) noexcept
+{
+    applier.setSequencePlayer (player);
+}
+
 void AIService::setSessionLogger (SessionLogger* logger)
 {
     sessionLogger = logger;
+    applier.setSessionLogger (logger);
     if (sessionLogger != nullptr)
         sessionLogger->setSecretsToRedact ({ settings.cloudApiKey, settings.bugReportAuthToken });
 }
@@ -135,16 +153,16 @@ void AIService::setProvider (const juce::String& providerId)
 }
 
 //==============================================================================
-void AIService::handleUserMessage (const juce::String& text, ConversationView& panel, const PromptOverrides& overrides)
+void AIService::handleUserMessage (const juce::String& text, ConversationView& view, const PromptOverrides& overrides)
 {
     if (!AiSettings::isConfiguredForUse (settings))
     {
-        panel.addMessage (ChatMessage::error (notConfiguredText));
+        view.addMessage (ChatMessage::error (notConfiguredText));
         return;
     }
 
     beginRequest();
-    panel.setLoading (true);
+    view.setLoading (true);
     bugReportRequested = false;
 
     if (PromptClassifier::isBugReportRequest (text))
@@ -154,7 +172,7 @@ void AIService::handleUserMessage (const juce::String& text, ConversationView& p
     }
 
     const auto classified = PromptClassifier::applyOverrides (
-        PromptClassifier::classify (text, isPatchAtDefaults(), assistantSoundExists), overrides);
+        PromptClassifier::classify (text, isPatchAtDefaults(), memory.hasAssistantSound()), overrides);
 
     writeDiagnosticLine ("Prompt classified as: " + getPromptTypeName (classified.type) +
                          (classified.confidence == ClassifiedPrompt::Confidence::Low ? " (Low confidence)" : "") +
@@ -163,24 +181,24 @@ void AIService::handleUserMessage (const juce::String& text, ConversationView& p
     if (sessionLogger != nullptr)
         sessionLogger->logPromptSent (text, classified.type, overrides.soundClass, overrides.type);
 
-    dispatch (text, classified, panel);
+    dispatch (text, classified, view);
 }
 
-void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& classified, ConversationView& panel)
+void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& classified, ConversationView& view)
 {
     if (classified.type == PromptType::Acknowledgment)
     {
-        handleAcknowledgmentPath (text, panel);
+        handleAcknowledgmentPath (text, view);
         return;
     }
 
     if (classified.confidence == ClassifiedPrompt::Confidence::Low)
     {
-        PanelPointer safePanel (&panel);
+        ViewPointer safeView (&view);
         classifySemantically (text,
-                              [this, text, safePanel, number = requestNumber] (PromptType type)
+                              [this, text, safeView, number = requestNumber] (PromptType type)
                               {
-                                  auto* target = safePanel.get();
+                                  auto* target = safeView.get();
                                   if (target == nullptr || number != requestNumber || !requestPending)
                                       return;
                                   writeDiagnosticLine ("LLM-fallback classifier resolved as: " +
@@ -193,14 +211,14 @@ void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& clas
     switch (classified.type)
     {
         case PromptType::Creation:
-            handleCreationPath (text, classified.soundClass, panel);
+            handleCreationPath (text, classified.soundClass, view);
             break;
         case PromptType::Question:
-            handleQuestionPath (text, panel);
+            handleQuestionPath (text, view);
             break;
         case PromptType::Refinement:
         case PromptType::Acknowledgment:
-            handleRefinementPath (text, panel);
+            handleRefinementPath (text, view);
             break;
     }
 }
@@ -218,17 +236,17 @@ void AIService::classifySemantically (const juce::String& text, std::function<vo
 }
 
 //==============================================================================
-void AIService::handleCreationPath (const juce::String& text, const juce::String& soundClass, ConversationView& panel)
+void AIService::handleCreationPath (const juce::String& text, const juce::String& soundClass, ConversationView& view)
 {
     if (soundClass.isNotEmpty())
     {
-        sendCreationRequest (text, soundClass, panel);
+        sendCreationRequest (text, soundClass, view);
         return;
     }
 
     // A new sound of unknown kind: the model names the class first, then the sound is made for that class.
     send (SystemPromptBuilder::buildClassificationPrompt(), { { "user", text } }, ReplyKind::soundClass,
-          whileAlive (panel,
+          whileAlive (view,
                       [this, text] (ConversationView& target, const AIResponse& response)
                       {
                           if (!response.success)
@@ -242,58 +260,56 @@ void AIService::handleCreationPath (const juce::String& text, const juce::String
                       }));
 }
 
-void AIService::sendCreationRequest (const juce::String& text, const juce::String& soundClass, ConversationView& panel)
+void AIService::sendCreationRequest (const juce::String& text, const juce::String& soundClass, ConversationView& view)
 {
     const auto block = contextBlock();
     const auto finalText = (block.isNotEmpty() ? block + "\n\n" : juce::String()) + text;
     send (SystemPromptBuilder::buildCreationPrompt (soundClass),
           buildConversation (true, creationHistoryBudget, finalText), ReplyKind::patch,
-          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
+          whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Creation); }));
 }
 
-void AIService::handleRefinementPath (const juce::String& text, ConversationView& panel)
+void AIService::handleRefinementPath (const juce::String& text, ConversationView& view)
 {
     const auto block = contextBlock();
     const auto finalText =
         (block.isNotEmpty() ? block + "\n" : juce::String()) + "bug_reporting_enabled = true" + "\n\n" + text;
     send (SystemPromptBuilder::buildRefinementPrompt(), buildConversation (true, refinementHistoryBudget, finalText),
           ReplyKind::patch,
-          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
+          whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Refinement); }));
 }
 
-void AIService::handleQuestionPath (const juce::String& text, ConversationView& panel)
+void AIService::handleQuestionPath (const juce::String& text, ConversationView& view)
 {
     send (SystemPromptBuilder::buildQuestionPrompt(), buildConversation (true, questionHistoryBudget, text),
           ReplyKind::patch,
-          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
+          whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
 
 void AIService::handleParameterQuestionPath (const juce::StringArray& parameterIds, const juce::String& text,
-                                             ConversationView& panel)
+                                             ConversationView& view)
 {
     if (activeProvider == nullptr)
         return;
 
-    focusSet.clear();
-    for (auto& id : parameterIds)
-        focusSet.insert (id);
+    applier.setFocus (parameterIds);
 
     beginRequest();
-    panel.setLoading (true);
+    view.setLoading (true);
     send (SystemPromptBuilder::buildParameterQuestionPrompt (parameterIds),
           buildConversation (true, parameterQuestionHistoryBudget, text), ReplyKind::patch,
-          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
+          whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
 
-void AIService::handleAcknowledgmentPath (const juce::String& text, ConversationView& panel)
+void AIService::handleAcknowledgmentPath (const juce::String& text, ConversationView& view)
 {
     send (SystemPromptBuilder::buildAcknowledgmentPrompt(),
           buildConversation (false, acknowledgmentHistoryBudget, text), ReplyKind::plainText,
-          whileAlive (panel, [this, text] (ConversationView& target, const AIResponse& response)
+          whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { handleAcknowledgmentReply (text, response, target); }));
 }
 
@@ -301,13 +317,9 @@ void AIService::handleAcknowledgmentPath (const juce::String& text, Conversation
 std::vector<AIMessage> AIService::buildConversation (bool withPatchState, int historyBudget,
                                                      const juce::String& finalUserText) const
 {
-    std::vector<AIMessage> messages = buildTrimmedHistory (chatHistory, historyBudget);
-    if (summary.isNotEmpty())
-        messages.push_back ({ "system", "Conversation summary so far:\n" + summary });
-    if (withPatchState)
-        messages.push_back ({ "user", SystemPromptBuilder::buildPatchStateMessage (tree) });
-    messages.push_back ({ "user", finalUserText });
-    return messages;
+    return memory.buildConversation (
+        historyBudget, withPatchState ? SystemPromptBuilder::buildPatchStateMessage (tree) : juce::String(),
+        finalUserText);
 }
 
 void AIService::beginRequest()
@@ -320,7 +332,7 @@ void AIService::beginRequest()
     requestCancel = std::make_shared<std::atomic<bool>> (false);
 }
 
-bool AIService::cancelPendingRequest (ConversationView& panel)
+bool AIService::cancelPendingRequest (ConversationView& view)
 {
     if (!requestPending)
         return false;
@@ -328,8 +340,8 @@ bool AIService::cancelPendingRequest (ConversationView& panel)
     if (requestCancel != nullptr)
         requestCancel->store (true);
     ++requestNumber; // whatever the stopped request still delivers is dropped
-    panel.setLoading (false);
-    panel.addMessage (ChatMessage::system (stoppedText));
+    view.setLoading (false);
+    view.addMessage (ChatMessage::system (stoppedText));
     logAIError ("cancelled", "stopped by the user while waiting");
     writeDiagnosticLine ("Request stopped by the user");
     finishRequest();
@@ -343,13 +355,13 @@ void AIService::send (const juce::String& systemPrompt, const std::vector<AIMess
     activeProvider->sendRequest (systemPrompt, messages, { replyKind, requestCancel }, std::move (callback));
 }
 
-AIResponseCallback AIService::whileAlive (ConversationView& panel,
+AIResponseCallback AIService::whileAlive (ConversationView& view,
                                           std::function<void (ConversationView&, const AIResponse&)> handler)
 {
-    return [self = juce::WeakReference<AIService> (this), safePanel = PanelPointer (&panel), number = requestNumber,
+    return [self = juce::WeakReference<AIService> (this), safeView = ViewPointer (&view), number = requestNumber,
             handler = std::move (handler)] (AIResponse response)
     {
-        auto* target = safePanel.get();
+        auto* target = safeView.get();
         if (self == nullptr || target == nullptr)
             return;
         if (number != self->requestNumber || !self->requestPending)

@@ -4,7 +4,6 @@
 
 #include "diagnostics/SessionLogger.h"
 #include "engine/TembraAudioProcessor.h"
-#include "state/ParameterStateManager.h"
 
 #include <cmath>
 
@@ -42,38 +41,29 @@ juce::var measuresForLog (const MeasuredReply::Report& report, const PatchPrevie
 }
 } // namespace
 
-std::vector<ParameterAssignment> AIService::currentSound() const
-{
-    std::vector<ParameterAssignment> sound;
-    for (const auto* definition : ParameterMetadata::treeDefinitions())
-        if (auto* value = tree.getRawParameterValue (definition->id))
-            sound.push_back ({ definition, value->load() });
-    return sound;
-}
-
 void AIService::measureChange (const juce::String& userText, const ChatMessage& shown,
                                std::vector<ParameterAssignment> soundBefore,
-                               std::optional<ParameterSnapshot> stateBefore, ConversationView& panel)
+                               std::optional<ParameterSnapshot> stateBefore, ConversationView& view)
 {
     if (previewer == nullptr)
         previewer = std::make_unique<ReplyPreviewer>();
 
     ReplyPreviewer::Job job;
-    job.after = currentSound();
+    job.after = applier.currentSound();
     // Both previews play the note the keyboard plays now: a reply that moved the octave changed what is heard.
     job.note = PatchPreview::noteForOctave (keyboardOctaveOf (job.after));
     job.before = soundBefore;
     job.sampleRate = deviceSampleRate (tree.processor);
-    job.onMeasured = [self = juce::WeakReference<AIService> (this), view = PanelPointer (&panel), userText, shown,
+    job.onMeasured = [self = juce::WeakReference<AIService> (this), target = ViewPointer (&view), userText, shown,
                       soundBefore = std::move (soundBefore), stateBefore = std::move (stateBefore)] (
                          const PatchPreview::Result& before, const PatchPreview::Result& after)
     {
-        if (self == nullptr || view == nullptr)
+        if (self == nullptr || target == nullptr)
             return;
         const auto report = MeasuredReply::describe (before, after, userText);
         if (auto* logger = self->sessionLogger)
             logger->logReplyMeasured (userText, measuresForLog (report, before, after));
-        view->appendToMessage (shown, report.line, self->fixFor (report, soundBefore, stateBefore));
+        target->appendToMessage (shown, report.line, self->fixFor (report, soundBefore, stateBefore));
     };
     previewer->measure (std::move (job));
 }
@@ -89,42 +79,16 @@ ConversationView::Action AIService::fixFor (const MeasuredReply::Report& report,
             return { "Undo this change", [self, soundBefore, stateBefore]
                      {
                          if (self != nullptr)
-                             self->restoreSound (soundBefore, stateBefore);
+                             self->applier.restoreSound (soundBefore, stateBefore);
                      } };
         case MeasuredReply::Fix::lowerLevel:
             return { "Lower the level", [self, byDb = report.limiterReductionDb + lowerLevelMarginDb]
                      {
                          if (self != nullptr)
-                             self->lowerMasterLevel (byDb);
+                             self->applier.lowerMasterLevel (byDb);
                      } };
         case MeasuredReply::Fix::none:
             break;
     }
     return {};
-}
-
-void AIService::restoreSound (const std::vector<ParameterAssignment>& sound,
-                              const std::optional<ParameterSnapshot>& state)
-{
-    if (stateManager != nullptr && state.has_value())
-    {
-        stateManager->pushUndoSnapshot();
-        stateManager->restoreSnapshot (*state);
-        return;
-    }
-    ParameterAssignments::apply (tree, sound);
-}
-
-void AIService::lowerMasterLevel (double byDb)
-{
-    auto* volume = tree.getParameter ("master_volume");
-    if (volume == nullptr)
-        return;
-    if (stateManager != nullptr)
-        stateManager->pushUndoSnapshot();
-    const auto current = volume->convertFrom0to1 (volume->getValue());
-    // Down to the knob's own steps, rounding down: the drop must be at least what the limiter needs.
-    const auto step = ParameterMetadata::findDefinition ("master_volume")->interval;
-    const auto lowered = std::floor (current * juce::Decibels::decibelsToGain ((float) -byDb) / step) * step;
-    volume->setValueNotifyingHost (volume->convertTo0to1 (lowered));
 }

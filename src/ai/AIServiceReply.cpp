@@ -1,19 +1,18 @@
-// How the assistant service turns a model's reply into changes, bubbles and conversation memory.
+// How the assistant service handles a model's reply: errors become bubbles, a lesson is applied, shown, logged and
+// remembered.
 
 #include "ai/AIService.h"
 
+#include "ai/AIResponseHandler.h"
 #include "ai/ConversationView.h"
 #include "ai/ModelTextScrubber.h"
 #include "core/DiagnosticLine.h"
 #include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
-#include "engine/DemoSequenceLibrary.h"
-#include "engine/SequencePlayer.h"
-#include "state/ParameterStateManager.h"
+#include "engine/ParameterMetadata.h"
+#include "engine/ValueFormatter.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 
 namespace
 {
@@ -40,19 +39,16 @@ juce::String shownExplanation (const juce::String& explanation)
     return explanation.substring (0, longestShownExplanation).trimEnd() + "..." + shortenedNote;
 }
 
-// Whether applying a reply changed anything an undo step would bring back: a value or an owner.
-bool differs (const ParameterSnapshot& before, const ParameterSnapshot& after)
+// One line a parameter the reply wanted to move but a lock held, so the lesson is not taken for what happened.
+juce::String lockedParameterLines (const std::vector<ParameterChange>& keptByLocks)
 {
-    if (before.values != after.values)
-        return true;
-    for (auto& [id, state] : after.states)
-    {
-        const auto earlier = before.states.find (id);
-        const auto earlierOwner = earlier != before.states.end() ? earlier->second.owner : ParameterOwner::Default;
-        if (earlierOwner != state.owner)
-            return true;
-    }
-    return false;
+    juce::String lines;
+    for (auto& kept : keptByLocks)
+        if (auto* definition = ParameterMetadata::findDefinition (kept.paramName))
+            lines << "\n"
+                  << ValueFormatter::nameOf (*definition) << juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at ")
+                  << ValueFormatter::formatRecorded (*definition, kept.oldValue);
+    return lines;
 }
 
 bool sameSound (const std::vector<ParameterAssignment>& a, const std::vector<ParameterAssignment>& b)
@@ -60,25 +56,6 @@ bool sameSound (const std::vector<ParameterAssignment>& a, const std::vector<Par
     return std::equal (a.begin(), a.end(), b.begin(), b.end(),
                        [] (const ParameterAssignment& x, const ParameterAssignment& y)
                        { return x.definition == y.definition && x.rawValue == y.rawValue; });
-}
-
-juce::StringArray memberNames (const juce::var& object)
-{
-    juce::StringArray names;
-    if (auto* dynamicObject = object.getDynamicObject())
-        for (auto& member : dynamicObject->getProperties())
-            names.add (member.name.toString());
-    return names;
-}
-
-void removeMembers (const juce::var& object, const std::function<bool (const juce::String&)>& shouldRemove)
-{
-    auto* dynamicObject = object.getDynamicObject();
-    if (dynamicObject == nullptr)
-        return;
-    for (auto& name : memberNames (object))
-        if (shouldRemove (name))
-            dynamicObject->removeProperty (name);
 }
 } // namespace
 
@@ -91,22 +68,22 @@ juce::String AIService::errorBubbleText (const juce::String& providerMessage)
     return rateLimitText;
 }
 
-void AIService::showProviderFailure (const AIResponse& response, ConversationView& panel, bool rewordRateLimits)
+void AIService::showProviderFailure (const AIResponse& response, ConversationView& view, bool rewordRateLimits)
 {
     const auto message = withoutSecrets (response.errorMessage, settings);
 
     logAIError (response.errorType.isNotEmpty() ? response.errorType : "api_error", message);
-    panel.addMessage (ChatMessage::error (rewordRateLimits ? errorBubbleText (message) : message));
+    view.addMessage (ChatMessage::error (rewordRateLimits ? errorBubbleText (message) : message));
 }
 
-void AIService::applyAIResponse (const juce::String& userText, const AIResponse& response, ConversationView& panel,
+void AIService::applyAIResponse (const juce::String& userText, const AIResponse& response, ConversationView& view,
                                  PromptType type)
 {
-    panel.setLoading (false);
+    view.setLoading (false);
 
     if (!response.success)
     {
-        showProviderFailure (response, panel, true);
+        showProviderFailure (response, view, true);
         finishRequest();
         return;
     }
@@ -115,7 +92,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     if (!parsed.success)
     {
         logAIError ("parse_fail", response.content.substring (0, loggedExcerptLength));
-        panel.addMessage (ChatMessage::error (parsed.errorMessage));
+        view.addMessage (ChatMessage::error (parsed.errorMessage));
         finishRequest();
         return;
     }
@@ -126,112 +103,27 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
         writeDiagnosticLine ("AI suggested invalid demo_sequence id: " + parsed.rejectedDemoSequence + " (dropped)");
     }
 
-    filterReplyParameters (parsed.parameters);
-    auto soundBefore = currentSound();
-
-    // The undo step is pushed only when the reply changed something: questions, thanks and replies that repeat
-    // the current values must not fill the undo history with steps that do nothing.
-    std::optional<ParameterSnapshot> before;
-    if (stateManager != nullptr)
-    {
-        before = stateManager->takeSnapshot();
-        stateManager->beginAIChanges();
-    }
-
-    auto changes = responseHandler.applyParameters (parsed.parameters, userText, sessionLogger);
-    applyKeyboardOctave (parsed.keyboardOctave, changes);
-    applyDemoSequence (parsed.demoSequence, type, changes);
-    enableNeededEffects (parsed.parameters, changes);
-
-    if (stateManager != nullptr)
-    {
-        stateManager->endAIChanges();
-        if (differs (*before, stateManager->takeSnapshot()))
-            stateManager->pushUndoSnapshot (*before);
-    }
+    const auto startDemo = settings.autoPlayMode == 2 || (settings.autoPlayMode == 1 && type == PromptType::Creation);
+    auto applied = applier.apply (parsed, userText, startDemo);
+    const auto& changes = applied.changes;
 
     if (type == PromptType::Creation && changes.empty())
-        logAIError ("empty_on_creation", parsed.content.substring (0, loggedExcerptLength));
+        logAIError ("empty_on_creation", parsed.explanation.substring (0, loggedExcerptLength));
 
     if (sessionLogger != nullptr)
-        sessionLogger->logAIResponse (userText, changes, activeProviderName(), parsed.content, parsed.parameters, type);
+        sessionLogger->logAIResponse (userText, changes, activeProviderName(), parsed.explanation, parsed.parameters,
+                                      type);
 
     const auto explanation = withoutSecrets (handleBugFlag (userText, parsed), settings);
 
-    assistantSoundExists = true;
+    memory.noteAssistantSound();
     recordExchange (userText, response.content);
-    const auto shown = ChatMessage::ai (shownExplanation (explanation), changes);
-    panel.addMessage (shown);
-    if (settings.measureChanges && !sameSound (currentSound(), soundBefore))
-        measureChange (userText, shown, std::move (soundBefore), std::move (before), panel);
+    const auto shown =
+        ChatMessage::ai (shownExplanation (explanation) + lockedParameterLines (applied.keptByLocks), changes);
+    view.addMessage (shown);
+    if (settings.measureChanges && !sameSound (applier.currentSound(), applied.soundBefore))
+        measureChange (userText, shown, std::move (applied.soundBefore), std::move (applied.stateBefore), view);
     finishRequest();
-}
-
-void AIService::filterReplyParameters (const juce::var& parameters)
-{
-    if (stateManager != nullptr)
-        removeMembers (parameters, [this] (const juce::String& id) { return stateManager->isLocked (id); });
-    if (!focusSet.empty())
-        removeMembers (parameters, [this] (const juce::String& id) { return focusSet.count (id) == 0; });
-}
-
-bool AIService::isLocked (const juce::String& id) const
-{
-    return stateManager != nullptr && stateManager->isLocked (id);
-}
-
-bool AIService::mayChange (const juce::String& id) const
-{
-    return !isLocked (id) && (focusSet.empty() || focusSet.count (id) > 0);
-}
-
-void AIService::applyKeyboardOctave (int octave, std::vector<ParameterChange>& changes)
-{
-    if (octave == -1 || !mayChange ("keyboard_octave"))
-        return;
-
-    auto* parameter = tree.getParameter ("keyboard_octave");
-    if (parameter == nullptr)
-        return;
-
-    const auto current = (int) parameter->convertFrom0to1 (parameter->getValue());
-    if (current == octave)
-        return;
-
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) octave));
-    changes.push_back ({ "keyboard_octave", juce::String (current), juce::String (octave) });
-}
-
-void AIService::applyDemoSequence (const juce::String& demoId, PromptType type, std::vector<ParameterChange>& changes)
-{
-    if (demoId.isEmpty() || sequencePlayer == nullptr || demoId == lastDemoSequence || !mayChange ("demo_sequence"))
-        return;
-
-    auto* sequence = DemoSequenceLibrary::getSequence (demoId);
-    if (sequence == nullptr)
-        return;
-
-    sequencePlayer->loadSequence (sequence);
-    if (settings.autoPlayMode == 2 || (settings.autoPlayMode == 1 && type == PromptType::Creation))
-        sequencePlayer->start();
-
-    changes.push_back ({ "demo_sequence", lastDemoSequence, demoId });
-    lastDemoSequence = demoId;
-}
-
-void AIService::enableNeededEffects (const juce::var& parameters, std::vector<ParameterChange>& changes)
-{
-    const auto enabled = responseHandler.ensureEffectsEnabled (memberNames (parameters), [this] (const juce::String& id)
-                                                               { return mayChange (id); });
-    for (auto& effect : enabled)
-    {
-        changes.push_back ({ effect + "_enabled", "false", "true" });
-        writeDiagnosticLine ("Auto-enabled " + effect + " (AI set effect params without enabling)");
-    }
-
-    if (sessionLogger != nullptr)
-        for (auto& effect : enabled)
-            sessionLogger->logEffectAutoEnable (effect);
 }
 
 void AIService::reportBug (const juce::String& userText)
@@ -250,25 +142,25 @@ juce::String AIService::handleBugFlag (const juce::String& userText, const AIRes
         reportBug (userText);
 
     if (parsed.flagBug || bugReportRequested)
-        return parsed.content.trim() + "\n\n" + bugNoticeText;
-    return parsed.content;
+        return parsed.explanation.trim() + "\n\n" + bugNoticeText;
+    return parsed.explanation;
 }
 
 void AIService::handleAcknowledgmentReply (const juce::String& userText, const AIResponse& response,
-                                           ConversationView& panel)
+                                           ConversationView& view)
 {
-    panel.setLoading (false);
+    view.setLoading (false);
 
     if (!response.success)
     {
-        showProviderFailure (response, panel, false);
+        showProviderFailure (response, view, false);
         finishRequest();
         return;
     }
 
     const auto trimmed = AIResponseHandler::withoutControlCharacters (response.content).trim();
     const auto reply = trimmed.isNotEmpty() ? withoutSecrets (trimmed, settings) : defaultAcknowledgment;
-    panel.addMessage (ChatMessage::ai (shownExplanation (reply), {}));
+    view.addMessage (ChatMessage::ai (shownExplanation (reply), {}));
     recordExchange (userText, reply);
 
     if (sessionLogger != nullptr)
@@ -278,11 +170,7 @@ void AIService::handleAcknowledgmentReply (const juce::String& userText, const A
 
 void AIService::recordExchange (const juce::String& userText, const juce::String& assistantText)
 {
-    chatHistory.push_back ({ "user", userText });
-    chatHistory.push_back ({ "assistant", assistantText });
-
-    const auto exchangesBefore = exchangesSinceSummary++;
-    if (exchangesBefore >= 2 && !summaryInProgress)
+    if (memory.recordExchange (userText, assistantText))
         regenerateSummary (nullptr);
 }
 
@@ -290,7 +178,7 @@ void AIService::finishRequest()
 {
     // Also after a failure: a focused question that failed must not restrict the next, unrelated message.
     bugReportRequested = false;
-    focusSet.clear();
+    applier.clearFocus();
     requestPending = false;
     requestCancel.reset();
 }

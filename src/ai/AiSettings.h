@@ -14,9 +14,9 @@ struct CloudPreset
     juce::String defaultModel;
 };
 
-// The user's preferences that outlive a run, stored as "settings.json" in Tembra's data folder. The AI service
-// owns the live instance; the onboarding and the settings dialog change it in place and then call save().
-// Message thread only.
+// The user's preferences that outlive a run, stored as "settings.json" in Tembra's data folder. Each instrument
+// owns one live instance and lends it to the assistant, the views and the diagnostics; the onboarding and the
+// settings dialog change it in place and then call save(). Message thread only.
 class AiSettings
 {
 public:

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// What the assistant needs of the conversation on screen: somewhere to put a bubble, and a way to show that a
-// reply is on its way. The chat panel is one; a test can be another.
+// What the assistant needs of the conversation it writes to: somewhere to put a bubble, and a way to show that a
+// reply is on its way. The instrument's conversation record is one (a chat panel shows it); a test can be another.
 class ConversationView
 {
 public:

@@ -28,7 +28,6 @@ public:
 
     void setModel (const juce::String& name) { model = name; }
     void setBaseUrl (const juce::String& url) { baseUrl = url; }
-    const juce::String& getModel() const noexcept { return model; }
     const juce::String& getBaseUrl() const noexcept { return baseUrl; }
 
     // Where the "demo_sequence" choices of the reply schema come from (the demo library unless replaced); read

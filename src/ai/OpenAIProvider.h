@@ -21,8 +21,6 @@ public:
     void setApiKey (const juce::String& key) { apiKey = key; }
     void setModel (const juce::String& name) { model = name; }
     void setBaseUrl (const juce::String& url) { baseUrl = url; }
-    const juce::String& getApiKey() const noexcept { return apiKey; }
-    const juce::String& getModel() const noexcept { return model; }
     const juce::String& getBaseUrl() const noexcept { return baseUrl; }
 
     // JSON mode ("response_format") only for the kinds that want a JSON object; the service refuses it for a

@@ -107,9 +107,8 @@ void InstrumentView::connectChat()
 void InstrumentView::applySettings()
 {
     // The dialog edited the live settings in place; the assistant and the view follow them now.
-    auto& aiService = instrument.getAIService();
-    const auto& settings = aiService.settings;
-    aiService.applySettings (settings);
+    const auto& settings = instrument.getSettings();
+    instrument.getAIService().applySettings (settings);
     updateChatReady();
     instrument.logSettingsInUse();
     updateTooltipVisibility();

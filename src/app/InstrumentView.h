@@ -55,7 +55,6 @@ public:
     SynthPanel& getSynthPanel() noexcept { return synthPanel; }
     ChatPanel& getChatPanel() noexcept { return chatPanel; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
-    KeyboardControlPanel& getKeyboardStrip() noexcept { return *keyboardStrip; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
 
     // Where the audio side hands each finished block for the sound displays.

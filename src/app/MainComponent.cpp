@@ -47,13 +47,6 @@ void MainComponent::connectMidi()
     };
 }
 
-void MainComponent::applyDiagnosticsSettings()
-{
-    if (auto* uploader = instrument.getBugReportUploader())
-        applyUploadSettings (*uploader, instrument.getSettings());
-    maybeRunLegacyBackfill();
-}
-
 void MainComponent::maybeRunLegacyBackfill()
 {
     backfillTrigger.maybeRun (instrument.getSettings(), instrument.getBugReportUploader(),

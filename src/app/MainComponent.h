@@ -58,10 +58,6 @@ public:
     // The update notice once the check has found a newer version; null before that.
     UpdateNudgeBanner* getUpdateBanner() noexcept { return updateBanner.get(); }
 
-    // Hands changed diagnostics settings (sharing, endpoint, token) to the uploader and gives the upload of older
-    // logs its next chance. For the end of the settings dialog.
-    void applyDiagnosticsSettings();
-
     // What the save menu's items do; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item) { view.handleSaveMenuResult (item); }
 
@@ -86,7 +82,6 @@ public:
     // What shows the first-run onboarding's steps: real dialogs unless a test put its own host here before the
     // start-up dialogs ran.
     std::unique_ptr<OnboardingFlow::Host> onboardingHost;
-    OnboardingFlow* getOnboarding() noexcept { return onboarding.get(); }
 
 private:
     void timerCallback() override;

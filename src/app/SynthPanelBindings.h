@@ -24,11 +24,6 @@ public:
     // Selects the button of each group's current value, after changes made by anything but a click.
     void syncButtonGroups();
 
-    int getNumAttachments() const noexcept
-    {
-        return (int) (sliderAttachments.size() + comboBoxAttachments.size() + buttonAttachments.size());
-    }
-
 private:
     juce::RangedAudioParameter* parameterOf (const juce::String& id) const;
     void selectCurrentValue (SegmentedButtons&) const;

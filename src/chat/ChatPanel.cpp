@@ -178,31 +178,6 @@ void ChatPanel::showConversation (ConversationRecord& record)
     showLoading (conversation->isLoading());
 }
 
-void ChatPanel::addMessage (const ChatMessage& message)
-{
-    conversation->addMessage (message);
-}
-
-void ChatPanel::appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action)
-{
-    conversation->appendToMessage (message, line, action);
-}
-
-void ChatPanel::clear()
-{
-    conversation->clear();
-}
-
-void ChatPanel::setMessages (const std::vector<ChatMessage>& messages)
-{
-    conversation->setMessages (messages);
-}
-
-void ChatPanel::setLoading (bool isLoading)
-{
-    conversation->setLoading (isLoading);
-}
-
 void ChatPanel::conversationReplaced()
 {
     messageList.clear();
@@ -349,7 +324,7 @@ void ChatPanel::sendCurrentMessage()
     if (text.isEmpty())
         return;
 
-    addMessage (ChatMessage::user (text));
+    conversation->addMessage (ChatMessage::user (text));
     inputEditor.clear();
 
     if (focusedParams.empty())

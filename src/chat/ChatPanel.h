@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ai/ConversationView.h"
 #include "ai/PromptClassifier.h"
 #include "chat/MessageListComponent.h"
 #include "chat/PromptInputEditor.h"
@@ -23,10 +22,7 @@
 // and mode menus, the prompt box with its Send button and a short disclaimer. It turns what the user types into
 // a request for the assistant, shows the conversation a patch file stores, and shows which parameters the next
 // message asks about. The conversation itself lives in a record that may outlive the panel.
-class ChatPanel : public juce::Component,
-                  public ConversationView,
-                  private ConversationRecord::Listener,
-                  private juce::Timer
+class ChatPanel : public juce::Component, private ConversationRecord::Listener, private juce::Timer
 {
 public:
     // One compact row for the name, so the conversation gets the room.
@@ -53,19 +49,14 @@ public:
     void showConversation (ConversationRecord& record);
     ConversationRecord& getConversation() noexcept { return *conversation; }
 
-    // The conversation shown, changed through its record. Everything in the list is what a patch stores.
-    void addMessage (const ChatMessage& message) override;
-    void appendToMessage (const ChatMessage& message, const juce::String& line, const Action& action) override;
-    void clear();
-    void setMessages (const std::vector<ChatMessage>& messages);
+    // The conversation shown. Everything in the list is what a patch stores; it changes only through its record.
     const std::vector<ChatMessage>& getMessages() const noexcept { return conversation->messageList(); }
 
     // The system message that opens every new conversation.
     static ChatMessage createWelcomeMessage();
 
-    // While a reply is pending the chat shows "..." with the seconds waited so far, nothing can be sent, and the
-    // Send button reads "Stop".
-    void setLoading (bool isLoading) override;
+    // While the record says a reply is pending the chat shows "..." with the seconds waited so far, nothing can be
+    // sent, and the Send button reads "Stop".
     bool isLoading() const noexcept { return loading; }
 
     // Stop pressed, or Esc while a reply is pending: asks for the request to be stopped. False (Esc left for

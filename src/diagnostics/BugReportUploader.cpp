@@ -3,13 +3,12 @@
 #include "core/DiagnosticLine.h"
 #include "diagnostics/DiagnosticsEndpoint.h"
 #include "diagnostics/DiagnosticsHttp.h"
-#include "diagnostics/SessionLogger.h"
 
 #include <juce_events/juce_events.h>
 
-struct BugReportUploader::LoggerLink
+struct BugReportUploader::ListenerLink
 {
-    SessionLogger* logger = nullptr; // message thread only
+    ResultListener listener; // message thread only
 };
 
 namespace
@@ -53,13 +52,13 @@ Outcome performUpload (const juce::File& file, const juce::String& label, const 
 
 BugReportUploader::BugReportUploader (bool shouldUpload, Clock clockToUse) :
     enabled (shouldUpload), clock (clockToUse ? std::move (clockToUse) : Clock (systemClockMs)),
-    loggerLink (std::make_shared<LoggerLink>())
+    listenerLink (std::make_shared<ListenerLink>())
 {
 }
 
 BugReportUploader::~BugReportUploader()
 {
-    loggerLink->logger = nullptr;
+    listenerLink->listener = nullptr;
 }
 
 void BugReportUploader::setTarget (const juce::String& newEndpoint, const juce::String& newAuthToken)
@@ -71,9 +70,9 @@ void BugReportUploader::setTarget (const juce::String& newEndpoint, const juce::
                              "name or password; uploads are off");
 }
 
-void BugReportUploader::setSessionLogger (SessionLogger* logger)
+void BugReportUploader::setResultListener (ResultListener listener)
 {
-    loggerLink->logger = logger;
+    listenerLink->listener = std::move (listener);
 }
 
 bool BugReportUploader::canUpload() const
@@ -127,8 +126,8 @@ bool BugReportUploader::uploadSessionBlocking (const juce::File& logFile, int co
     const auto result = postToDiagnostics (
         endpoint, buildUploadHeaders (authToken, logFile.getFileNameWithoutExtension()), body, connectTimeoutMs);
     reportOutcome (result);
-    if (loggerLink->logger != nullptr)
-        loggerLink->logger->logUploadResult (result.succeeded(), endpoint, result.error());
+    if (listenerLink->listener)
+        listenerLink->listener (result.succeeded(), endpoint, result.error());
     lastUploadStartMs = clock();
     return result.succeeded();
 }
@@ -144,17 +143,17 @@ void BugReportUploader::startUpload (Request request, Completion onDone)
     {
         Request request;
         Completion onDone;
-        std::shared_ptr<LoggerLink> link;
+        std::shared_ptr<ListenerLink> link;
     };
-    auto job = std::make_shared<Job> (Job{ std::move (request), std::move (onDone), loggerLink });
+    auto job = std::make_shared<Job> (Job{ std::move (request), std::move (onDone), listenerLink });
 
     const auto deliver = [] (std::shared_ptr<Job> finished, Outcome outcome)
     {
         juce::MessageManager::callAsync (
             [finished, outcome]
             {
-                if (auto* logger = finished->link->logger)
-                    logger->logUploadResult (outcome.succeeded, finished->request.endpoint, outcome.error);
+                if (const auto& listener = finished->link->listener)
+                    listener (outcome.succeeded, finished->request.endpoint, outcome.error);
                 if (finished->onDone)
                     finished->onDone (outcome.succeeded);
             });

@@ -6,12 +6,10 @@
 #include <functional>
 #include <memory>
 
-class SessionLogger;
-
 // Sends session logs to the developers' diagnostics service: gzip-compressed, one POST per file, with the access
 // token in a header. Triggered by the logger's checkpoint timer, by bug reports, by the end of the session
-// (blocking) and by the one-time upload of older logs. Every attempt that reaches the network is recorded in the
-// session log as an "upload_result" line; failures are never shown to the user.
+// (blocking) and by the one-time upload of older logs. Every attempt that reaches the network is reported to the
+// result listener (the session log records it as an "upload_result" line); failures are never shown to the user.
 //
 // Nothing leaves the machine unless the user shares sessions (setEnabled) and an endpoint is configured that
 // DiagnosticsEndpoint allows. There is no built-in endpoint or token.
@@ -23,6 +21,8 @@ class BugReportUploader
 public:
     using Clock = std::function<juce::int64()>; // milliseconds since the epoch
     using Completion = std::function<void (bool succeeded)>;
+    using ResultListener =
+        std::function<void (bool succeeded, const juce::String& endpoint, const juce::String& error)>;
 
     static constexpr juce::int64 minimumSpacingMs = 60000;
     static constexpr int uploadConnectTimeoutMs = 30000;
@@ -34,8 +34,9 @@ public:
     void setEnabled (bool shouldUpload) noexcept { enabled = shouldUpload; }
     // Where uploads go and the token they carry. An endpoint that is empty or not allowed disables uploading.
     void setTarget (const juce::String& endpoint, const juce::String& authToken);
-    // Where upload results are recorded; may be null.
-    void setSessionLogger (SessionLogger* logger);
+    // Told of every attempt that reached the network, on the thread that asked for a blocking upload and on the
+    // message thread for the others; may be empty. Results that arrive after the uploader is gone are dropped.
+    void setResultListener (ResultListener listener);
 
     // Enabled and with a usable endpoint.
     bool canUpload() const;
@@ -68,7 +69,7 @@ private:
         juce::File file;
         juce::String label, endpoint, authToken;
     };
-    struct LoggerLink;
+    struct ListenerLink;
 
     Request requestFor (const juce::File& file, const juce::String& label) const;
     void startUpload (Request request, Completion onDone);
@@ -78,7 +79,7 @@ private:
     const Clock clock;
     juce::String endpoint, authToken;
     // Shared with the upload tasks, so a result that arrives after the uploader is gone is simply dropped.
-    std::shared_ptr<LoggerLink> loggerLink;
+    std::shared_ptr<ListenerLink> listenerLink;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BugReportUploader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BugReportUploader)

@@ -73,6 +73,9 @@ SessionLogger::SessionLogger (const juce::File& logFolder, const juce::String& i
 SessionLogger::~SessionLogger()
 {
     finalizeSession();
+    // Uploads still on their way report to nobody once the log is gone.
+    if (uploader != nullptr)
+        uploader->setResultListener ({});
 }
 
 juce::String SessionLogger::nowIso()
@@ -309,7 +312,12 @@ void SessionLogger::logUploadResult (bool success, const juce::String& endpoint,
 
 void SessionLogger::setBugReportUploader (BugReportUploader* newUploader)
 {
+    if (uploader != nullptr)
+        uploader->setResultListener ({});
     uploader = newUploader;
+    if (uploader != nullptr)
+        uploader->setResultListener ([this] (bool succeeded, const juce::String& endpoint, const juce::String& error)
+                                     { logUploadResult (succeeded, endpoint, error); });
     if (uploader != nullptr && usable && !finalised)
         startTimer (checkpointIntervalMs);
     else
@@ -318,7 +326,7 @@ void SessionLogger::setBugReportUploader (BugReportUploader* newUploader)
 
 void SessionLogger::timerCallback()
 {
-    if (uploader != nullptr && usable && hasStarted())
+    if (uploader != nullptr && usable && hasStarted() && !finalised)
         uploader->uploadCheckpoint (logFile);
 }
 
@@ -331,7 +339,7 @@ void SessionLogger::finalizeSession (FinalUpload finalUpload)
 
     if (!usable || !hasStarted())
     {
-        uploader = nullptr;
+        setBugReportUploader (nullptr);
         return;
     }
     writeLine (makeEvent ("session_end").get());
@@ -339,5 +347,4 @@ void SessionLogger::finalizeSession (FinalUpload finalUpload)
     // The last lines of a session are the ones a bug report most needs, so this one waits for the answer.
     if (uploader != nullptr && finalUpload == FinalUpload::waitForIt)
         uploader->uploadSessionBlocking (logFile, finalUploadConnectTimeoutMs);
-    uploader = nullptr;
 }

@@ -18,7 +18,8 @@ class BugReportUploader;
 // so only its owner may read it.
 //
 // With an uploader attached, the log is sent as a checkpoint every 30 minutes and once more, synchronously, when
-// the session ends.
+// the session ends, and the uploader's results are recorded here. The uploader knows nothing of the log: it only
+// reports to the listener the log hands it.
 //
 // A log may also start with the first thing the user does (a prompt, a knob taken over, a bug flag, a patch saved or
 // loaded): a plugin instance that a host only scans or validates then leaves no file behind. Lines written before
@@ -75,7 +76,8 @@ public:
     static constexpr int checkpointIntervalMs = 30 * 60 * 1000;
     static constexpr int finalUploadConnectTimeoutMs = 10000;
 
-    // Checkpoint uploads run while an uploader is attached (may be null) and the log is usable. Message thread.
+    // Checkpoint uploads run while an uploader is attached (may be null) and the log is usable; the uploader's
+    // results are recorded until it is detached or the log goes. Message thread.
     void setBugReportUploader (BugReportUploader* uploader);
     bool isCheckpointTimerRunning() const noexcept { return isTimerRunning(); }
     int getCheckpointIntervalMs() const noexcept { return getTimerInterval(); }

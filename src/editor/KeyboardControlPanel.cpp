@@ -1,6 +1,7 @@
 #include "editor/KeyboardControlPanel.h"
 
 #include "engine/ParameterMetadata.h"
+#include "state/ParameterEditScopes.h"
 #include "state/ParameterStateManager.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
@@ -186,13 +187,10 @@ void KeyboardControlPanel::octaveChanged (int delta)
         return;
 
     // One undoable step of the user's, even when the octave is already at its end.
-    if (stateManager != nullptr)
-        stateManager->beginUserEdit();
+    const UserEditScope userEdit (stateManager);
     const int current = (int) apvts.getRawParameterValue ("keyboard_octave")->load();
     const int next = juce::jlimit (0, 7, current + delta);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) next));
-    if (stateManager != nullptr)
-        stateManager->endUserEdit();
     updateOctaveDisplay();
 }
 

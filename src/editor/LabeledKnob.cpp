@@ -2,6 +2,7 @@
 
 #include "editor/ParamLockUI.h"
 #include "engine/ValueFormatter.h"
+#include "state/ParameterEditScopes.h"
 #include "state/ParameterStateManager.h"
 #include "ui/Theme.h"
 
@@ -101,13 +102,11 @@ void LabeledKnob::paint (juce::Graphics& g)
 
 void LabeledKnob::sliderDragStarted (juce::Slider*)
 {
-    // One drag is one undo step.
-    if (stateManager != nullptr)
-        stateManager->beginUserEdit();
+    if (dragEdit == nullptr)
+        dragEdit = std::make_unique<UserEditScope> (stateManager);
 }
 
 void LabeledKnob::sliderDragEnded (juce::Slider*)
 {
-    if (stateManager != nullptr)
-        stateManager->endUserEdit();
+    dragEdit.reset();
 }

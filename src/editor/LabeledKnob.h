@@ -4,10 +4,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class LabeledKnob;
 class MidiManager;
 struct ParameterDefinition;
 class ParameterStateManager;
+class UserEditScope;
 
 // The knob's rotary slider; a right-click (or Ctrl-click) opens the knob's menu instead of moving it. Once it
 // knows its parameter it shows and reads values with their units ("8.00 kHz", "300 ms"), and its tooltip adds the
@@ -49,7 +52,6 @@ public:
     bool chooseMidiMenuItem (int result);
 
     juce::Slider& getSlider() noexcept { return slider; }
-    juce::Label& getLabel() noexcept { return label; }
 
     void showMidiLearnPopup();
 
@@ -64,6 +66,8 @@ private:
     MidiLearnSlider slider;
     juce::Label label;
     ParameterStateManager* stateManager = nullptr;
+    // Open from the start of a drag to its end, so one drag is one undo step.
+    std::unique_ptr<UserEditScope> dragEdit;
     juce::String paramId;
     MidiLearnIndicator midiIndicator{ *this };
 

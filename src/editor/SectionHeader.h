@@ -8,7 +8,6 @@ class SectionHeader : public juce::Component
 public:
     explicit SectionHeader (const juce::String& titleText) : title (titleText) {}
 
-    const juce::String& getTitle() const noexcept { return title; }
     void paint (juce::Graphics&) override;
 
 private:

@@ -33,8 +33,6 @@ public:
 
     bool isLocalSelected() const { return localRadio.getToggleState(); }
     juce::String selectedPresetId() const;
-    // Installed models as last reported (nothing while unknown or unreachable).
-    const std::optional<juce::StringArray>& getInstalledModels() const noexcept { return installedModels; }
 
     void resized() override;
 

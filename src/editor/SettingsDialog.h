@@ -35,7 +35,6 @@ public:
     int getCurrentTab() const noexcept { return currentTab; }
     SettingsAiTab& getAiTab() noexcept { return aiTab_; }
     SettingsMidiTab* getMidiTab() noexcept { return midiTab_.get(); }
-    SettingsAudioTab* getAudioTab() noexcept { return audioTab_.get(); }
 
     // What OK and Cancel do besides closing the window; public so tests can press them without one.
     void ok();

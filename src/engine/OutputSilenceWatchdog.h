@@ -55,8 +55,6 @@ public:
     // Lets tests step through minutes without waiting for them.
     void setClock (MillisecondClock newClock) noexcept { clock = newClock; }
 
-    double getSilentSeconds() const noexcept { return silentSeconds; }
-
 private:
     static bool isDigitalSilence (const juce::AudioBuffer<float>& output) noexcept;
     bool anyEffectOn() const noexcept;

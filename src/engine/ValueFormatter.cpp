@@ -285,6 +285,14 @@ std::optional<double> parse (const ParameterDefinition& definition, const juce::
     return parseNumber (definition, trimmed);
 }
 
+juce::String formatRecorded (const ParameterDefinition& definition, const juce::String& recorded)
+{
+    if (definition.kind == ParameterKind::notInTree)
+        return patternName (recorded.trim());
+    const auto value = recordedValue (definition, recorded);
+    return value.has_value() ? format (definition, *value) : recorded;
+}
+
 juce::String describeChange (const juce::String& id, const juce::String& oldValue, const juce::String& newValue)
 {
     const auto* definition = ParameterMetadata::findDefinition (id);

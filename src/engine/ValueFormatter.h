@@ -34,6 +34,10 @@ juce::String choiceLabel (const juce::String& choiceName);
 // An identifier the catalogue does not know is shown as it is.
 juce::String describeChange (const juce::String& id, const juce::String& oldValue, const juce::String& newValue);
 
+// A value as a change record carries it (a number in the parameter's units, a choice name, "true"/"false"), as
+// the panel shows it: "1310.00" -> "1.31 kHz". Text that is no such value is returned as it is.
+juce::String formatRecorded (const ParameterDefinition&, const juce::String& recorded);
+
 // Measurements that are not parameter values, written the same way: "20 ms", "1.8 s", "1.31 kHz".
 juce::String seconds (double value);
 juce::String hertz (double value);

@@ -1,7 +1,5 @@
 #include "instrument/ConversationRecord.h"
 
-#include "ai/AIService.h"
-
 #include <algorithm>
 
 ConversationRecord::ConversationRecord()
@@ -101,17 +99,14 @@ void ConversationRecord::setMessages (const std::vector<ChatMessage>& shown)
 
 void ConversationRecord::restore (const std::vector<ChatMessage>& shown, const std::vector<AIMessage>& assistantHistory)
 {
-    if (aiService != nullptr)
-    {
-        aiService->resetChatHistory();
-        aiService->loadChatHistory (assistantHistory);
-    }
+    if (onAssistantHistoryReplaced)
+        onAssistantHistoryReplaced (assistantHistory);
     replaceAll (shown);
 }
 
 void ConversationRecord::startNew()
 {
-    if (aiService != nullptr)
-        aiService->resetChatHistory();
+    if (onAssistantHistoryReplaced)
+        onAssistantHistoryReplaced ({});
     replaceAll ({ welcomeMessage() });
 }

@@ -3,11 +3,10 @@
 #include "ai/ConversationView.h"
 #include "patches/PatchConversation.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
-
-class AIService;
 
 // The conversation of one instrument: every message, whether a reply is on its way, and the buttons still offered
 // under lines. It outlives the windows that show it (a plugin's window comes and goes while the host keeps the
@@ -31,8 +30,9 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
-    // The assistant whose memory a loaded or new patch replaces along with the messages; may be null.
-    void setAIService (AIService* service) noexcept { aiService = service; }
+    // Called when a loaded or new patch replaces the conversation, with the turns the assistant should remember
+    // from now on (none for a new patch); may be empty.
+    std::function<void (const std::vector<AIMessage>& assistantHistory)> onAssistantHistoryReplaced;
 
     void addMessage (const ChatMessage& message) override;
     void setLoading (bool isLoading) override;
@@ -63,7 +63,6 @@ private:
     // Shared with the wrapper a view runs, so a button used in one window is gone from the next.
     std::map<int, std::shared_ptr<Action>> offeredActions;
     bool loading = false;
-    AIService* aiService = nullptr;
     std::vector<Listener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (ConversationRecord)

@@ -10,10 +10,9 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives
     aiService.setParameterStateManager (&stateManager);
     aiService.setSequencePlayer (&processor.sequencePlayer);
 
-    sessionLogger =
-        openSessionLog (aiService.settings.getInstallId(),
-                        home == Home::plugin ? SessionLogger::Start::onFirstUserAction : SessionLogger::Start::now,
-                        &aiService.settings);
+    sessionLogger = openSessionLog (
+        settings.getInstallId(), home == Home::plugin ? SessionLogger::Start::onFirstUserAction : SessionLogger::Start::now,
+        &settings);
     auto* logger = sessionLogger.get();
     aiService.setSessionLogger (logger);
     // In a plugin nobody can turn a knob while the window is closed: a change then is the host's.
@@ -21,18 +20,16 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives
     linkSessionLog (logger, processor);
     patchManager.setSessionLogger (logger);
 
-    bugReportUploader = std::make_unique<BugReportUploader> (aiService.settings.shareSessionsForBugReports);
-    applyUploadSettings (*bugReportUploader, aiService.settings);
+    bugReportUploader = std::make_unique<BugReportUploader> (settings.shareSessionsForBugReports);
+    applyUploadSettings (*bugReportUploader, settings);
     if (logger != nullptr)
-    {
-        bugReportUploader->setSessionLogger (logger);
         logger->setBugReportUploader (bugReportUploader.get());
-    }
     aiService.setBugReportUploader (bugReportUploader.get());
 
     patchManager.setStateManager (&stateManager);
     patchManager.setSequencePlayer (&processor.sequencePlayer);
-    conversation.setAIService (&aiService);
+    conversation.onAssistantHistoryReplaced = [&memory = aiService.getMemory()] (const std::vector<AIMessage>& history)
+    { memory.load (history); };
 
     removeLeftoversOfEarlierRuns();
     PatchManager::installFactoryPresets();
@@ -46,14 +43,13 @@ Instrument::~Instrument()
         sessionLogger->finalizeSession (home == Home::plugin ? SessionLogger::FinalUpload::none
                                                              : SessionLogger::FinalUpload::waitForIt);
     linkSessionLog (nullptr, processor);
-    conversation.setAIService (nullptr);
+    conversation.onAssistantHistoryReplaced = nullptr;
 }
 
 void Instrument::logSettingsInUse()
 {
     if (sessionLogger == nullptr)
         return;
-    const auto& settings = aiService.settings;
     sessionLogger->logSessionMeta (settings.aiProvider, settings.cloudPreset,
                                    settings.aiProvider == "local" ? settings.localModel : settings.cloudModel);
 }

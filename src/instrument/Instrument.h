@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIService.h"
+#include "ai/AiSettings.h"
 #include "ai/ProviderWorker.h"
 #include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
@@ -36,7 +37,8 @@ public:
     ConversationRecord& getConversation() noexcept { return conversation; }
     PatchManager& getPatchManager() noexcept { return patchManager; }
     AIService& getAIService() noexcept { return aiService; }
-    AiSettings& getSettings() noexcept { return aiService.settings; }
+    // The user's preferences, shared by the assistant, the views, the onboarding and the diagnostics.
+    AiSettings& getSettings() noexcept { return settings; }
     // Null when the data folder cannot be written (everyone then simply logs nothing).
     SessionLogger* getSessionLogger() noexcept { return sessionLogger.get(); }
     BugReportUploader* getBugReportUploader() noexcept { return bugReportUploader.get(); }
@@ -59,6 +61,7 @@ private:
     std::atomic<bool> windowOpen{ false };
     // First, so it goes last: once the assistant has stopped its requests, their workers are waited for.
     ProviderWorkersWaitOnExit workersWait;
+    AiSettings settings;
     // Before everything that writes to it, so it is the last to go.
     std::unique_ptr<SessionLogger> sessionLogger;
     // Goes before the log it reports to; the log is finalised (and uploaded) while it still exists.
@@ -66,7 +69,7 @@ private:
     ParameterStateManager stateManager{ processor.apvts };
     ConversationRecord conversation;
     PatchManager patchManager{ processor.apvts };
-    AIService aiService{ processor.apvts };
+    AIService aiService{ processor.apvts, settings };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Instrument)
 };

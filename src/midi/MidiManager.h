@@ -77,7 +77,6 @@ public:
     //==================================================================================================================
     // Writes the settings file now; false (and onSaveFailed) when it could not be written.
     bool save();
-    const juce::File& getSettingsFile() const noexcept { return settingsFile; }
 
     static juce::String describeSaveFailure (const juce::File& settingsFile);
 

@@ -3,6 +3,7 @@
 #include "engine/DemoSequenceLibrary.h"
 #include "engine/ParameterMetadata.h"
 #include "engine/TembraAudioProcessor.h"
+#include "state/ParameterEditScopes.h"
 #include "state/ParameterStateManager.h"
 #include "support/TemporaryHome.h"
 
@@ -99,7 +100,7 @@ TEST (ResponseParsing, RepliesAndTheirFields)
             EXPECT_TRUE (response.parameters.isVoid());
             continue;
         }
-        EXPECT_EQ (response.content, testCase.explanation);
+        EXPECT_EQ (response.explanation, testCase.explanation);
         EXPECT_EQ (response.keyboardOctave, testCase.octave);
         EXPECT_EQ (response.demoSequence, testCase.demo);
         EXPECT_EQ (response.rejectedDemoSequence, testCase.rejectedDemo);
@@ -276,7 +277,7 @@ TEST (ResponseParsing, ControlCharactersInTheReplyAreDroppedNotFatal)
         SCOPED_TRACE (c.name);
         const auto response = AIResponseHandler::parseResponse (c.reply);
         ASSERT_TRUE (response.success);
-        EXPECT_EQ (response.content, c.explanation);
+        EXPECT_EQ (response.explanation, c.explanation);
     }
 }
 
@@ -322,12 +323,13 @@ TEST_F (ResponseHandlerTest, ValuesAppliedInsideTheAssistantBracketBelongToTheAs
     ParameterStateManager state (processor.apvts);
     using Owner = ParameterStateManager::Owner;
 
-    state.beginAIChanges();
-    auto reply = AIResponseHandler::parseResponse (
-        R"({"explanation":"Echoes.","parameters":{"delay_time":0.5,"osc1_waveform":"square","osc_mix":0.5}})");
-    handler.applyParameters (reply.parameters, "add echoes", nullptr);
-    handler.ensureEffectsEnabled ({ "delay_time", "osc1_waveform", "osc_mix" });
-    state.endAIChanges();
+    {
+        const AssistantChangeScope assistantChanges (&state);
+        auto reply = AIResponseHandler::parseResponse (
+            R"({"explanation":"Echoes.","parameters":{"delay_time":0.5,"osc1_waveform":"square","osc_mix":0.5}})");
+        handler.applyParameters (reply.parameters, "add echoes", nullptr);
+        handler.ensureEffectsEnabled ({ "delay_time", "osc1_waveform", "osc_mix" });
+    }
 
     EXPECT_EQ (state.getOwner ("delay_time"), Owner::AI);
     EXPECT_EQ (state.getOwner ("delay_enabled"), Owner::AI);

@@ -25,10 +25,11 @@ struct RecordingView : ConversationView
 
 struct BugReportRig
 {
-    explicit BugReportRig (const ModelServer& server) : service (processor.apvts, endpointsAt (server.getBaseUrl()))
+    explicit BugReportRig (const ModelServer& server) :
+        service (processor.apvts, settings, endpointsAt (server.getBaseUrl()))
     {
         uploader.setTarget (server.getBaseUrl() + "/", "token");
-        uploader.setSessionLogger (logger.get());
+        logger->setBugReportUploader (&uploader);
         service.setSessionLogger (logger.get());
         service.setBugReportUploader (&uploader);
     }
@@ -48,6 +49,7 @@ struct BugReportRig
 
     std::unique_ptr<SessionLogger> logger = openSessionLog ("install-1");
     TembraAudioProcessor processor;
+    AiSettings settings;
     AIService service;
     BugReportUploader uploader{ true };
     RecordingView view;

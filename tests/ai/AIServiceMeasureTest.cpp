@@ -20,7 +20,7 @@ constexpr int refineModeId = 3; // the chat panel's "Refine" item
 
 struct MeasuringRig
 {
-    explicit MeasuringRig (const ModelServer& server) : service (processor.apvts, endpointsAt (server))
+    explicit MeasuringRig (const ModelServer& server) : service (processor.apvts, settings, endpointsAt (server))
     {
         service.setParameterStateManager (&stateManager);
         service.setSessionLogger (sessionLogger.get());
@@ -28,7 +28,7 @@ struct MeasuringRig
         panel.setSize (420, 720);
         panel.setAiReady (true);
         panel.onSendMessage = [this] (const juce::String& text, const PromptOverrides& overrides)
-        { service.handleUserMessage (text, panel, overrides); };
+        { service.handleUserMessage (text, panel.getConversation(), overrides); };
     }
 
     static AIService::Endpoints endpointsAt (const ModelServer& server)
@@ -81,6 +81,7 @@ struct MeasuringRig
     std::unique_ptr<SessionLogger> sessionLogger = openSessionLog ("install-1");
     TembraAudioProcessor processor;
     ParameterStateManager stateManager{ processor.apvts };
+    AiSettings settings;
     AIService service;
     ChatPanel panel;
 };
@@ -132,9 +133,9 @@ TEST (AIServiceMeasure, SwitchedOffOrUnchangedSoundsGetNoLine)
     ASSERT_TRUE (server.isRunning());
     MeasuringRig rig (server);
 
-    rig.service.settings.measureChanges = false;
+    rig.settings.measureChanges = false;
     const auto off = rig.send (server, "make it darker", cutoffReply (2000));
-    rig.service.settings.measureChanges = true;
+    rig.settings.measureChanges = true;
     const auto same = rig.send (server, "make it darker", cutoffReply (2000)); // the value it already has
     const auto on = rig.send (server, "make it darker", cutoffReply (900));
 

@@ -25,7 +25,7 @@ AIService::Endpoints localAt (const juce::String& baseUrl)
 
 struct Rig
 {
-    explicit Rig (const juce::String& baseUrl) : service (processor.apvts, localAt (baseUrl))
+    explicit Rig (const juce::String& baseUrl) : service (processor.apvts, settings, localAt (baseUrl))
     {
         service.setParameterStateManager (&stateManager);
         service.setSessionLogger (sessionLogger.get());
@@ -33,7 +33,7 @@ struct Rig
         panel.setSize (420, 720);
         panel.setAiReady (true);
         panel.onSendMessage = [this] (const juce::String& text, const PromptOverrides& overrides)
-        { service.handleUserMessage (text, panel, overrides); };
+        { service.handleUserMessage (text, panel.getConversation(), overrides); };
     }
 
     ChatMessage send (const juce::String& text)
@@ -49,6 +49,7 @@ struct Rig
     std::unique_ptr<SessionLogger> sessionLogger = openSessionLog ("install-1");
     TembraAudioProcessor processor;
     ParameterStateManager stateManager{ processor.apvts };
+    AiSettings settings;
     AIService service;
     ChatPanel panel;
 };
@@ -91,8 +92,8 @@ TEST (AIServiceModelText, HostileTextsReachTheChatTheLogAndTheSavedPatchBoundedA
     {
         SCOPED_TRACE (c.name);
         Rig rig (server.getBaseUrl());
-        rig.service.settings.cloudApiKey = configuredKey;
-        rig.service.applySettings (rig.service.settings);
+        rig.settings.cloudApiKey = configuredKey;
+        rig.service.applySettings (rig.settings);
         server.setReply ("POST", "/api/chat", c.reply);
 
         const auto started = juce::Time::getMillisecondCounterHiRes();

@@ -34,7 +34,8 @@ AIService::Endpoints endpointsAt (const juce::String& localBaseUrl)
 // The pieces the main component wires together for the assistant, wired the same way.
 struct AssistantRig
 {
-    explicit AssistantRig (const juce::String& localBaseUrl) : service (processor.apvts, endpointsAt (localBaseUrl))
+    explicit AssistantRig (const juce::String& localBaseUrl) :
+        service (processor.apvts, settings, endpointsAt (localBaseUrl))
     {
         service.setParameterStateManager (&stateManager);
         service.setSequencePlayer (&processor.sequencePlayer);
@@ -44,10 +45,10 @@ struct AssistantRig
         panel.setSize (420, 720);
         panel.setAiReady (true);
         panel.onSendMessage = [this] (const juce::String& text, const PromptOverrides& overrides)
-        { service.handleUserMessage (text, panel, overrides); };
+        { service.handleUserMessage (text, panel.getConversation(), overrides); };
         panel.onParameterQuestion = [this] (const juce::StringArray& ids, const juce::String& text)
-        { service.handleParameterQuestionPath (ids, text, panel); };
-        panel.onStopRequest = [this] { service.cancelPendingRequest (panel); };
+        { service.handleParameterQuestionPath (ids, text, panel.getConversation()); };
+        panel.onStopRequest = [this] { service.cancelPendingRequest (panel.getConversation()); };
     }
 
     // Types `text`, presses Send and waits until the reply has been handled. Returns the last bubble.
@@ -85,6 +86,7 @@ struct AssistantRig
     std::unique_ptr<SessionLogger> sessionLogger = openSessionLog ("install-1");
     TembraAudioProcessor processor;
     ParameterStateManager stateManager{ processor.apvts };
+    AiSettings settings;
     AIService service;
     ChatPanel panel;
 };
@@ -163,7 +165,9 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
     const auto bubble = rig.send ("make a warm pad");
 
     EXPECT_EQ (bubble.role, ChatMessage::Role::AI);
-    EXPECT_EQ (bubble.text, "A slow, warm pad.");
+    EXPECT_EQ (bubble.text,
+               "A slow, warm pad.\nResonance" + juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at 0 %"))
+        << "the lesson must not be taken for what happened to a locked parameter";
     EXPECT_EQ (changedNames (bubble).joinIntoString (","),
                "filter_cutoff,env_attack,reverb_mix,master_volume,keyboard_octave,demo_sequence,reverb_enabled");
     EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 1200.0f);
@@ -254,7 +258,7 @@ TEST (AIServiceTest, TheModelDecidesWhatTheKeywordRulesCannot)
         server.reset();
         AssistantRig rig (server.getBaseUrl());
         if (c.afterAnAssistantReply)
-            rig.service.loadChatHistory ({ { "user", "warm pad" }, { "assistant", "{}" } });
+            rig.service.getMemory().load ({ { "user", "warm pad" }, { "assistant", "{}" } });
 
         scriptLocalReply (server, c.reply);
         const auto bubble = rig.send (c.text);
@@ -328,11 +332,11 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
 
         if (c.cloud)
         {
-            rig.service.settings.aiProvider = "cloud";
-            rig.service.settings.setCloudPreset ("groq");
-            rig.service.settings.cloudBaseUrl = server.getBaseUrl();
-            rig.service.settings.cloudApiKey = key;
-            rig.service.applySettings (rig.service.settings);
+            rig.settings.aiProvider = "cloud";
+            rig.settings.setCloudPreset ("groq");
+            rig.settings.cloudBaseUrl = server.getBaseUrl();
+            rig.settings.cloudApiKey = key;
+            rig.service.applySettings (rig.settings);
             server.setReply ("POST", "/chat/completions", { c.status, c.body });
         }
         else if (c.status == 200)
@@ -348,8 +352,8 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
 
         EXPECT_EQ (bubble.role, ChatMessage::Role::Error);
         EXPECT_EQ (bubble.text, c.bubble);
-        EXPECT_TRUE (rig.service.getChatHistory().empty());
-        EXPECT_EQ (rig.service.getExchangesSinceSummary(), 0);
+        EXPECT_TRUE (rig.service.getMemory().getChatHistory().empty());
+        EXPECT_EQ (rig.service.getMemory().getExchangesSinceSummary(), 0);
         EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f);
         EXPECT_FALSE (rig.panel.isLoading());
 
@@ -382,7 +386,7 @@ TEST (AIServiceTest, FocusedQuestionsChangeOnlyTheirParametersAndAFailureEndsThe
     EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence(), nullptr);
     EXPECT_EQ (systemPromptOf (chatRequests (server).back()),
                SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff" }));
-    EXPECT_TRUE (rig.service.getFocusSet().empty());
+    EXPECT_TRUE (rig.service.getReplyApplier().getFocusSet().empty());
 
     // A focused question that fails, in either way, must not restrict the next message.
     for (auto failing : { R"({"error": "model crashed"})", R"({"message": {"content": "no JSON here"}})" })
@@ -392,7 +396,7 @@ TEST (AIServiceTest, FocusedQuestionsChangeOnlyTheirParametersAndAFailureEndsThe
         rig.panel.addParameterFocus ("filter_cutoff");
         bubble = rig.send ("and this?");
         EXPECT_EQ (bubble.role, ChatMessage::Role::Error);
-        EXPECT_TRUE (rig.service.getFocusSet().empty());
+        EXPECT_TRUE (rig.service.getReplyApplier().getFocusSet().empty());
     }
 
     scriptLocalReply (server, R"({"explanation": "Both.", "parameters": {"filter_cutoff": 500, "osc_mix": 0.8}})");
@@ -442,20 +446,21 @@ TEST (AIServiceTest, SummaryIsRequestedEveryThirdExchangeWithoutBlockingTheMessa
     ASSERT_TRUE (pumpMessagesUntil ([&] { return turned; }, 20000)) << "the message thread stopped turning";
     server.release ("GET", "/api/tags");
     // A probe that had held the message thread would have given up unanswered by now, and brought no summary.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getSummary().isNotEmpty(); }, 20000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getMemory().getSummary().isNotEmpty(); }, 20000))
         << "no summary after the probe was answered: the message thread waited for the availability probe";
 
     EXPECT_EQ (countSummaryRequests (server), 1);
-    EXPECT_EQ (rig.service.getSummary(), juce::String (reply).trim());
-    EXPECT_EQ (rig.service.getSummarisedCount(), 6);
-    EXPECT_EQ (rig.service.getExchangesSinceSummary(), 0);
+    EXPECT_EQ (rig.service.getMemory().getSummary(), juce::String (reply).trim());
+    EXPECT_EQ (rig.service.getMemory().getSummarisedCount(), 6);
+    EXPECT_EQ (rig.service.getMemory().getExchangesSinceSummary(), 0);
 
     // The next request carries the summary after the history, just before the patch state and the new message.
     server.setReply ("GET", "/api/tags", { 200, R"({"models": []})" });
     rig.send ("brighter again", refineModeId);
     const auto turns = turnsOf (chatRequests (server).back());
     ASSERT_GE (turns.size(), 3);
-    EXPECT_EQ (turns[turns.size() - 3], "system: Conversation summary so far:\n" + rig.service.getSummary());
+    EXPECT_EQ (turns[turns.size() - 3],
+               "system: Conversation summary so far:\n" + rig.service.getMemory().getSummary());
     EXPECT_TRUE (turns[turns.size() - 2].startsWith ("user: Current patch state:"));
     EXPECT_EQ (countSummaryRequests (server), 1) << "the next summary is due three exchanges later";
 }
@@ -467,18 +472,18 @@ TEST (AIServiceTest, SummaryOfAReplacedConversationIsDiscarded)
     ASSERT_TRUE (server.isRunning());
     AssistantRig rig (server.getBaseUrl());
 
-    rig.service.loadChatHistory ({ { "user", "warm pad" }, { "assistant", "{}" }, { "user", "brighter" } });
+    rig.service.getMemory().load ({ { "user", "warm pad" }, { "assistant", "{}" }, { "user", "brighter" } });
     scriptLocalReply (server, "The user built a warm pad.", 400);
     bool completed = false;
     rig.service.regenerateSummary ([&] { completed = true; });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return countSummaryRequests (server) == 1; }));
 
-    rig.service.loadChatHistory ({ { "user", "a new patch's conversation" } });
+    rig.service.getMemory().load ({ { "user", "a new patch's conversation" } });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return completed; }));
 
-    EXPECT_TRUE (rig.service.getSummary().isEmpty());
-    EXPECT_EQ (rig.service.getSummarisedCount(), 0);
-    EXPECT_FALSE (rig.service.isSummaryInProgress());
+    EXPECT_TRUE (rig.service.getMemory().getSummary().isEmpty());
+    EXPECT_EQ (rig.service.getMemory().getSummarisedCount(), 0);
+    EXPECT_FALSE (rig.service.getMemory().isSummaryInProgress());
 }
 
 TEST (AIServiceTest, BugReportTextAddsTheNoticeEvenWhenTheModelDoesNotFlagIt)
@@ -525,7 +530,7 @@ TEST (AIServiceTest, TrimmedHistoryKeepsTheNewestTurnsThatFitAndStartsWithTheUse
     {
         SCOPED_TRACE (c.name);
         juce::StringArray roles;
-        for (auto& turn : AIService::buildTrimmedHistory (c.history, c.budget))
+        for (auto& turn : ConversationMemory::buildTrimmedHistory (c.history, c.budget))
             roles.add (turn.role);
         EXPECT_EQ (roles, c.expectedRoles);
     }
@@ -583,8 +588,9 @@ TEST (AIServiceTest, PlainTextRequestsForceNoFormatSoThanksStaysText)
     EXPECT_EQ (thanks.role, ChatMessage::Role::AI);
     EXPECT_EQ (thanks.text, "Glad you like it, enjoy the pad!");
     rig.send ("make it brighter", refineModeId);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getSummary().isNotEmpty(); }, 20000));
-    EXPECT_EQ (rig.service.getSummary(), "Glad you like it, enjoy the pad!") << "the summary is stored as text";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getMemory().getSummary().isNotEmpty(); }, 20000));
+    EXPECT_EQ (rig.service.getMemory().getSummary(), "Glad you like it, enjoy the pad!")
+        << "the summary is stored as text";
 
     for (auto& body : chatRequests (server))
     {
@@ -665,7 +671,7 @@ TEST (AIServiceTest, StopEndsTheWaitAndAppliesNothing)
         pumpMessagesUntil ([] { return false; }, 3500); // past the moment the reply would have come
         EXPECT_EQ (rig.panel.getMessages().size(), messagesAfterStop) << "nothing of the stopped reply arrives";
         EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f);
-        EXPECT_TRUE (rig.service.getChatHistory().empty());
+        EXPECT_TRUE (rig.service.getMemory().getChatHistory().empty());
         EXPECT_FALSE (rig.stateManager.canUndo());
     }
     EXPECT_FALSE (rig.panel.handleEscape()) << "with nothing pending, Esc is left to others";

@@ -54,12 +54,12 @@ TEST (HostileReply, ReplyTextsThatOnceCrashedAreAParseFailure)
     // Broken bytes around or inside an otherwise good reply are replaced, not fatal.
     const auto fenced = AIResponseHandler::parseResponse (rawUtf8 ("```json\n{\"explanation\": \"ok\"}\n```\xf0"));
     ASSERT_TRUE (fenced.success);
-    EXPECT_EQ (fenced.content, "ok");
+    EXPECT_EQ (fenced.explanation, "ok");
 
     const auto repaired =
         AIResponseHandler::parseResponse (rawUtf8 ("```json\n{\"explanation\": \"warm\xff pad\"}\n```"));
     ASSERT_TRUE (repaired.success);
-    EXPECT_EQ (repaired.content, juce::String (juce::CharPointer_UTF8 ("warm\xef\xbf\xbd pad")));
+    EXPECT_EQ (repaired.explanation, juce::String (juce::CharPointer_UTF8 ("warm\xef\xbf\xbd pad")));
 }
 
 TEST (HostileReply, AReplyNearItsSizeLimitIsReadAtOnce)

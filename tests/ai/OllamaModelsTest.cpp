@@ -91,12 +91,13 @@ TEST (OllamaModels, TheAssistantSendsLocalRequestsToTheAddressInTheSettings)
     }
 
     TembraAudioProcessor processor;
-    AIService service (processor.apvts);
+    AiSettings settings;
+    AIService service (processor.apvts, settings);
     auto* local = dynamic_cast<OllamaProvider*> (service.getActiveProvider());
     ASSERT_NE (local, nullptr);
     EXPECT_EQ (local->getBaseUrl(), server.getBaseUrl());
 
-    service.settings.ollamaBaseUrl = "http://192.168.1.20:11434";
-    service.applySettings (service.settings);
+    settings.ollamaBaseUrl = "http://192.168.1.20:11434";
+    service.applySettings (settings);
     EXPECT_EQ (local->getBaseUrl(), "http://192.168.1.20:11434");
 }

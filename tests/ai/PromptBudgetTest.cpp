@@ -52,7 +52,7 @@ std::vector<AIMessage> historyWithin (int budgetTokens)
         all.push_back ({ "user", repeatedTo ("make the bass a little darker and add some slow movement ", 180) });
         all.push_back ({ "assistant", assistantReply() });
     }
-    return AIService::buildTrimmedHistory (all, budgetTokens);
+    return ConversationMemory::buildTrimmedHistory (all, budgetTokens);
 }
 
 // The worst plausible context block: every parameter changed, a few locked.
@@ -85,7 +85,7 @@ int estimatedTokens (const Request& request)
     juce::String all = request.systemPrompt;
     for (auto& message : request.messages)
         all << message.content;
-    return AIService::estimatedTokens (all);
+    return ConversationMemory::estimatedTokens (all);
 }
 
 // Trimmed history, summary, patch state, then the user's turn, as the service sends them.
@@ -165,6 +165,6 @@ TEST (PromptBudget, TheLargestRequestAndItsReplyFitTheLocalContext)
     std::cout << "[ budget   ] fx creation with a full history: " << promptTokens << " + " << replyTokens
               << " reply tokens of " << contextTokens << "\n";
     std::cout << "[ budget   ] patch-state message: " << patchState.length() << " characters, "
-              << AIService::estimatedTokens (patchState) << " tokens estimated\n";
+              << ConversationMemory::estimatedTokens (patchState) << " tokens estimated\n";
     EXPECT_LE (promptTokens + replyTokens, contextTokens);
 }

@@ -91,7 +91,7 @@ TEST (AssistantWiring, UnreadableSettingsAreMovedAsideAndTheUserIsToldOnce)
         recordNotices (window, shown);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.count > 0; }, 2000));
         EXPECT_EQ (shown.title, "Settings could not be read");
-        keptFile = window.getAIService().settings.getUnreadableFile().movedTo;
+        keptFile = window.getInstrument().getSettings().getUnreadableFile().movedTo;
         EXPECT_TRUE (shown.text.contains (keptFile.getFullPathName())) << shown.text;
         EXPECT_EQ (keptFile.loadFileAsString(), typo);
 
@@ -166,7 +166,7 @@ TEST (AssistantWiring, SentMessageReachesTheAssistantWithThePanelsOverrides)
     chat.addParameterFocus ("filter_cutoff");
     chat.getInputEditor().setText ("what does this do?");
     chat.sendCurrentMessage();
-    EXPECT_EQ (window.getAIService().getFocusSet(), std::set<juce::String> ({ "filter_cutoff" }));
+    EXPECT_EQ (window.getAIService().getReplyApplier().getFocusSet(), std::set<juce::String> ({ "filter_cutoff" }));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !chat.isLoading(); }, 15000));
 }
 
@@ -181,13 +181,13 @@ TEST (AssistantWiring, PatchesReplaceTheAssistantsMemoryToo)
     const auto command = juce::ModifierKeys::commandModifier;
     ASSERT_TRUE (window.keyPressed (juce::KeyPress ('o', command, 'o'), nullptr));
     EXPECT_EQ (window.getChatPanel().getMessages().size(), 9u) << "the welcome and four exchanges";
-    EXPECT_EQ (window.getAIService().getChatHistory().size(), 8u);
-    EXPECT_TRUE (window.getAIService().hasAssistantSound());
+    EXPECT_EQ (window.getAIService().getMemory().getChatHistory().size(), 8u);
+    EXPECT_TRUE (window.getAIService().getMemory().hasAssistantSound());
     EXPECT_EQ (sessionEvent (window, "patch_loaded")["name"].toString(), "Reese Bass");
 
     ASSERT_TRUE (window.keyPressed (juce::KeyPress ('n', command, 'n'), nullptr));
-    EXPECT_TRUE (window.getAIService().getChatHistory().empty());
-    EXPECT_FALSE (window.getAIService().hasAssistantSound());
+    EXPECT_TRUE (window.getAIService().getMemory().getChatHistory().empty());
+    EXPECT_FALSE (window.getAIService().getMemory().hasAssistantSound());
     ASSERT_EQ (window.getChatPanel().getMessages().size(), 1u);
     EXPECT_EQ (window.getChatPanel().getMessages()[0].role, ChatMessage::Role::System);
 }

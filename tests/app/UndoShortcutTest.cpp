@@ -1,5 +1,6 @@
 #include "app/AppTestHome.h"
 #include "app/MainComponent.h"
+#include "state/ParameterEditScopes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,10 @@ TEST (UndoShortcut, CommandZUndoesAndCommandShiftZRedoes)
     auto* cutoff = window.getProcessor().apvts.getParameter ("filter_cutoff");
     const float octaveBefore = window.getProcessor().apvts.getRawParameterValue ("keyboard_octave")->load();
 
-    states.beginUserEdit();
-    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (500.0f));
-    states.endUserEdit();
+    {
+        const UserEditScope userEdit (&states);
+        cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (500.0f));
+    }
 
     const auto command = juce::ModifierKeys::commandModifier;
     EXPECT_TRUE (window.keyPressed (juce::KeyPress ('z', command, 'z'), nullptr));

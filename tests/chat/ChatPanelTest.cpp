@@ -181,7 +181,7 @@ TEST_F (ChatPanelTest, PromptKeysSendBreakLinesAndLeaveUndoToTheWindow)
 
 TEST_F (ChatPanelTest, PendingReplyBlocksSendingAndShowsDots)
 {
-    panel.setLoading (true);
+    panel.getConversation().setLoading (true);
     EXPECT_EQ (panel.getSendButton().getButtonText(), "Stop") << "while waiting, the button stops the request";
     EXPECT_TRUE (panel.getInputEditor().isEnabled()) << "the user may type the next message meanwhile";
     ASSERT_NE (panel.getMessageList().getLoadingBubble(), nullptr);
@@ -193,8 +193,8 @@ TEST_F (ChatPanelTest, PendingReplyBlocksSendingAndShowsDots)
     EXPECT_EQ (panel.getInputEditor().getText(), "another one");
     EXPECT_EQ (panel.getMessages().size(), 1u);
 
-    panel.addMessage (ChatMessage::ai ("Here you go.", { { "osc_mix", "0.50", "0.70" } }));
-    panel.setLoading (false);
+    panel.getConversation().addMessage (ChatMessage::ai ("Here you go.", { { "osc_mix", "0.50", "0.70" } }));
+    panel.getConversation().setLoading (false);
     EXPECT_EQ (panel.getMessageList().getLoadingBubble(), nullptr);
     EXPECT_TRUE (panel.getSendButton().isEnabled());
     panel.getInputEditor().keyPressed (returnKey);
@@ -213,7 +213,7 @@ TEST_F (ChatPanelTest, TheWaitCountsSecondsAndStopOrEscEndsIt)
     panel.getInputEditor().keyPressed (escape);
     EXPECT_EQ (stops, 0);
 
-    panel.setLoading (true);
+    panel.getConversation().setLoading (true);
     EXPECT_EQ (panel.getMessageList().getLoadingBubble()->getMessage().text, "...");
     ASSERT_TRUE (pumpMessagesUntil (
         [&] { return panel.getMessageList().getLoadingBubble()->getMessage().text == "... 1 s"; }, 3000));
@@ -249,17 +249,17 @@ TEST_F (ChatPanelTest, WithoutAProviderNothingCanBeSent)
     EXPECT_EQ (editor.getTextToShowWhenEmpty(), "Set up an AI provider in Settings");
     PaintedImage::writePng (PaintedImage::paint (panel), imageFile ("chat-panel-no-provider.png"));
 
-    panel.setLoading (true);
-    panel.setLoading (false);
+    panel.getConversation().setLoading (true);
+    panel.getConversation().setLoading (false);
     expectAllDisabled ("after a reply ended");
 
     // A provider set up while a reply is pending unlocks the prompt; the button stays Stop until the reply is in.
-    panel.setLoading (true);
+    panel.getConversation().setLoading (true);
     panel.setAiReady (true, "local");
     EXPECT_TRUE (editor.isEnabled());
     EXPECT_EQ (panel.getSendButton().getButtonText(), "Stop");
     EXPECT_EQ (editor.getTextToShowWhenEmpty(), "Describe a sound...");
-    panel.setLoading (false);
+    panel.getConversation().setLoading (false);
     EXPECT_TRUE (panel.getSendButton().isEnabled());
     EXPECT_EQ (panel.getSendButton().getButtonText(), "Send");
 }
@@ -281,15 +281,15 @@ TEST_F (ChatPanelTest, ConversationIsReplacedAndReadBackWhole)
         { "role": "ai", "text": "Squelchy.", "timestamp": "21:41",
           "param_changes": [ { "paramName": "filter_resonance", "oldValue": "0.00", "newValue": "0.50" } ] }
     ])"));
-    panel.setLoading (true);
-    panel.setMessages (stored);
+    panel.getConversation().setLoading (true);
+    panel.getConversation().setMessages (stored);
     EXPECT_EQ (panel.getMessages(), stored);
     EXPECT_EQ (panel.getMessageList().getNumBubbles(), 3);
     EXPECT_EQ (panel.getMessageList().getLoadingBubble(), nullptr);
     EXPECT_EQ (ChatMessageJson::listFromVar (ChatMessageJson::listToVar (panel.getMessages())), stored);
-    panel.setLoading (false);
+    panel.getConversation().setLoading (false);
 
-    panel.clear();
+    panel.getConversation().clear();
     EXPECT_TRUE (panel.getMessages().empty());
     EXPECT_EQ (panel.getMessageList().getNumBubbles(), 0);
 }
@@ -300,8 +300,8 @@ TEST_F (ChatPanelTest, NewMessagesScrollIntoView)
     auto& list = panel.getMessageList();
     for (int i = 0; i < 8; ++i)
     {
-        panel.addMessage (ChatMessage::user ("message number " + juce::String (i) +
-                                             " with enough words to wrap onto a second line in this column"));
+        panel.getConversation().addMessage (ChatMessage::user (
+            "message number " + juce::String (i) + " with enough words to wrap onto a second line in this column"));
         // Whenever the scroll bar appears, the bubbles narrow so that it does not cover them.
         EXPECT_EQ (list.getWidth(), viewport.getMaximumVisibleWidth() - 4) << "after message " << i;
     }
@@ -314,14 +314,15 @@ TEST_F (ChatPanelTest, NewMessagesScrollIntoView)
 
 TEST_F (ChatPanelTest, PaintsHeaderConversationAndControls)
 {
-    panel.addMessage (ChatMessage::user ("Make me a warm pad"));
-    panel.addMessage (ChatMessage::ai ("Two detuned saws through a soft low-pass, with a slow attack and a long "
-                                       "release. Chorus widens it.",
-                                       { { "osc1_detune", "0.00", "-5.00" },
-                                         { "env_attack", "0.01", "2.50" },
-                                         { "chorus_enabled", "false", "true" } }));
+    panel.getConversation().addMessage (ChatMessage::user ("Make me a warm pad"));
+    panel.getConversation().addMessage (
+        ChatMessage::ai ("Two detuned saws through a soft low-pass, with a slow attack and a long "
+                         "release. Chorus widens it.",
+                         { { "osc1_detune", "0.00", "-5.00" },
+                           { "env_attack", "0.01", "2.50" },
+                           { "chorus_enabled", "false", "true" } }));
     panel.addParameterFocus ("filter_cutoff");
-    panel.setLoading (true);
+    panel.getConversation().setLoading (true);
     pumpMessagesUntil ([] { return false; }, 50);
 
     const auto image = PaintedImage::paint (panel);
@@ -337,13 +338,14 @@ TEST_F (ChatPanelTest, PaintsHeaderConversationAndControls)
 TEST_F (ChatPanelTest, ALineAppendedLaterLandsUnderItsOwnBubbleWithItsOneClickButton)
 {
     const auto lesson = ChatMessage::ai ("Opened the filter.", { { "filter_cutoff", "1000.00", "4000.00" } });
-    panel.addMessage (lesson);
-    panel.addMessage (ChatMessage::user ("and now a pad"));
+    panel.getConversation().addMessage (lesson);
+    panel.getConversation().addMessage (ChatMessage::user ("and now a pad"));
     const auto lessonIndex = (int) panel.getMessages().size() - 2;
     const auto heightBefore = panel.getMessageList().getBubble (lessonIndex)->getHeight();
 
     int clicks = 0;
-    panel.appendToMessage (lesson, "Measured: 35 % brighter.", { "Lower the level", [&clicks] { ++clicks; } });
+    panel.getConversation().appendToMessage (lesson, "Measured: 35 % brighter.",
+                                             { "Lower the level", [&clicks] { ++clicks; } });
 
     EXPECT_EQ (panel.getMessages()[(size_t) lessonIndex].text, "Opened the filter.\n\nMeasured: 35 % brighter.");
     EXPECT_EQ (panel.getMessages().back().text, "and now a pad");
@@ -363,6 +365,6 @@ TEST_F (ChatPanelTest, ALineAppendedLaterLandsUnderItsOwnBubbleWithItsOneClickBu
 
     // A bubble that is no longer shown (the chat was cleared for a new patch) takes nothing.
     const auto shownBefore = panel.getMessages();
-    panel.appendToMessage (ChatMessage::ai ("Gone.", {}), "Measured: louder.", {});
+    panel.getConversation().appendToMessage (ChatMessage::ai ("Gone.", {}), "Measured: louder.", {});
     EXPECT_EQ (panel.getMessages(), shownBefore);
 }

@@ -26,7 +26,7 @@ struct UploadRig
     {
         server.setJsonReply ("POST", "/", "{}");
         uploader.setTarget (server.getBaseUrl() + "/", token);
-        uploader.setSessionLogger (&logger);
+        logger.setBugReportUploader (&uploader);
     }
 
     // Starts an upload and waits for its completion; returns the value it reported.

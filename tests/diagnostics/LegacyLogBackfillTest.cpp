@@ -48,7 +48,7 @@ struct BackfillRig
     {
         server.setJsonReply ("POST", "/", "{}");
         uploader.setTarget (server.getBaseUrl() + "/", "token");
-        uploader.setSessionLogger (&logger);
+        logger.setBugReportUploader (&uploader);
     }
 
     juce::File dataFolder() const { return home.tembraFolder(); }

@@ -51,7 +51,6 @@ TEST (SessionLoggerUpload, CheckpointsRunEveryHalfHourWhileAnUploaderIsAttached)
     SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
     BugReportUploader uploader (true);
     uploader.setTarget (server.getBaseUrl() + "/", "token");
-    uploader.setSessionLogger (&logger);
 
     EXPECT_FALSE (logger.isCheckpointTimerRunning());
     logger.setBugReportUploader (&uploader);
@@ -78,7 +77,6 @@ TEST (SessionLoggerUpload, FinalisingUploadsTheFinishedLogOnceBeforeReturning)
     SessionLogger logger (home.tembraFolder().getChildFile ("sessions"), "install-1");
     BugReportUploader uploader (true);
     uploader.setTarget (server.getBaseUrl() + "/", "token");
-    uploader.setSessionLogger (&logger);
     logger.setBugReportUploader (&uploader);
 
     logger.finalizeSession();

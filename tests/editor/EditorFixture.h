@@ -2,6 +2,7 @@
 
 #include "editor/TembraLookAndFeel.h"
 #include "engine/TembraAudioProcessor.h"
+#include "state/ParameterEditScopes.h"
 #include "state/ParameterStateManager.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,8 @@ protected:
     void setByAssistant (const juce::String& id, float realValue)
     {
         manager.pushUndoSnapshot();
-        manager.beginAIChanges();
+        const AssistantChangeScope assistantChanges (&manager);
         setByUser (id, realValue);
-        manager.endAIChanges();
     }
 
     void resetToDefault (const juce::String& id) { manager.resetParameterToDefault (id); }

@@ -23,7 +23,7 @@ struct TriggerRig
         settings.bugReportEndpoint = server.getBaseUrl() + "/";
         settings.bugReportAuthToken = "token";
         applyUploadSettings (uploader, settings);
-        uploader.setSessionLogger (&logger);
+        logger.setBugReportUploader (&uploader);
     }
 
     juce::File oldLog (const juce::String& name)

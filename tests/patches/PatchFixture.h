@@ -4,6 +4,7 @@
 #include "engine/TembraAudioProcessor.h"
 #include "patches/PatchConversation.h"
 #include "patches/PatchManager.h"
+#include "state/ParameterEditScopes.h"
 #include "state/ParameterStateManager.h"
 #include "support/TemporaryHome.h"
 
@@ -78,9 +79,8 @@ struct PatchRig
     }
     void setByAssistant (const juce::String& id, float realValue)
     {
-        states.beginAIChanges();
+        const AssistantChangeScope assistantChanges (&states);
         set (id, realValue);
-        states.endAIChanges();
     }
 
     TembraAudioProcessor processor;

@@ -3,6 +3,7 @@
 #include "plugin/TembraPluginEditor.h"
 #include "plugin/TembraPluginProcessor.h"
 #include "support/LongConversation.h"
+#include "state/ParameterEditScopes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,15 @@ void shapeASound (TembraPluginProcessor& plugin)
 {
     auto& instrument = plugin.getInstrument();
     auto& manager = instrument.getStateManager();
-    manager.beginAIChanges();
-    setReal (plugin, "filter_cutoff", 1200.0f);
-    setReal (plugin, "env_attack", 0.4f);
-    manager.endAIChanges();
-    manager.beginUserEdit();
-    setReal (plugin, "filter_resonance", 0.6f);
-    manager.endUserEdit();
+    {
+        const AssistantChangeScope assistantChanges (&manager);
+        setReal (plugin, "filter_cutoff", 1200.0f);
+        setReal (plugin, "env_attack", 0.4f);
+    }
+    {
+        const UserEditScope userEdit (&manager);
+        setReal (plugin, "filter_resonance", 0.6f);
+    }
     manager.setLocked ("filter_cutoff", true);
     instrument.getConversation().addMessage (ChatMessage::user ("warm pad"));
     instrument.getConversation().addMessage (ChatMessage::ai ("A slow attack and a closed filter make it warm.", {}));

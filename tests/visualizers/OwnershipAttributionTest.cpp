@@ -1,5 +1,6 @@
 #include "visualizers/OwnershipAttribution.h"
 
+#include "state/ParameterEditScopes.h"
 #include "state/ParameterStateManager.h"
 #include "support/ProcessorHarness.h"
 
@@ -273,10 +274,11 @@ TEST (OwnershipAttribution, SnapshotFollowsWhoSetWhat)
                                fresh.widthColour, fresh.delayColour, fresh.reverbColour, fresh.osc1Colour })
         EXPECT_EQ (colour, cyan);
 
-    manager.beginAIChanges();
-    rig.setParameter ("filter_cutoff", 1200.0f);
-    rig.setParameter ("osc2_pitch", 7.0f);
-    manager.endAIChanges();
+    {
+        const AssistantChangeScope assistantChanges (&manager);
+        rig.setParameter ("filter_cutoff", 1200.0f);
+        rig.setParameter ("osc2_pitch", 7.0f);
+    }
     rig.setParameter ("reverb_mix", 0.6f);
     rig.setParameter ("filter_type", 1.0f);
 
