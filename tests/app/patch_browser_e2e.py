@@ -4,6 +4,7 @@ loads that patch, whose name the patch bar then shows."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import AppSession, main_arguments, reported_failure  # noqa: E402
@@ -11,7 +12,23 @@ from app_harness import AppSession, main_arguments, reported_failure  # noqa: E4
 # The patch bar along the bottom 30 px of the 1250 x 700 window: the name takes the first 300 px, then the
 # previous arrow (26 px), the browser's button (74 px) and the next arrow.
 BROWSE_BUTTON = (363, 685)
-PATCH_BAR_TOP = 670
+
+def patch_bar_text(app, timeout=10.0):
+    """What OCR reads in the patch name's part of the patch bar (the chat may name the patch too)."""
+    shot = os.path.join(app.artefact_dir, "patch-bar.png")
+    prepared = os.path.join(app.artefact_dir, "patch-bar-prepared.png")
+    deadline = time.monotonic() + timeout
+    text = ""
+    while time.monotonic() < deadline:
+        app._run(["import", "-window", str(app.window), shot])
+        app._run(["convert", shot, "-crop", "300x30+0+670", "+repage", "-colorspace", "Gray", "-negate",
+                  "-resize", "300%", "-threshold", "55%", prepared])
+        text = " ".join(app._run(["tesseract", prepared, "stdout", "--psm", "7"]).stdout.split())
+        if "Warm Analog Pad" in text:
+            break
+        time.sleep(0.3)
+    return text
+
 
 args = main_arguments(__doc__)
 artefacts = os.path.join(args.artefacts, "patch_browser")
@@ -32,6 +49,6 @@ with reported_failure("the patch browser lists and loads the factory patches", a
 
         app.click(*row)
         assert not app.find_words("Dark Ambient Pad", app.window, timeout=5.0), "the browser stayed open"
-        name = app.find_words("Warm Analog Pad", app.window, timeout=10.0)
+        name = patch_bar_text(app)
         app.screenshot("loaded.png")
-        assert name and name[1] > PATCH_BAR_TOP, "the patch bar does not name the loaded patch (found at %r)" % (name,)
+        assert "Warm Analog Pad" in name, "the patch bar reads %r after loading" % name
