@@ -81,9 +81,11 @@ int keyboardOctaveFrom (const juce::var& value)
     return octave >= 0.0 && octave <= 7.0 ? (int) octave : -1;
 }
 
-juce::String twoDecimals (float value)
+// Two decimals, or three where two would misstate the value: an attack of 0.001 s must not read as 0 ms.
+juce::String recordedNumber (float value)
 {
-    return juce::String (value, 2);
+    const auto twoPlaces = std::round ((double) value * 100.0) / 100.0;
+    return juce::String (value, std::abs ((double) value - twoPlaces) > 0.0005 ? 3 : 2);
 }
 
 juce::String switchText (bool on)
@@ -219,7 +221,7 @@ std::optional<AIResponseHandler::ProposedValue> AIResponseHandler::proposedValue
     const auto newValue = ParameterValueConversion::clampedRawValue (parameter->getNormalisableRange(), value);
     if (!newValue.has_value() || std::abs ((double) *newValue - (double) oldValue) < sameValueTolerance)
         return std::nullopt;
-    return ProposedValue{ { paramId, twoDecimals (oldValue), twoDecimals (*newValue) }, *newValue };
+    return ProposedValue{ { paramId, recordedNumber (oldValue), recordedNumber (*newValue) }, *newValue };
 }
 
 std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var& parameters)

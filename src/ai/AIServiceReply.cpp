@@ -10,6 +10,7 @@
 #include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
 #include "engine/ParameterMetadata.h"
+#include "engine/ValueFormatter.h"
 
 #include <algorithm>
 
@@ -45,8 +46,8 @@ juce::String lockedParameterLines (const std::vector<ParameterChange>& keptByLoc
     for (auto& kept : keptByLocks)
         if (auto* definition = ParameterMetadata::findDefinition (kept.paramName))
             lines << "\n"
-                  << definition->displayName << juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at ")
-                  << kept.oldValue;
+                  << ValueFormatter::nameOf (*definition) << juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at ")
+                  << ValueFormatter::formatRecorded (*definition, kept.oldValue);
     return lines;
 }
 

@@ -1,5 +1,7 @@
 #include "ai/MeasuredReply.h"
 
+#include "engine/ValueFormatter.h"
+
 #include <cmath>
 #include <utility>
 
@@ -68,8 +70,7 @@ juce::String trimmedNumber (double value)
 
 juce::String timeText (double seconds)
 {
-    return seconds < 0.1 ? juce::String (juce::roundToInt (seconds * 1000.0)) + " ms"
-                         : juce::String (seconds, 1) + " s";
+    return ValueFormatter::seconds (seconds);
 }
 
 juce::String releaseText (const SoundFigures& figures)
@@ -103,7 +104,7 @@ juce::StringArray changedParts (const SoundFigures& before, const SoundFigures& 
 juce::String figuresSentence (const SoundFigures& figures)
 {
     return "it holds at " + trimmedNumber (figures.loudnessDb) + " dB with its centre at " +
-           juce::String (juce::roundToInt (figures.centroidHz)) + " Hz";
+           ValueFormatter::hertz (figures.centroidHz);
 }
 
 juce::String joinedWithOr (const juce::StringArray& items)

@@ -24,6 +24,9 @@ BottomBar::BottomBar()
     patchNameLabel.setColour (juce::Label::textColourId, Theme::textPrimary);
     patchNameLabel.setFont (Fonts::plain (13.0f));
 
+    styleButton (previousPatchButton, Theme::textSecondary, "Load the previous patch in the browser's list.");
+    styleButton (browseButton, Theme::accentCyan, "Browse the factory patches and yours by category.");
+    styleButton (nextPatchButton, Theme::textSecondary, "Load the next patch in the browser's list.");
     styleButton (saveButton, Theme::textSecondary,
                  "Save (overwrite the active patch). Use the menu for Save As / Save As Copy.");
     styleButton (saveMenuButton, Theme::textSecondary, "More save options");
@@ -55,8 +58,8 @@ void BottomBar::addTo (juce::Component& window)
     window.addAndMakeVisible (patchNameLabel);
     window.addAndMakeVisible (keysHint);
     window.addAndMakeVisible (colourKey);
-    for (auto* button :
-         { &undoButton, &redoButton, &saveButton, &saveMenuButton, &loadButton, &initButton, &settingsButton })
+    for (auto* button : { &previousPatchButton, &browseButton, &nextPatchButton, &undoButton, &redoButton, &saveButton,
+                          &saveMenuButton, &loadButton, &initButton, &settingsButton })
         window.addAndMakeVisible (button);
 }
 
@@ -75,7 +78,13 @@ void BottomBar::layOut (juce::Rectangle<int> bar)
         if (button != nullptr)
             button->setBounds (insetNonNegative (slot, 2, 2));
     }
-    // What is left between the patch name and the buttons: the colour key, then the hint.
+
+    // What is left beside the name: the arrows either side of the browser's button, the colour key, then the hint.
+    const std::pair<juce::TextButton*, int> browserSlots[] = { { &previousPatchButton, 26 },
+                                                               { &browseButton, 74 },
+                                                               { &nextPatchButton, 26 } };
+    for (const auto& [button, width] : browserSlots)
+        button->setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (width, bar.getWidth())), 2, 2));
     colourKey.setBounds (insetNonNegative (
         bar.removeFromLeft (juce::jmin (OwnerColourKey::preferredWidth() + 8, bar.getWidth())), 4, 4));
     keysHint.setBounds (insetNonNegative (bar, 6, 4));

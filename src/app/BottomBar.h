@@ -4,9 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The strip along the window's bottom edge: the patch name and the key to the owner colours on the left, where
-// typing goes in the middle, undo and redo, the patch commands and Settings on the right. The controls are children of
-// the window itself, so the window decides what each one does.
+// The strip along the window's bottom edge: the patch name on the left with the patch browser and the arrows to
+// the previous and next patch beside it, the key to the owner colours and where typing goes in the middle, undo and
+// redo, the patch commands and Settings on the right. The controls are children of the window itself, so the window
+// decides what each one does.
 struct BottomBar
 {
     static constexpr int height = 30;
@@ -26,6 +27,9 @@ struct BottomBar
     static juce::PopupMenu createSaveMenu();
 
     juce::Label patchNameLabel;
+    juce::TextButton previousPatchButton{ juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x80")) };
+    juce::TextButton browseButton{ "Patches" };
+    juce::TextButton nextPatchButton{ juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb6")) };
     juce::TextButton saveButton{ "Save" };
     juce::TextButton saveMenuButton{ juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe")) };
     juce::TextButton loadButton{ "Load" };

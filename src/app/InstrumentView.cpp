@@ -201,9 +201,51 @@ void InstrumentView::setUpBottomBar()
         stateManager.redo();
         updateUndoButtons();
     };
+    bottomBar.previousPatchButton.onClick = [this] { stepPatch (-1); };
+    bottomBar.nextPatchButton.onClick = [this] { stepPatch (1); };
+    bottomBar.browseButton.onClick = [this] { togglePatchBrowser(); };
+    patchBrowser.onChoose = [this] (const PatchLibrary::Entry& entry) { choosePatch (entry); };
+    patchBrowser.onDismiss = [this] { patchBrowser.setVisible (false); };
+    addChildComponent (patchBrowser);
 
     patchManager.onPatchChanged = [this] { updateStatusBar(); };
     updateStatusBar();
+}
+
+void InstrumentView::togglePatchBrowser()
+{
+    if (patchBrowser.isVisible())
+    {
+        patchBrowser.setVisible (false);
+        return;
+    }
+    patchBrowser.setEntries (PatchLibrary::scanInstalled(), instrument.getPatchManager().getCurrentFile());
+    layOutPatchBrowser();
+    patchBrowser.setVisible (true);
+    patchBrowser.toFront (true);
+}
+
+void InstrumentView::choosePatch (const PatchLibrary::Entry& entry)
+{
+    patchBrowser.setVisible (false);
+    instrument.getPatchManager().loadChosen (this, instrument.getConversation(), entry.file);
+}
+
+void InstrumentView::stepPatch (int step)
+{
+    auto& patchManager = instrument.getPatchManager();
+    if (const auto next = PatchLibrary::neighbour (PatchLibrary::scanInstalled(), patchManager.getCurrentFile(), step))
+        patchManager.loadChosen (this, instrument.getConversation(), next->file);
+}
+
+void InstrumentView::layOutPatchBrowser()
+{
+    // Above the patch bar, starting at the browser's button, inside the window however small it is.
+    const auto above = getLocalBounds().withTrimmedBottom (juce::jmin (BottomBar::height, getHeight()));
+    const auto width = juce::jmin (PatchBrowser::preferredWidth, above.getWidth());
+    const auto height = juce::jmin (PatchBrowser::preferredHeight, above.getHeight());
+    const auto x = juce::jlimit (0, juce::jmax (0, above.getWidth() - width), bottomBar.browseButton.getX());
+    patchBrowser.setBounds (x, above.getBottom() - height, width, height);
 }
 
 void InstrumentView::showSaveMenu()
@@ -235,7 +277,14 @@ bool InstrumentView::handleShortcut (const juce::KeyPress& key)
 {
     // Esc cancels a pending MIDI learn first, then stops a pending assistant request, wherever the focus is.
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        if (patchBrowser.isVisible())
+        {
+            patchBrowser.setVisible (false);
+            return true;
+        }
         return chatPanel.handleEscape();
+    }
 
     auto& patchManager = instrument.getPatchManager();
     auto& conversation = instrument.getConversation();
@@ -301,6 +350,7 @@ void InstrumentView::resized()
     if (midiLearnNotice.isVisible())
         midiLearnNotice.setBounds (content.removeFromTop (juce::jmin (MidiLearnNotice::height, content.getHeight())));
     chatPanel.setBounds (content);
+    layOutPatchBrowser();
 }
 
 void InstrumentView::setChatNotice (juce::Component* notice, int height)

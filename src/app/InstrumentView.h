@@ -3,6 +3,7 @@
 #include "app/BottomBar.h"
 #include "app/FailedPromptRetry.h"
 #include "app/MidiLearnNotice.h"
+#include "app/PatchBrowser.h"
 #include "app/SynthPanelBindings.h"
 #include "chat/ChatPanel.h"
 #include "editor/FocusRing.h"
@@ -47,6 +48,13 @@ public:
     // Asks the save menu's items to run; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item);
 
+    // Opens the patch browser over the panel, listing what is installed now, or closes it when it is open.
+    void togglePatchBrowser();
+    // Loads the patch `step` places from the current one in the browser's full list, asking first about unsaved
+    // changes.
+    void stepPatch (int step);
+    PatchBrowser& getPatchBrowser() noexcept { return patchBrowser; }
+
     SynthPanel& getSynthPanel() noexcept { return synthPanel; }
     ChatPanel& getChatPanel() noexcept { return chatPanel; }
     BottomBar& getBottomBar() noexcept { return bottomBar; }
@@ -77,6 +85,8 @@ private:
     void connectChat();
     void setUpBottomBar();
     void showSaveMenu();
+    void choosePatch (const PatchLibrary::Entry&);
+    void layOutPatchBrowser();
     void updateStatusBar();
     void updateUndoButtons();
     void updateKeysHint();
@@ -98,6 +108,7 @@ private:
     MidiLearnNotice midiLearnNotice;
     juce::Component* chatNotice = nullptr;
     int chatNoticeHeight = 0;
+    PatchBrowser patchBrowser;
     // After the panel, so the attachments go before the controls they hold on to.
     SynthPanelBindings panelBindings;
     KeyboardControlPanel* keyboardStrip = nullptr; // owned by the synth panel

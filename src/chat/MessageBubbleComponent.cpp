@@ -1,5 +1,6 @@
 #include "chat/MessageBubbleComponent.h"
 
+#include "engine/ValueFormatter.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -105,7 +106,7 @@ juce::String MessageBubbleComponent::collapsedButtonText() const
 
 juce::String MessageBubbleComponent::describeChange (const ParameterChange& change)
 {
-    return change.paramName + ": " + change.oldValue + " -> " + change.newValue;
+    return ValueFormatter::describeChange (change.paramName, change.oldValue, change.newValue);
 }
 
 int MessageBubbleComponent::getTextHeight (const juce::String& text, int width, float fontHeight)

@@ -21,7 +21,7 @@ public:
     // Height of `text` word-wrapped at `width` in the plain font of `fontHeight`, rounded up.
     static int getTextHeight (const juce::String& text, int width, float fontHeight);
 
-    // "paramName: old -> new", one line per change in the unfolded list.
+    // "Amp Attack 10 ms → 1.8 s", one line per change in the unfolded list.
     static juce::String describeChange (const ParameterChange&);
 
     // A one-click button beside the list of changes (a fix the measures suggest); it runs `onClick` once and goes.

@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // One parameter change as the user sees it in the chat, in patches and in the session log. The values are already
-// formatted for display: option names for choices, "true"/"false" for switches, numbers with two decimals.
+// formatted for display: option names for choices, "true"/"false" for switches, numbers with two decimals (three where
+// two would misstate them).
 struct ParameterChange
 {
     juce::String paramName;

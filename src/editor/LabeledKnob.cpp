@@ -1,7 +1,7 @@
 #include "editor/LabeledKnob.h"
 
 #include "editor/ParamLockUI.h"
-#include "engine/ParameterMetadata.h"
+#include "engine/ValueFormatter.h"
 #include "state/ParameterEditScopes.h"
 #include "state/ParameterStateManager.h"
 #include "ui/Theme.h"
@@ -14,6 +14,26 @@ void MidiLearnSlider::mouseDown (const juce::MouseEvent& event)
         return;
     }
     juce::Slider::mouseDown (event);
+}
+
+juce::String MidiLearnSlider::getTextFromValue (double value)
+{
+    return definition != nullptr ? ValueFormatter::format (*definition, value) : juce::Slider::getTextFromValue (value);
+}
+
+double MidiLearnSlider::getValueFromText (const juce::String& text)
+{
+    if (definition == nullptr)
+        return juce::Slider::getValueFromText (text);
+    return ValueFormatter::parse (*definition, text).value_or (getValue());
+}
+
+juce::String MidiLearnSlider::getTooltip()
+{
+    const auto description = juce::Slider::getTooltip();
+    if (definition == nullptr)
+        return description;
+    return description + "\n" + ValueFormatter::rangeText (*definition);
 }
 
 namespace
@@ -71,6 +91,7 @@ void LabeledKnob::setParameterId (const juce::String& id)
 {
     paramId = id;
     slider.setName (id);
+    slider.definition = ParameterMetadata::findDefinition (id);
     if (const auto* info = ParameterMetadata::getParameterInfo (id))
     {
         slider.setTooltip (info->description);

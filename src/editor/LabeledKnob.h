@@ -8,10 +8,13 @@
 
 class LabeledKnob;
 class MidiManager;
+struct ParameterDefinition;
 class ParameterStateManager;
 class UserEditScope;
 
-// The knob's rotary slider; a right-click (or Ctrl-click) opens the knob's menu instead of moving it.
+// The knob's rotary slider; a right-click (or Ctrl-click) opens the knob's menu instead of moving it. Once it
+// knows its parameter it shows and reads values with their units ("8.00 kHz", "300 ms"), and its tooltip adds the
+// range to the description.
 class MidiLearnSlider : public juce::Slider
 {
 public:
@@ -19,8 +22,13 @@ public:
     // The arrow keys step a focused knob: 1 % of its travel, or one step of a stepped parameter. Each press is one
     // change of the user's, undoable like a drag.
     bool keyPressed (const juce::KeyPress&) override;
+    juce::String getTextFromValue (double value) override;
+    // Text that names no value of the parameter leaves the knob where it is.
+    double getValueFromText (const juce::String& text) override;
+    juce::String getTooltip() override;
 
     LabeledKnob* ownerKnob = nullptr;
+    const ParameterDefinition* definition = nullptr;
 };
 
 // A rotary knob with its caption above and its value below. Its slider is named after the parameter it edits,

@@ -1,5 +1,7 @@
 #include "editor/ParamLockUI.h"
 
+#include "editor/LabeledKnob.h"
+#include "engine/ValueFormatter.h"
 #include "midi/MidiManager.h"
 #include "state/ParameterStateManager.h"
 #include "ui/Theme.h"
@@ -107,6 +109,15 @@ std::optional<double> pastableValue (const juce::Slider& slider, const juce::Str
     // Text without a digit is not a value; parsing it would quietly give 0.
     if (text.isEmpty() || !text.containsAnyOf ("0123456789"))
         return std::nullopt;
+
+    // A knob reads its own readouts ("8.00 kHz", "50 %"), units and all, without clamping.
+    if (auto* knob = dynamic_cast<const MidiLearnSlider*> (&slider); knob != nullptr && knob->definition != nullptr)
+    {
+        const auto value = ValueFormatter::parse (*knob->definition, text);
+        if (!value.has_value() || *value < slider.getMinimum() || *value > slider.getMaximum())
+            return std::nullopt;
+        return value;
+    }
 
     // A slider bound to a parameter clamps what it parses, so a number the text starts with is checked as typed.
     const auto leadingNumber = text.initialSectionContainingOnly ("0123456789.-+");

@@ -206,8 +206,10 @@ void TembraLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     g.setColour (label.findColour (juce::Label::textColourId));
     g.setFont (getLabelFont (label));
+    // A knob's value ("8.00 kHz") may narrow a little in a small cell rather than lose its unit to "...".
+    const auto narrowest = dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr ? 0.7f : 1.0f;
     g.drawFittedText (label.getText(), label.getLocalBounds().withTrimmedLeft (2).withTrimmedRight (2),
-                      label.getJustificationType(), 1, 1.0f);
+                      label.getJustificationType(), 1, narrowest);
 }
 
 juce::Font TembraLookAndFeel::getComboBoxFont (juce::ComboBox&)

@@ -1,4 +1,5 @@
 #include "engine/ParameterMetadata.h"
+#include "engine/ParameterUnits.h"
 
 #include <algorithm>
 #include <iterator>
@@ -87,6 +88,83 @@ constexpr bool rowsFollowTheKeys()
 }
 static_assert (rowsFollowTheKeys(), "one row per key, in the key's order");
 
+// The unit of each row, in the catalogue's order: how a person reads its numbers.
+struct UnitRow
+{
+    ParameterKey key;
+    ParameterUnit unit;
+};
+
+using U = ParameterUnit;
+// clang-format off
+constexpr UnitRow unitTable[] = {
+    { Key::osc1Waveform,         U::none },
+    { Key::osc1Pitch,            U::semitones },
+    { Key::osc1Detune,           U::cents },
+    { Key::osc1Level,            U::percent },
+    { Key::osc2Waveform,         U::none },
+    { Key::osc2Pitch,            U::semitones },
+    { Key::osc2Detune,           U::cents },
+    { Key::osc2Level,            U::percent },
+    { Key::oscMix,               U::percent },
+    { Key::noiseLevel,           U::percent },
+    { Key::pulseWidth,           U::percent },
+    { Key::filterType,           U::none },
+    { Key::filterCutoff,         U::hertz },
+    { Key::filterResonance,      U::percent },
+    { Key::filterDrive,          U::percent },
+    { Key::envAttack,            U::seconds },
+    { Key::envDecay,             U::seconds },
+    { Key::envSustain,           U::percent },
+    { Key::envRelease,           U::seconds },
+    { Key::filterEnvAttack,      U::seconds },
+    { Key::filterEnvDecay,       U::seconds },
+    { Key::filterEnvSustain,     U::percent },
+    { Key::filterEnvRelease,     U::seconds },
+    { Key::filterEnvAmount,      U::signedPercent },
+    { Key::filterEnvTarget,      U::none },
+    { Key::lfoRate,              U::hertz },
+    { Key::lfoDepth,             U::percent },
+    { Key::lfoWaveform,          U::none },
+    { Key::lfoTarget,            U::none },
+    { Key::distEnabled,          U::none },
+    { Key::distAmount,           U::percent },
+    { Key::chorusEnabled,        U::none },
+    { Key::chorusRate,           U::hertz },
+    { Key::chorusDepth,          U::percent },
+    { Key::chorusMix,            U::percent },
+    { Key::delayEnabled,         U::none },
+    { Key::delayTime,            U::seconds },
+    { Key::delayFeedback,        U::percent },
+    { Key::delayMix,             U::percent },
+    { Key::reverbEnabled,        U::none },
+    { Key::reverbSize,           U::percent },
+    { Key::reverbDamping,        U::percent },
+    { Key::reverbMix,            U::percent },
+    { Key::masterVolume,         U::percent },
+    { Key::masterTuning,         U::hertz },
+    { Key::polyphony,            U::voices },
+    { Key::portamento,           U::seconds },
+    { Key::velocityToAmp,        U::percent },
+    { Key::velocityToFilter,     U::percent },
+    { Key::unisonVoices,         U::voices },
+    { Key::unisonDetune,         U::cents },
+    { Key::unisonSpread,         U::percent },
+    { Key::keyboardOctave,       U::octave },
+    { Key::demoSequence,         U::none },
+};
+// clang-format on
+
+constexpr bool unitRowsFollowTheKeys()
+{
+    int position = 0;
+    for (auto& row : unitTable)
+        if ((int) row.key != position++)
+            return false;
+    return position == (int) ParameterKey::count;
+}
+static_assert (unitRowsFollowTheKeys(), "one unit per key, in the key's order");
+
 const char* const groupTitles[] = { "Oscillators", "Mix",   "Filter",  "Mod envelope", "Amp envelope", "Modulation",
                                     "Expression",  "Width", "Effects", "Global",       "Master" };
 static_assert (std::size (groupTitles) == (size_t) ParameterGroup::count, "a title for every group");
@@ -163,6 +241,12 @@ const ParameterDefinition& definitionOf (ParameterKey key) noexcept
 {
     jassert (key >= ParameterKey::osc1Waveform && key < ParameterKey::count);
     return table[(size_t) key];
+}
+
+ParameterUnit unitOf (const ParameterDefinition& definition) noexcept
+{
+    jassert (definition.key >= ParameterKey::osc1Waveform && definition.key < ParameterKey::count);
+    return unitTable[(size_t) definition.key].unit;
 }
 
 const char* groupTitle (ParameterGroup group) noexcept

@@ -17,7 +17,7 @@ struct PresetFile
     juce::var patch;
 };
 
-// All twelve files in the order they are installed: "init.json" first.
+// Every file of the set in the order it is installed: "init.json" first.
 std::vector<PresetFile> buildAll();
 
 // Installs the set into `folder` unless its ".version" already names the current set or a newer one. Returns

@@ -400,14 +400,22 @@ void PatchManager::load (juce::Component* parent, PatchConversation& conversatio
                                request,
                                [self = juce::WeakReference<PatchManager> (this), &conversation] (const juce::File& file)
                                {
-                                   if (self == nullptr || file == juce::File())
-                                       return;
-                                   const auto loaded = self->loadFromFile (file, conversation);
-                                   if (loaded.failed() && self->dialogs.showWarning)
-                                       self->dialogs.showWarning ("Load Failed",
-                                                                  describeLoadFailure (file, loaded.getErrorMessage()));
+                                   if (self != nullptr && file != juce::File())
+                                       self->loadWithWarning (file, conversation);
                                });
                        });
+}
+
+void PatchManager::loadChosen (juce::Component* parent, PatchConversation& conversation, const juce::File& file)
+{
+    whenSafeToReplace (parent, conversation, [this, &conversation, file] { loadWithWarning (file, conversation); });
+}
+
+void PatchManager::loadWithWarning (const juce::File& file, PatchConversation& conversation)
+{
+    const auto loaded = loadFromFile (file, conversation);
+    if (loaded.failed() && dialogs.showWarning)
+        dialogs.showWarning ("Load Failed", describeLoadFailure (file, loaded.getErrorMessage()));
 }
 
 void PatchManager::init (juce::Component* parent, PatchConversation& conversation)

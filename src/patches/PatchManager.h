@@ -84,6 +84,9 @@ public:
     void saveAs (juce::Component* parent, PatchConversation& conversation);
     void saveAsCopy (juce::Component* parent, PatchConversation& conversation);
     void load (juce::Component* parent, PatchConversation& conversation);
+    // Loads a patch picked without the file chooser (the browser, the previous/next arrows), asking first about
+    // unsaved changes exactly as Load does and warning when the file cannot be read.
+    void loadChosen (juce::Component* parent, PatchConversation& conversation, const juce::File& file);
     void init (juce::Component* parent, PatchConversation& conversation);
 
     // Writes the patch to `file`; with `adopt` the current patch becomes that file (Save As), without it the file
@@ -130,6 +133,7 @@ private:
     void openSaveChooser (juce::Component* parent, PatchConversation& conversation, bool adopt,
                           std::function<void (bool saved)> done);
     void whenSafeToReplace (juce::Component* parent, PatchConversation& conversation, std::function<void()> proceed);
+    void loadWithWarning (const juce::File& file, PatchConversation& conversation);
     juce::Result writePatch (const juce::File& file, PatchConversation& conversation, const juce::String& nameInFile);
     // A long conversation loses its oldest messages from the file; the chat says so the first time for a patch.
     void tellOnceAboutLeftOutMessages (PatchConversation& conversation, int leftOut);

@@ -1,6 +1,7 @@
 #include "state/ParameterStateManager.h"
 
 #include "engine/RealtimeThread.h"
+#include "engine/ValueFormatter.h"
 #include "state/ParameterContextBlock.h"
 
 namespace
@@ -187,7 +188,10 @@ juce::String ParameterStateManager::getFormattedPreviousValue (const juce::Strin
     auto* parameter = findParameter (id);
     if (parameter == nullptr)
         return {};
-    return parameter->getText (getPreviousValue (id), 64);
+    const auto normalised = getPreviousValue (id);
+    if (const auto* definition = ParameterMetadata::findDefinition (id))
+        return ValueFormatter::format (*definition, parameter->convertFrom0to1 (normalised));
+    return parameter->getText (normalised, 64);
 }
 
 void ParameterStateManager::revertParameter (const juce::String& id)

@@ -71,6 +71,7 @@ public:
 
     bool canRevert (const juce::String& id) const;
     float getPreviousValue (const juce::String& id) const;
+    // The previous value as the panel shows it ("8.00 kHz", "Saw").
     juce::String getFormattedPreviousValue (const juce::String& id) const;
     void revertParameter (const juce::String& id);
     void resetParameterToDefault (const juce::String& id);

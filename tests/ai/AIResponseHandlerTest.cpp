@@ -130,6 +130,8 @@ TEST_F (ResponseHandlerTest, ValuesAreConvertedAndClampedByTheCatalogue)
         { R"({"filter_cutoff":"1200"})", "filter_cutoff:8000.00->1200.00" },
         { R"({"filter_cutoff":" 1200 Hz"})", "filter_cutoff:8000.00->1200.00" },
         { R"({"filter_cutoff":8000})", "" },
+        // Two decimals would record a 1 ms attack as 0 and a 375 ms delay as 380.
+        { R"({"env_attack":0.001,"delay_time":0.375})", "env_attack:0.01->0.001 delay_time:0.30->0.375" },
         { R"({"osc1_pitch":5.6})", "osc1_pitch:0.00->6.00" },
         { R"({"delay_feedback":2})", "delay_feedback:0.30->0.95" },
         { R"({"osc1_waveform":"saw"})", "" },

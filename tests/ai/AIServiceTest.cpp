@@ -166,7 +166,7 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
 
     EXPECT_EQ (bubble.role, ChatMessage::Role::AI);
     EXPECT_EQ (bubble.text,
-               "A slow, warm pad.\nResonance" + juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at 0.00"))
+               "A slow, warm pad.\nResonance" + juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at 0 %"))
         << "the lesson must not be taken for what happened to a locked parameter";
     EXPECT_EQ (changedNames (bubble).joinIntoString (","),
                "filter_cutoff,env_attack,reverb_mix,master_volume,keyboard_octave,demo_sequence,reverb_enabled");

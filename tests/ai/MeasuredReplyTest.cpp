@@ -115,14 +115,14 @@ TEST (MeasuredReply, TheLineNamesWhatChangedWithItsFigures)
     after.attackSeconds = 0.02;
     after.width = 0.3;
     EXPECT_EQ (describe (before, after, "a fresh lead").line,
-               juce::String::fromUTF8 ("Measured: 35 % brighter, 2 dB quieter, attack 0.2 s \xe2\x86\x92 20 ms, "
+               juce::String::fromUTF8 ("Measured: 35 % brighter, 2 dB quieter, attack 200 ms \xe2\x86\x92 20 ms, "
                                        "wider stereo."));
 
     auto longer = before;
     longer.releaseSeconds = 4.5;
     longer.releaseEnded = false;
     EXPECT_EQ (describe (before, longer, "").line,
-               juce::String::fromUTF8 ("Measured: release 0.6 s \xe2\x86\x92 over 4.5 s."));
+               juce::String::fromUTF8 ("Measured: release 600 ms \xe2\x86\x92 over 4.5 s."));
 
     auto tiny = before;
     tiny.loudnessDb += 0.3;

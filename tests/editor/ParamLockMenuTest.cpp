@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/LabeledKnob.h"
 #include "editor/OscMixSlider.h"
 #include "editor/ParamLockUI.h"
 
@@ -75,7 +76,7 @@ TEST_F (ParamLockMenuTest, KnobMenuOffersRevertOnlyAfterAChangeAndNamesWhoMadeIt
 
     setByAssistant ("filter_cutoff", 1200.0f);
     const auto previous = manager.getFormattedPreviousValue ("filter_cutoff");
-    EXPECT_TRUE (previous.startsWith ("8000")) << previous;
+    EXPECT_EQ (previous, "8.00 kHz");
     EXPECT_EQ (textsOf (ParamLockUI::buildValueMenu (&manager, "filter_cutoff", knobSlider, {})),
                list ({ "Reject Tembra's Change (was " + previous + ")", "-", "Reset to Default", "Copy Value",
                        "Paste Value", "-", lockText }));
@@ -164,7 +165,7 @@ TEST_F (ParamLockMenuTest, LockMenuOffersResetOnlyWhenThereIsSomethingToRevert)
     manager.setLocked ("lfo_target", true);
     ParamLockUI::askTembraCallback() = [] (const juce::String&) {};
     EXPECT_EQ (textsOf (ParamLockUI::buildLockMenu (&manager, "lfo_target")),
-               list ({ "Reject Tembra's Change (was filter_cutoff)", "Reset to Default", "-",
+               list ({ "Reject Tembra's Change (was Filter Cutoff)", "Reset to Default", "-",
                        "Unlock (let Tembra change it)", "-", "Ask Tembra about this parameter" }));
 
     EXPECT_TRUE (ParamLockUI::buildLockMenu (nullptr, "lfo_target").getNumItems() == 0);
@@ -179,7 +180,7 @@ TEST_F (ParamLockMenuTest, SegmentMenuAlwaysOffersResetAndAsksWithoutSeparator)
     setByUser ("osc1_waveform", 0.0f);
     ParamLockUI::askTembraCallback() = [] (const juce::String&) {};
     EXPECT_EQ (textsOf (ParamLockUI::buildSegmentMenu (&manager, "osc1_waveform")),
-               list ({ "Revert Edit (was saw)", "-", "Reset to Default", "-", "Lock (Tembra can't change it)",
+               list ({ "Revert Edit (was Saw)", "-", "Reset to Default", "-", "Lock (Tembra can't change it)",
                        "Ask Tembra about this parameter" }));
 }
 
@@ -194,4 +195,43 @@ TEST_F (ParamLockMenuTest, MixSliderShowsBothSharesAndPastesItsOwnText)
     const auto pasted = ParamLockUI::pastableValue (mix, mix.getTextFromValue (0.3));
     ASSERT_TRUE (pasted.has_value());
     EXPECT_NEAR (*pasted, 0.3, 1e-9);
+}
+
+// A knob bound to its parameter, as the panel builds it: the readout carries the unit, and what it shows can be
+// typed or pasted back; text that names no value leaves the knob alone.
+TEST_F (ParamLockMenuTest, KnobShowsUnitsAndTakesBackWhatItShows)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* shown;
+    };
+    const Case cases[] = { { "filter_cutoff", 1310.0f, "1.31 kHz" },
+                           { "env_attack", 0.3f, "300 ms" },
+                           { "filter_resonance", 0.5f, "50 %" },
+                           { "osc2_pitch", 7.0f, "+7 st" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        LabeledKnob knob (c.id);
+        knob.setParameterId (c.id);
+        knob.setBounds (0, 0, 80, 90);
+        juce::AudioProcessorValueTreeState::SliderAttachment attachment (processor.apvts, c.id, knob.getSlider());
+        auto& slider = knob.getSlider();
+
+        setByUser (c.id, c.value);
+        EXPECT_EQ (slider.getTextFromValue (slider.getValue()), c.shown);
+        EXPECT_TRUE (slider.getTooltip().contains ("From ")) << slider.getTooltip();
+
+        const auto start = slider.getValue();
+        setByUser (c.id, ParameterMetadata::findDefinition (c.id)->defaultValue);
+        const auto pasted = ParamLockUI::pastableValue (slider, c.shown);
+        ASSERT_TRUE (pasted.has_value());
+        EXPECT_NEAR (*pasted, start, 1.0e-6);
+
+        EXPECT_FALSE (ParamLockUI::pastableValue (slider, "12 parsecs").has_value());
+        const auto before = slider.getValue();
+        EXPECT_EQ (slider.getValueFromText ("loud"), before);
+    }
 }

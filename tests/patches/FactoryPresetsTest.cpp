@@ -306,7 +306,7 @@ TEST (FactoryPresets, VersionMarkerDecidesWhetherFilesAreRewritten)
         EXPECT_EQ (edited.loadFileAsString() != "{\"parameters\": {}}", c.rewritten) << (c.marker ? c.marker : "none");
         EXPECT_EQ (factoryFolder().getChildFile ("wobble_bass.json").existsAsFile(), c.rewritten);
         EXPECT_EQ (factoryFolder().findChildFiles (juce::File::findFiles, false, "*.json").size(),
-                   c.rewritten ? 12 : 11);
+                   (int) FactoryPresets::buildAll().size() - (c.rewritten ? 0 : 1));
     }
 }
 bool isNumber (const juce::var& value)

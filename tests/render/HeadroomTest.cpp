@@ -11,6 +11,9 @@
 
 namespace
 {
+// Below this a factory patch would greet its user with silence.
+constexpr double audibleDb = -40.0;
+
 // Eight notes over two and a half octaves, struck together at full velocity.
 const std::vector<int> eightNoteChord{ 48, 52, 55, 60, 64, 67, 72, 76 };
 
@@ -84,6 +87,7 @@ TEST (Headroom, EveryFactoryPatchHoldsAChordAtLeastOneDecibelBelowFullScaleAndIt
         const double chord = chordPeakDb (preset.patch);
         std::printf ("  headroom %-24s chord %+6.2f dBFS\n", preset.fileName.toRawUTF8(), chord);
         EXPECT_LE (chord, -1.0) << preset.fileName << ", 8-note chord";
+        EXPECT_GT (chord, audibleDb) << preset.fileName << ", 8-note chord is silent";
 
         const auto demoId = preset.patch["demo_sequence"].toString();
         if (demoId.isEmpty())
@@ -95,6 +99,7 @@ TEST (Headroom, EveryFactoryPatchHoldsAChordAtLeastOneDecibelBelowFullScaleAndIt
         const auto peak = SoundMeasures::toDb (SignalAnalysis::peak (OfflineRenderer::renderToBuffer (request)));
         std::printf ("  headroom %-24s demo  %+6.2f dBFS\n", preset.fileName.toRawUTF8(), peak);
         EXPECT_LE (peak, -0.3) << preset.fileName << ", demo " << demoId;
+        EXPECT_GT (peak, audibleDb) << preset.fileName << ", demo " << demoId << " is silent";
     }
 }
 

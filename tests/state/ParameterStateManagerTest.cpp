@@ -136,8 +136,7 @@ TEST_F (ParameterStateManagerTest, RevertIsAOneStepToggleOfValueAndOwner)
     setByAssistant ("filter_resonance", 0.4f);
     set ("filter_resonance", 0.7f);
     EXPECT_FLOAT_EQ (manager.getPreviousValue ("filter_resonance"), 0.4f);
-    EXPECT_EQ (manager.getFormattedPreviousValue ("filter_resonance"),
-               parameter ("filter_resonance").getText (0.4f, 64));
+    EXPECT_EQ (manager.getFormattedPreviousValue ("filter_resonance"), "40 %");
 
     manager.revertParameter ("filter_resonance");
     EXPECT_NEAR (real ("filter_resonance"), 0.4f, 1e-6f);
@@ -350,7 +349,7 @@ TEST_F (ParameterStateManagerTest, UnknownIdsAreTolerated)
     EXPECT_FALSE (manager.redo());
 
     // A parameter without a record formats 0.0 in its own units.
-    EXPECT_EQ (manager.getFormattedPreviousValue ("filter_cutoff"), parameter ("filter_cutoff").getText (0.0f, 64));
+    EXPECT_EQ (manager.getFormattedPreviousValue ("filter_cutoff"), "20.0 Hz");
 }
 
 // MIDI controllers move parameters on the MIDI input thread while the message thread brackets assistant
