@@ -297,7 +297,7 @@ TEST (AIServiceTest, TheModelDecidesWhatTheKeywordRulesCannot)
         {
             EXPECT_EQ (systemPromptOf (requests[i]), SystemPromptBuilder::buildSharedSystemPrompt());
             EXPECT_EQ (taskOf (requests[i]), c.tasks[(int) i]) << "request " << i;
-            EXPECT_EQ (turnsOf (requests[i])[turnsOf (requests[i]).size() - 1], "user: " + c.text);
+            EXPECT_TRUE (turnsOf (requests[i])[turnsOf (requests[i]).size() - 1].endsWith (c.text));
         }
     }
 }

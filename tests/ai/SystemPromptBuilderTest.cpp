@@ -148,7 +148,7 @@ TEST (SystemPromptBuilder, DemoTableGroupsIdsByPrefixInItsOwnClassOrder)
 
 TEST (SystemPromptBuilder, ParameterQuestionWordingFollowsTheNumberOfParameters)
 {
-    const auto one = SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff" });
+    const auto one = SystemPromptBuilder::parameterQuestionInstructions ({ "filter_cutoff" });
     for (auto* singular : { "this specific synth parameter: filter_cutoff.\n\n",
                             "unless the user explicitly asks you "
                             "to change it.\n",
@@ -158,7 +158,7 @@ TEST (SystemPromptBuilder, ParameterQuestionWordingFollowsTheNumberOfParameters)
         EXPECT_TRUE (one.contains (singular)) << singular;
     EXPECT_FALSE (one.contains ("these"));
 
-    const auto two = SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff", "filter_resonance" });
+    const auto two = SystemPromptBuilder::parameterQuestionInstructions ({ "filter_cutoff", "filter_resonance" });
     for (auto* plural : { "these specific synth parameters: filter_cutoff, filter_resonance.\n\n", "to change them.\n",
                           "- You may ONLY change these parameters: filter_cutoff, filter_resonance.",
                           "- Explain how they shape the sound" })

@@ -67,7 +67,8 @@ inline juce::String patchReply (int number)
         ": I lowered the cutoff so the upper harmonics of the saw soften, raised the resonance a little so the "
         "filter edge still speaks, and lengthened the release so notes overlap into a gentle wash. A slow LFO on the "
         "cutoff keeps it moving without drawing attention. Try playing sustained chords low on the keyboard to hear "
-        "the body, then a single high note to hear the filter breathe.";
+        "the body, then a single high note to hear the filter breathe. If it feels too soft, a touch of drive "
+        "before the filter brings the edges back without making it harsh.";
     const auto object = R"({"class": "pad", "explanation": )" + juce::JSON::toString (explanation) +
                         R"(, "parameters": {"filter_cutoff": )" + juce::String (900 + 37 * number) +
                         R"(, "env_release": 1.2, "lfo_rate": 0.3}})";
