@@ -187,56 +187,52 @@ AIResponse AIResponseHandler::parseResponse (const juce::String& replyText)
     return response;
 }
 
+std::optional<AIResponseHandler::ProposedValue> AIResponseHandler::proposedValue (const juce::String& paramId,
+                                                                                  const juce::var& value) const
+{
+    auto* parameter = tree.getParameter (paramId);
+    auto* definition = ParameterMetadata::findDefinition (paramId);
+    if (parameter == nullptr || definition == nullptr)
+        return std::nullopt;
+
+    const auto currentNormalised = parameter->getValue();
+    if (definition->kind == ParameterKind::choice)
+    {
+        const auto currentIndex = (int) parameter->convertFrom0to1 (currentNormalised);
+        const auto newIndex = stringToChoiceParam (paramId, value.toString());
+        if (newIndex < 0 || newIndex == currentIndex)
+            return std::nullopt;
+        return ProposedValue{ { paramId, choiceParamToString (paramId, currentIndex),
+                                choiceParamToString (paramId, newIndex) },
+                              (float) newIndex };
+    }
+    if (definition->kind == ParameterKind::toggle)
+    {
+        const auto wasOn = currentNormalised >= 0.5f;
+        const auto turnOn = (bool) value;
+        if (turnOn == wasOn)
+            return std::nullopt;
+        return ProposedValue{ { paramId, switchText (wasOn), switchText (turnOn) }, turnOn ? 1.0f : 0.0f };
+    }
+
+    const auto oldValue = parameter->convertFrom0to1 (currentNormalised);
+    const auto newValue = ParameterValueConversion::clampedRawValue (parameter->getNormalisableRange(), value);
+    if (!newValue.has_value() || std::abs ((double) *newValue - (double) oldValue) < sameValueTolerance)
+        return std::nullopt;
+    return ProposedValue{ { paramId, twoDecimals (oldValue), twoDecimals (*newValue) }, *newValue };
+}
+
 std::vector<ParameterChange> AIResponseHandler::applyParameters (const juce::var& parameters)
 {
     std::vector<ParameterChange> changes;
-    auto* object = parameters.getDynamicObject();
-    if (object == nullptr)
-        return changes;
-
-    for (auto& member : object->getProperties())
-    {
-        const auto paramId = member.name.toString();
-        auto* parameter = tree.getParameter (paramId);
-        auto* definition = ParameterMetadata::findDefinition (paramId);
-        if (parameter == nullptr || definition == nullptr)
-            continue;
-
-        const auto currentNormalised = parameter->getValue();
-
-        if (definition->kind == ParameterKind::choice)
-        {
-            const auto currentIndex = (int) parameter->convertFrom0to1 (currentNormalised);
-            const auto newIndex = stringToChoiceParam (paramId, member.value.toString());
-            if (newIndex < 0 || newIndex == currentIndex)
-                continue;
-
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) newIndex));
-            changes.push_back (
-                { paramId, choiceParamToString (paramId, currentIndex), choiceParamToString (paramId, newIndex) });
-        }
-        else if (definition->kind == ParameterKind::toggle)
-        {
-            const auto wasOn = currentNormalised >= 0.5f;
-            const auto turnOn = (bool) member.value;
-            if (turnOn == wasOn)
-                continue;
-
-            parameter->setValueNotifyingHost (turnOn ? 1.0f : 0.0f);
-            changes.push_back ({ paramId, switchText (wasOn), switchText (turnOn) });
-        }
-        else
-        {
-            const auto oldValue = parameter->convertFrom0to1 (currentNormalised);
-            const auto newValue =
-                ParameterValueConversion::clampedRawValue (parameter->getNormalisableRange(), member.value);
-            if (!newValue.has_value() || std::abs ((double) *newValue - (double) oldValue) < sameValueTolerance)
-                continue;
-
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (*newValue));
-            changes.push_back ({ paramId, twoDecimals (oldValue), twoDecimals (*newValue) });
-        }
-    }
+    if (auto* object = parameters.getDynamicObject())
+        for (auto& member : object->getProperties())
+            if (auto proposed = proposedValue (member.name.toString(), member.value))
+            {
+                auto* parameter = tree.getParameter (proposed->change.paramName);
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (proposed->rawValue));
+                changes.push_back (std::move (proposed->change));
+            }
     return changes;
 }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class SessionLogger;
@@ -33,6 +34,15 @@ public:
     // Applies the members of a "parameters" object in the reply's order. Unknown identifiers, unknown option
     // names and values that are no number are skipped; numbers are clamped to the parameter's range.
     std::vector<ParameterChange> applyParameters (const juce::var& parameters);
+
+    // The change `value` would make to `paramId` if it were applied now, without making it: the values as the chat
+    // shows them and the raw value to write. None when it would change nothing or cannot be read.
+    struct ProposedValue
+    {
+        ParameterChange change;
+        float rawValue;
+    };
+    std::optional<ProposedValue> proposedValue (const juce::String& paramId, const juce::var& value) const;
 
     // The same, after capping an over-fast chorus: unless the user asked for a fast chorus, a "chorus_rate" above
     // 1.5 is replaced by 1.5 inside `parameters` itself (so the session log shows what was applied), and the

@@ -9,6 +9,7 @@
 #include "core/DiagnosticLine.h"
 #include "diagnostics/BugReportUploader.h"
 #include "diagnostics/SessionLogger.h"
+#include "engine/ParameterMetadata.h"
 
 #include <algorithm>
 
@@ -35,6 +36,18 @@ juce::String shownExplanation (const juce::String& explanation)
     if (explanation.length() <= longestShownExplanation)
         return explanation;
     return explanation.substring (0, longestShownExplanation).trimEnd() + "..." + shortenedNote;
+}
+
+// One line a parameter the reply wanted to move but a lock held, so the lesson is not taken for what happened.
+juce::String lockedParameterLines (const std::vector<ParameterChange>& keptByLocks)
+{
+    juce::String lines;
+    for (auto& kept : keptByLocks)
+        if (auto* definition = ParameterMetadata::findDefinition (kept.paramName))
+            lines << "\n"
+                  << definition->displayName << juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at ")
+                  << kept.oldValue;
+    return lines;
 }
 
 bool sameSound (const std::vector<ParameterAssignment>& a, const std::vector<ParameterAssignment>& b)
@@ -107,7 +120,8 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     // Only the lesson goes back to the model: the reply's JSON would take most of the history's budget and teach the
     // model nothing it does not see in the patch state.
     recordExchange (userText, parsed.explanation.trim());
-    const auto shown = ChatMessage::ai (shownExplanation (explanation), changes);
+    const auto shown =
+        ChatMessage::ai (shownExplanation (explanation) + lockedParameterLines (applied.keptByLocks), changes);
     view.addMessage (shown);
     if (settings.measureChanges && !sameSound (applier.currentSound(), applied.soundBefore))
         measureChange (userText, shown, std::move (applied.soundBefore), std::move (applied.stateBefore), view);

@@ -61,9 +61,10 @@ void ReplyApplier::setFocus (const juce::StringArray& parameterIds)
 
 ReplyApplier::Applied ReplyApplier::apply (const AIResponse& parsed, const juce::String& userText, bool startDemo)
 {
+    Applied applied;
+    applied.keptByLocks = changesKeptByLocks (parsed);
     filterParameters (parsed.parameters);
 
-    Applied applied;
     applied.soundBefore = currentSound();
     if (stateManager != nullptr)
         applied.stateBefore = stateManager->takeSnapshot();
@@ -79,6 +80,24 @@ ReplyApplier::Applied ReplyApplier::apply (const AIResponse& parsed, const juce:
     if (stateManager != nullptr && differs (*applied.stateBefore, stateManager->takeSnapshot()))
         stateManager->pushUndoSnapshot (*applied.stateBefore);
     return applied;
+}
+
+std::vector<ParameterChange> ReplyApplier::changesKeptByLocks (const AIResponse& parsed) const
+{
+    std::vector<ParameterChange> kept;
+    if (stateManager == nullptr)
+        return kept;
+
+    for (auto& id : memberNames (parsed.parameters))
+        if (stateManager->isLocked (id))
+            if (auto proposed = responseHandler.proposedValue (id, parsed.parameters[juce::Identifier (id)]))
+                kept.push_back (proposed->change);
+
+    if (parsed.keyboardOctave != -1 && stateManager->isLocked ("keyboard_octave") &&
+        !memberNames (parsed.parameters).contains ("keyboard_octave"))
+        if (auto proposed = responseHandler.proposedValue ("keyboard_octave", parsed.keyboardOctave))
+            kept.push_back (proposed->change);
+    return kept;
 }
 
 void ReplyApplier::filterParameters (const juce::var& parameters)

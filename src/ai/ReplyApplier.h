@@ -40,6 +40,8 @@ public:
         std::vector<ParameterChange> changes;
         std::vector<ParameterAssignment> soundBefore;
         std::optional<ParameterSnapshot> stateBefore; // none without a state manager
+        // What the reply wanted to change but a lock kept: the held value as oldValue, the one wanted as newValue.
+        std::vector<ParameterChange> keptByLocks;
     };
 
     // Applies `parsed` (its parameters are filtered in place, so the log shows what was applied). One reply is one
@@ -57,6 +59,7 @@ public:
     void lowerMasterLevel (double byDb);
 
 private:
+    std::vector<ParameterChange> changesKeptByLocks (const AIResponse& parsed) const;
     void filterParameters (const juce::var& parameters);
     bool mayChange (const juce::String& id) const;
     void applyKeyboardOctave (int octave, std::vector<ParameterChange>& changes);

@@ -8,32 +8,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace PatchFormat
 {
 namespace
 {
 // Files group the parameters by what they shape, which is not quite the catalogue's reading order: the filter
-// envelope follows the filter, and velocity and unison come before the effects.
-int fileSection (const juce::String& id)
+// envelope follows the filter, and velocity and unison come before the effects. The section of each catalogue group,
+// in the group's order: oscillators and mix share the first, global and master the last.
+constexpr int fileSectionOfGroup[] = { 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 8 };
+static_assert (std::size (fileSectionOfGroup) == (size_t) ParameterGroup::count, "a section for every group");
+
+int fileSection (const ParameterDefinition& definition)
 {
-    if (id.startsWith ("filter_env"))
-        return 2;
-    if (id.startsWith ("filter"))
-        return 1;
-    if (id.startsWith ("env_"))
-        return 3;
-    if (id.startsWith ("lfo_"))
-        return 4;
-    if (id.startsWith ("velocity_"))
-        return 5;
-    if (id.startsWith ("unison_"))
-        return 6;
-    if (id.startsWith ("dist_") || id.startsWith ("chorus_") || id.startsWith ("delay_") || id.startsWith ("reverb_"))
-        return 7;
-    if (id.startsWith ("master_") || id == "polyphony" || id == "portamento" || id == "keyboard_octave")
-        return 8;
-    return 0; // oscillators, noise, pulse width
+    return fileSectionOfGroup[(size_t) definition.group];
 }
 
 juce::StringArray idsOfKind (ParameterKind kind)
@@ -56,7 +45,7 @@ const juce::StringArray& allParameterIds()
                 definitions.push_back (definition);
         std::stable_sort (definitions.begin(), definitions.end(),
                           [] (const ParameterDefinition* a, const ParameterDefinition* b)
-                          { return fileSection (a->id) < fileSection (b->id); });
+                          { return fileSection (*a) < fileSection (*b); });
 
         juce::StringArray result;
         for (auto* definition : definitions)

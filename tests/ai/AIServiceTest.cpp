@@ -177,7 +177,9 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
     const auto bubble = rig.send ("make a warm pad");
 
     EXPECT_EQ (bubble.role, ChatMessage::Role::AI);
-    EXPECT_EQ (bubble.text, "A slow, warm pad.");
+    EXPECT_EQ (bubble.text,
+               "A slow, warm pad.\nResonance" + juce::String::fromUTF8 (" is locked \xe2\x80\x94 left at 0.00"))
+        << "the lesson must not be taken for what happened to a locked parameter";
     EXPECT_EQ (changedNames (bubble).joinIntoString (","),
                "filter_cutoff,env_attack,reverb_mix,master_volume,keyboard_octave,demo_sequence,reverb_enabled");
     EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 1200.0f);
