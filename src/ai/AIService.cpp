@@ -296,7 +296,8 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
 
 void AIService::handleAcknowledgmentPath (const juce::String& text, ConversationView& view)
 {
-    send (buildConversation (SystemPromptBuilder::acknowledgmentInstructions(), text), ReplyKind::plainText,
+    // A thank-you changes nothing, so it goes without the patch state: less prompt for the server to process.
+    send (memory.buildConversation ({}, SystemPromptBuilder::acknowledgmentInstructions(), text), ReplyKind::plainText,
           whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { handleAcknowledgmentReply (text, response, target); }));
 }

@@ -210,6 +210,17 @@ juce::String effectParameterPatterns()
     return patterns.joinIntoString (", ");
 }
 
+juce::String ownershipBlockText()
+{
+    return R"(## Parameter ownership block
+Each user message begins with the block "[Current non-default parameters]", listing every changed parameter as identifier=value followed by (ai) or (user-edited).
+- (ai): you set it earlier; change it when the request calls for it.
+- (user-edited): the user set it by hand. It is their authoritative intent: build around it.
+- Parameters not listed are at their defaults.
+A "[LOCKED parameters ...]" block may follow: never change those.
+)";
+}
+
 juce::String rulesText()
 {
     return utf8 (R"(## Rules
@@ -228,13 +239,8 @@ juce::String rulesText()
 - Be honest about sounds this synth cannot make (FM bells, oscillator-sync leads): say so and offer the closest approximation
 - The synth has a single LFO: one modulation target at a time
 
-## Parameter ownership block
-Each user message begins with the block "[Current non-default parameters]", listing every changed parameter as identifier=value followed by (ai) or (user-edited).
-- (ai): you set it earlier; change it when the request calls for it.
-- (user-edited): the user set it by hand. It is their authoritative intent: build around it.
-- Parameters not listed are at their defaults.
-A "[LOCKED parameters ...]" block may follow: never change those.
-
+)") + ownershipBlockText() +
+           utf8 (R"(
 ## Follow-up questions
 End with one or two short follow-up questions or suggestions ("Want more movement? Try a slow LFO on the cutoff."), unless the user is clearly done.
 
@@ -406,6 +412,8 @@ juce::String SystemPromptBuilder::buildSharedSystemPrompt()
            "- Explain your sound design choices with acoustic reasoning\n"
            "- All values must be within the specified ranges\n"
            "- When enabling an effect, also set reasonable values for its sub-parameters\n"
+           "\n" +
+           ownershipBlockText() +
            "\n"
            "## The task block\n"
            "Every request ends with a block that starts with \"## Task:\" and says what this reply must be: a new "

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 TEST (RequestShape, AScriptedConversationReusesTheEnginesCachedPrompt)
 {
     TemporaryHome home;
@@ -15,6 +17,12 @@ TEST (RequestShape, AScriptedConversationReusesTheEnginesCachedPrompt)
     ASSERT_TRUE (server.isRunning());
 
     const auto reuse = ScriptedConversation::run (server);
+    for (auto& request : server.getRequests())
+        if (request.promptChars > 0)
+            std::cout
+                << "[ reuse    ] " << request.reusedChars << " of " << request.promptChars << " characters: "
+                << request.body.fromLastOccurrenceOf ("## Task: ", false, false).substring (0, 30).replace ("\n", " ")
+                << "\n";
 
     EXPECT_GE (reuse.requests, ScriptedConversation::messages().size());
     EXPECT_GE (reuse.mostlyReusedShare(), 0.8) << reuse.mostlyReused << " of " << reuse.requests;
