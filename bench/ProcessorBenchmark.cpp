@@ -3,6 +3,7 @@
 
 #include "OutsideInputBenchmark.h"
 #include "PreviewBenchmark.h"
+#include "RequestShapeBenchmark.h"
 #include "ResponsivenessBenchmark.h"
 #include "engine/AntiAliasedTanh.h"
 #include "engine/FastTanh.h"
@@ -210,9 +211,16 @@ void benchmarkSaturator (double sampleRate)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // `tembra-bench requests` prints only the request-shape line, which needs no audio work.
+    if (argc > 1 && juce::String (argv[1]) == "requests")
+    {
+        benchmarkRequestShapes();
+        return 0;
+    }
 
     std::printf ("Tembra engine benchmark (targets at 44.1 kHz, 64-sample blocks: init patch <= 1.0 %% of one core,"
                  " worst case <= 10 %%, LFO on cutoff and drive <= 1.25 x static cutoff)\n");
@@ -226,5 +234,6 @@ int main()
     benchmarkChangePreviews();
     benchmarkResponsiveness();
     benchmarkOutsideInputs();
+    benchmarkRequestShapes();
     return 0;
 }

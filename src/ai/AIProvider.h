@@ -24,6 +24,10 @@ struct AIResponse
     juce::String demoSequence;         // parser: a demo id the library knows
     juce::String rejectedDemoSequence; // parser: a demo id the library does not know
     bool flagBug = false;              // parser: the reply's "flag_bug"
+    // What the server says it did with the prompt, when it says so (-1: not reported): tokens it processed, and
+    // tokens it took from its cache of the request before.
+    int promptTokensProcessed = -1;
+    int promptTokensCached = -1;
 
     static AIResponse failure (const juce::String& message, const juce::String& type)
     {

@@ -18,15 +18,6 @@ namespace
 const juce::String notConfiguredText ("Check your AI provider in the settings");
 const juce::String stoppedText ("Stopped. Nothing was changed.");
 
-const juce::String semanticClassifierPrompt (
-    "Classify this user message into one of these types: Creation, Refinement, Question, Acknowledgment. "
-    "Respond with EXACTLY ONE WORD (the type name).\n"
-    "- Use 'Creation' if the user is asking to make a new sound.\n"
-    "- Use 'Refinement' if the user is asking to tweak an existing sound.\n"
-    "- Use 'Question' if the user is asking how something works.\n"
-    "- Use 'Acknowledgment' if the user is expressing satisfaction or thanks without asking for any change.\n"
-    "If unsure, default to 'Refinement'.");
-
 juce::String groqBaseUrl()
 {
     for (auto& preset : AiSettings::getCloudPresets())
@@ -227,11 +218,12 @@ void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& clas
 void AIService::classifySemantically (const juce::String& text, std::function<void (PromptType)> onClassified)
 {
     juce::WeakReference<AIService> self (this);
-    send (semanticClassifierPrompt, { { "user", text } }, ReplyKind::plainText,
+    send (buildConversation (SystemPromptBuilder::requestTypeInstructions(), text), ReplyKind::plainText,
           [self, onClassified = std::move (onClassified)] (AIResponse response)
           {
               if (self == nullptr || !onClassified)
                   return;
+              self->logPromptCounts ("request_type", response);
               onClassified (response.success ? typeFromModelAnswer (response.content) : PromptType::Refinement);
           });
 }
@@ -246,10 +238,11 @@ void AIService::handleCreationPath (const juce::String& text, const juce::String
     }
 
     // A new sound of unknown kind: the model names the class first, then the sound is made for that class.
-    send (SystemPromptBuilder::buildClassificationPrompt(), { { "user", text } }, ReplyKind::soundClass,
+    send (buildConversation (SystemPromptBuilder::soundClassInstructions(), text), ReplyKind::soundClass,
           whileAlive (view,
                       [this, text] (ConversationView& target, const AIResponse& response)
                       {
+                          logPromptCounts ("sound_class", response);
                           if (!response.success)
                           {
                               applyAIResponse (text, response, target, PromptType::Creation);
@@ -265,8 +258,7 @@ void AIService::sendCreationRequest (const juce::String& text, const juce::Strin
 {
     const auto block = contextBlock();
     const auto finalText = (block.isNotEmpty() ? block + "\n\n" : juce::String()) + text;
-    send (SystemPromptBuilder::buildCreationPrompt (soundClass),
-          buildConversation (true, creationHistoryBudget, finalText), ReplyKind::patch,
+    send (buildConversation (SystemPromptBuilder::creationInstructions (soundClass), finalText), ReplyKind::patch,
           whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Creation); }));
 }
@@ -276,16 +268,14 @@ void AIService::handleRefinementPath (const juce::String& text, ConversationView
     const auto block = contextBlock();
     const auto finalText =
         (block.isNotEmpty() ? block + "\n" : juce::String()) + "bug_reporting_enabled = true" + "\n\n" + text;
-    send (SystemPromptBuilder::buildRefinementPrompt(), buildConversation (true, refinementHistoryBudget, finalText),
-          ReplyKind::patch,
+    send (buildConversation (SystemPromptBuilder::refinementInstructions(), finalText), ReplyKind::patch,
           whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Refinement); }));
 }
 
 void AIService::handleQuestionPath (const juce::String& text, ConversationView& view)
 {
-    send (SystemPromptBuilder::buildQuestionPrompt(), buildConversation (true, questionHistoryBudget, text),
-          ReplyKind::patch,
+    send (buildConversation (SystemPromptBuilder::questionInstructions(), text), ReplyKind::patch,
           whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
@@ -300,27 +290,25 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
 
     beginRequest (view);
     view.setLoading (true);
-    send (SystemPromptBuilder::buildParameterQuestionPrompt (parameterIds),
-          buildConversation (true, parameterQuestionHistoryBudget, text), ReplyKind::patch,
+    send (buildConversation (SystemPromptBuilder::parameterQuestionInstructions (parameterIds), text), ReplyKind::patch,
           whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { applyAIResponse (text, response, target, PromptType::Question); }));
 }
 
 void AIService::handleAcknowledgmentPath (const juce::String& text, ConversationView& view)
 {
-    send (SystemPromptBuilder::buildAcknowledgmentPrompt(),
-          buildConversation (false, acknowledgmentHistoryBudget, text), ReplyKind::plainText,
+    // A thank-you changes nothing, so it goes without the patch state: less prompt for the server to process.
+    send (memory.buildConversation ({}, SystemPromptBuilder::acknowledgmentInstructions(), text), ReplyKind::plainText,
           whileAlive (view, [this, text] (ConversationView& target, const AIResponse& response)
                       { handleAcknowledgmentReply (text, response, target); }));
 }
 
 //==============================================================================
-std::vector<AIMessage> AIService::buildConversation (bool withPatchState, int historyBudget,
-                                                     const juce::String& finalUserText) const
+std::vector<AIMessage> AIService::buildConversation (const juce::String& task, const juce::String& finalUserText) const
 {
-    return memory.buildConversation (
-        historyBudget, withPatchState ? SystemPromptBuilder::buildPatchStateMessage (tree) : juce::String(),
-        finalUserText);
+    // Every kind carries the patch state before its task block, so a classifying request and the request it
+    // leads to share everything up to the task.
+    return memory.buildConversation (SystemPromptBuilder::buildPatchStateMessage (tree), task, finalUserText);
 }
 
 void AIService::beginRequest (ConversationView& view)
@@ -332,6 +320,7 @@ void AIService::beginRequest (ConversationView& view)
     ++requestNumber;
     requestPending = true;
     requestCancel = std::make_shared<std::atomic<bool>> (false);
+    stopSummaryForUserMessage();
 }
 
 bool AIService::cancelPendingRequest (ConversationView& view)
@@ -350,11 +339,10 @@ bool AIService::cancelPendingRequest (ConversationView& view)
     return true;
 }
 
-void AIService::send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, ReplyKind replyKind,
-                      AIResponseCallback callback)
+void AIService::send (const std::vector<AIMessage>& messages, ReplyKind replyKind, AIResponseCallback callback)
 {
     jassert (activeProvider != nullptr);
-    activeProvider->sendRequest (systemPrompt, messages, { replyKind, requestCancel, progressShown (replyKind) },
+    activeProvider->sendRequest (SystemPromptBuilder::buildSharedSystemPrompt(), messages, { replyKind, requestCancel, progressShown (replyKind) },
                                  std::move (callback));
 }
 
@@ -399,6 +387,14 @@ bool AIService::isPatchAtDefaults() const
 juce::String AIService::activeProviderName() const
 {
     return activeProvider != nullptr ? activeProvider->getName() : juce::String();
+}
+
+void AIService::logPromptCounts (const juce::String& requestKind, const AIResponse& response)
+{
+    if (sessionLogger == nullptr || (response.promptTokensProcessed < 0 && response.promptTokensCached < 0))
+        return;
+    sessionLogger->logPromptTokens (requestKind, activeProviderName(), response.promptTokensProcessed,
+                                    response.promptTokensCached);
 }
 
 void AIService::logAIError (const juce::String& category, const juce::String& message)

@@ -46,12 +46,8 @@ public:
         juce::String geminiBaseUrl{ GeminiProvider::defaultBaseUrl };
     };
 
-    // Tokens of history each request path may carry (estimated with ConversationMemory::estimatedTokens).
-    static constexpr int creationHistoryBudget = 2000;
-    static constexpr int refinementHistoryBudget = 2000;
-    static constexpr int questionHistoryBudget = 500;
-    static constexpr int parameterQuestionHistoryBudget = 700;
-    static constexpr int acknowledgmentHistoryBudget = 1000;
+    // How long the user must leave the chat alone after a reply before a due summary is asked for.
+    static constexpr int defaultSummaryIdleMs = 3000;
 
     // `settings` are the live settings, owned by the caller and outliving the service; they are applied at once.
     AIService (juce::AudioProcessorValueTreeState& tree, AiSettings& settings);
@@ -83,8 +79,10 @@ public:
     bool cancelPendingRequest (ConversationView& view);
 
     // Asks the model to fold the turns not yet covered into the running summary. `onComplete` (may be empty) is
-    // always called once, on the message thread, whatever happens.
+    // always called once, on the message thread, whatever happens. A user message sent meanwhile stops it: on a
+    // server that works on one request at a time the message would otherwise wait behind the summary.
     void regenerateSummary (std::function<void()> onComplete);
+    void setSummaryIdleDelay (int milliseconds) noexcept { summaryIdleMs = milliseconds; }
 
     // Asks the model what kind of request `text` is; a failed request counts as a refinement.
     void classifySemantically (const juce::String& text, std::function<void (PromptType)> onClassified);
@@ -121,14 +119,13 @@ private:
     void dispatch (const juce::String& text, const ClassifiedPrompt& classified, ConversationView& view);
     void sendCreationRequest (const juce::String& text, const juce::String& soundClass, ConversationView& view);
     // Sends a step of the request the user waits for: it can be stopped with cancelPendingRequest.
-    void send (const juce::String& systemPrompt, const std::vector<AIMessage>& messages, ReplyKind replyKind,
-               AIResponseCallback callback);
+    // Every request begins with the shared system prompt.
+    void send (const std::vector<AIMessage>& messages, ReplyKind replyKind, AIResponseCallback callback);
     void beginRequest (ConversationView& view);
     // Shows a streamed reply's progress in the waiting bubble of the request the user waits for.
     ReplyProgressCallback progressShown (ReplyKind replyKind);
 
-    std::vector<AIMessage> buildConversation (bool withPatchState, int historyBudget,
-                                              const juce::String& finalUserText) const;
+    std::vector<AIMessage> buildConversation (const juce::String& task, const juce::String& finalUserText) const;
     juce::String contextBlock() const;
     bool isPatchAtDefaults() const;
 
@@ -149,6 +146,9 @@ private:
     void finishRequest();
 
     void sendSummaryRequest (std::function<void()> onComplete);
+    void scheduleSummaryWhenIdle();
+    void stopSummaryForUserMessage();
+    void logPromptCounts (const juce::String& requestKind, const AIResponse& response);
     juce::String activeProviderName() const;
 
     juce::AudioProcessorValueTreeState& tree;
@@ -172,6 +172,12 @@ private:
     bool requestPending = false;
     CancelFlag requestCancel;
     ViewPointer waitingView;
+
+    // A due summary waits for the user to be idle: the ticket of the latest wait (a newer message voids it) and
+    // the flag that stops a summary in flight.
+    int summaryIdleMs = defaultSummaryIdleMs;
+    int summaryTicket = 0;
+    CancelFlag summaryCancel;
 
     std::unique_ptr<ReplyPreviewer> previewer; // made with the first change to measure
 

@@ -80,6 +80,7 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
                                  PromptType type)
 {
     view.setLoading (false);
+    logPromptCounts (getPromptTypeName (type), response);
 
     if (!response.success)
     {
@@ -117,7 +118,9 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     const auto explanation = withoutSecrets (handleBugFlag (userText, parsed), settings);
 
     memory.noteAssistantSound();
-    recordExchange (userText, response.content);
+    // Only the lesson goes back to the model: the reply's JSON would take most of the history's budget and teach the
+    // model nothing it does not see in the patch state.
+    recordExchange (userText, parsed.explanation.trim());
     const auto shown =
         ChatMessage::ai (shownExplanation (explanation) + lockedParameterLines (applied.keptByLocks), changes);
     view.addMessage (shown);
@@ -150,15 +153,20 @@ void AIService::handleAcknowledgmentReply (const juce::String& userText, const A
                                            ConversationView& view)
 {
     view.setLoading (false);
+    logPromptCounts ("acknowledgment", response);
 
-    if (!response.success)
+    // A thank-you cut off at the length limit still says most of what it meant to: show it rather than an error.
+    const auto cutOffWithText = response.errorType == "cut_off" && response.content.trim().isNotEmpty();
+    if (!response.success && !cutOffWithText)
     {
         showProviderFailure (response, view, false);
         finishRequest();
         return;
     }
 
-    const auto trimmed = AIResponseHandler::withoutControlCharacters (response.content).trim();
+    auto trimmed = AIResponseHandler::withoutControlCharacters (response.content).trim();
+    if (cutOffWithText)
+        trimmed << "...";
     const auto reply = trimmed.isNotEmpty() ? withoutSecrets (trimmed, settings) : defaultAcknowledgment;
     view.addMessage (ChatMessage::ai (shownExplanation (reply), {}));
     recordExchange (userText, reply);
@@ -170,8 +178,7 @@ void AIService::handleAcknowledgmentReply (const juce::String& userText, const A
 
 void AIService::recordExchange (const juce::String& userText, const juce::String& assistantText)
 {
-    if (memory.recordExchange (userText, assistantText))
-        regenerateSummary (nullptr);
+    memory.recordExchange (userText, assistantText);
 }
 
 void AIService::finishRequest()
@@ -181,4 +188,5 @@ void AIService::finishRequest()
     applier.clearFocus();
     requestPending = false;
     requestCancel.reset();
+    scheduleSummaryWhenIdle();
 }

@@ -1,4 +1,7 @@
-// How the assistant service asks the model to fold older turns into the running summary its memory keeps.
+// How the assistant service asks the model to fold older turns into the running summary its memory keeps. On a
+// local server that works on one request at a time, a summary sent right after a reply would make the user's next
+// message wait behind it and would push the conversation out of the server's cache: so it waits until the user
+// has left the chat alone for a while, begins like the requests before it, and makes way for any new message.
 
 #include "ai/AIService.h"
 
@@ -14,9 +17,31 @@ void postCompletion (const std::function<void()>& onComplete)
 }
 } // namespace
 
+void AIService::scheduleSummaryWhenIdle()
+{
+    const auto ticket = ++summaryTicket;
+    if (!memory.isSummaryDue())
+        return;
+    juce::Timer::callAfterDelay (summaryIdleMs,
+                                 [self = juce::WeakReference<AIService> (this), ticket]
+                                 {
+                                     if (self == nullptr || ticket != self->summaryTicket || self->requestPending ||
+                                         !self->memory.isSummaryDue())
+                                         return;
+                                     self->regenerateSummary (nullptr);
+                                 });
+}
+
+void AIService::stopSummaryForUserMessage()
+{
+    ++summaryTicket;
+    if (summaryCancel != nullptr)
+        summaryCancel->store (true);
+}
+
 void AIService::regenerateSummary (std::function<void()> onComplete)
 {
-    if (memory.isSummaryInProgress() || activeProvider == nullptr)
+    if (memory.isSummaryInProgress() || activeProvider == nullptr || requestPending)
     {
         postCompletion (onComplete);
         return;
@@ -68,22 +93,35 @@ void AIService::regenerateSummary (std::function<void()> onComplete)
 void AIService::sendSummaryRequest (std::function<void()> onComplete)
 {
     jassert (memory.isSummaryInProgress());
-    const auto request = memory.summaryRequest();
-    if (request.transcript.trim().isEmpty())
+    if (requestPending)
+    {
+        memory.abandonSummary(); // the user wrote meanwhile: the summary waits for the next quiet moment
+        postCompletion (onComplete);
+        return;
+    }
+    const auto request = memory.summaryRequest (SystemPromptBuilder::summaryInstructions());
+    if (request.messages.empty() || request.messages.back().role != "user")
     {
         memory.abandonSummary();
         postCompletion (onComplete);
         return;
     }
 
-    // Not the request the user waits for, so Stop leaves it alone.
-    activeProvider->sendRequest (SystemPromptBuilder::buildSummarizationPrompt(), { { "user", request.transcript } },
-                                 { ReplyKind::plainText, nullptr },
-                                 [self = juce::WeakReference<AIService> (this), request,
+    // Not the request the user waits for, so Stop leaves it alone; a new message stops it instead.
+    auto cancel = std::make_shared<std::atomic<bool>> (false);
+    summaryCancel = cancel;
+    activeProvider->sendRequest (SystemPromptBuilder::buildSharedSystemPrompt(), request.messages,
+                                 { ReplyKind::plainText, cancel },
+                                 [self = juce::WeakReference<AIService> (this), request, cancel,
                                   onComplete = std::move (onComplete)] (AIResponse response)
                                  {
                                      if (self == nullptr)
                                          return;
+                                     if (self->summaryCancel == cancel)
+                                         self->summaryCancel.reset();
+                                     if (cancel->load())
+                                         response = AIResponse::failure ("Stopped.", "cancelled");
+                                     self->logPromptCounts ("summary", response);
                                      self->memory.summaryArrived (request, response);
                                      if (onComplete)
                                          onComplete();

@@ -84,14 +84,21 @@ AIResponse AnthropicProvider::parseResponse (const juce::var& reply)
     if (isJsonObject (error))
         return AIResponse::failure (userMessageForError (error), "api_error");
 
-    if (reply["stop_reason"].toString() == "max_tokens")
-        return cutOffReply();
-
+    juce::String text;
+    bool hasText = false;
     const auto content = reply["content"];
     if (content.isArray())
         for (auto& block : *content.getArray())
-            if (block["type"].toString() == "text")
-                return AIResponse::reply (block["text"].toString());
+            if (!hasText && block["type"].toString() == "text")
+            {
+                text = block["text"].toString();
+                hasText = true;
+            }
+
+    if (reply["stop_reason"].toString() == "max_tokens")
+        return withPromptCounts (cutOffReply (text), reply);
+    if (hasText)
+        return withPromptCounts (AIResponse::reply (text), reply);
 
     return AIResponse::failure ("Unexpected response from Anthropic.", "api_error");
 }

@@ -60,7 +60,9 @@ std::string findOnPath (const juce::String& program)
     for (const auto& folder : juce::StringArray::fromTokens (path != nullptr ? path : "/usr/bin:/bin", ":", {}))
     {
         const auto candidate = (folder.isEmpty() ? juce::String (".") : folder) + "/" + program;
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (::stat (candidate.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) &&
             ::access (candidate.toRawUTF8(), X_OK) == 0)
             return candidate.toStdString();

@@ -6,17 +6,8 @@
 
 namespace
 {
-juce::String buildTranscript (const std::vector<AIMessage>& history, int firstIndex, const juce::String& summary)
-{
-    juce::String transcript;
-    for (size_t i = (size_t) firstIndex; i < history.size(); ++i)
-        transcript << (history[i].role == "assistant" ? "Assistant" : "User") << ": " << history[i].content << "\n\n";
-
-    if (summary.isNotEmpty())
-        transcript = "Previous summary:\n" + summary + "\n\nNew turns since:\n" + transcript;
-    return transcript;
+const juce::String summaryHeading ("Conversation summary so far:\n");
 }
-} // namespace
 
 int ConversationMemory::estimatedTokens (const juce::String& text)
 {
@@ -48,6 +39,8 @@ void ConversationMemory::load (const std::vector<AIMessage>& history)
     chatHistory = history;
     assistantSoundExists =
         std::any_of (history.begin(), history.end(), [] (const AIMessage& turn) { return turn.role == "assistant"; });
+    verbatimStart = nextUserTurnAfter (-1);
+    trimToBudget();
 }
 
 void ConversationMemory::reset()
@@ -55,37 +48,106 @@ void ConversationMemory::reset()
     chatHistory.clear();
     summary.clear();
     summarisedCount = 0;
-    exchangesSinceSummary = 0;
+    verbatimStart = 0;
     summaryInProgress = false;
     assistantSoundExists = false;
+    failedSummaries = 0;
+    exchangesSinceFailure = 0;
     ++conversationGeneration;
 }
 
-bool ConversationMemory::recordExchange (const juce::String& userText, const juce::String& assistantText)
+void ConversationMemory::recordExchange (const juce::String& userText, const juce::String& assistantText)
 {
     chatHistory.push_back ({ "user", userText });
     chatHistory.push_back ({ "assistant", assistantText });
-
-    const auto exchangesBefore = exchangesSinceSummary++;
-    return exchangesBefore >= 2 && !summaryInProgress;
+    ++exchangesSinceFailure;
+    trimToBudget();
 }
 
-std::vector<AIMessage> ConversationMemory::buildConversation (int historyBudget, const juce::String& patchState,
+int ConversationMemory::tokensFrom (int firstIndex) const
+{
+    int tokens = 0;
+    for (size_t i = (size_t) juce::jmax (0, firstIndex); i < chatHistory.size(); ++i)
+        tokens += estimatedTokens (chatHistory[i].content);
+    return tokens;
+}
+
+// The first user turn after `index`, or the end: a conversation sent back never starts with the assistant.
+int ConversationMemory::nextUserTurnAfter (int index) const
+{
+    auto next = index + 1;
+    while (next < (int) chatHistory.size() && chatHistory[(size_t) next].role == "assistant")
+        ++next;
+    return next;
+}
+
+void ConversationMemory::trimToBudget()
+{
+    auto start = getVerbatimStart();
+    if (tokensFrom (start) <= historyBudget)
+        return;
+
+    // Down to half the budget at once: the beginning of the prompt then stays the same for several exchanges.
+    const auto newestExchange = juce::jmax (0, (int) chatHistory.size() - 2);
+    while (start < newestExchange && tokensFrom (start) > historyBudget / 2)
+        start = nextUserTurnAfter (start);
+    // An exchange too long for the budget on its own is not sent back at all.
+    if (tokensFrom (start) > historyBudget)
+        start = (int) chatHistory.size();
+    verbatimStart = start;
+}
+
+std::vector<AIMessage> ConversationMemory::sharedTurns() const
+{
+    std::vector<AIMessage> messages;
+    if (summary.isNotEmpty())
+        messages.push_back ({ "system", summaryHeading + summary });
+    const auto start = (size_t) juce::jlimit (0, (int) chatHistory.size(), getVerbatimStart());
+    messages.insert (messages.end(), chatHistory.begin() + (std::ptrdiff_t) start, chatHistory.end());
+    return messages;
+}
+
+std::vector<AIMessage> ConversationMemory::buildConversation (const juce::String& patchState, const juce::String& task,
                                                               const juce::String& finalUserText) const
 {
-    auto messages = buildTrimmedHistory (chatHistory, historyBudget);
-    if (summary.isNotEmpty())
-        messages.push_back ({ "system", "Conversation summary so far:\n" + summary });
+    auto messages = sharedTurns();
     if (patchState.isNotEmpty())
         messages.push_back ({ "user", patchState });
+    if (task.isNotEmpty())
+        messages.push_back ({ "user", task });
     messages.push_back ({ "user", finalUserText });
     return messages;
 }
 
-ConversationMemory::SummaryRequest ConversationMemory::summaryRequest() const
+bool ConversationMemory::isSummaryDue() const noexcept
 {
-    const auto firstIndex = juce::jlimit (0, (int) chatHistory.size(), summarisedCount);
-    return { buildTranscript (chatHistory, firstIndex, summary), (int) chatHistory.size(), conversationGeneration };
+    if (summaryInProgress || verbatimStart <= summarisedCount)
+        return false;
+    if (failedSummaries == 0)
+        return true;
+    const auto wait = juce::jmin (longestSummaryBackOff, firstSummaryBackOff << juce::jmin (failedSummaries - 1, 8));
+    return exchangesSinceFailure >= wait;
+}
+
+ConversationMemory::SummaryRequest ConversationMemory::summaryRequest (const juce::String& instructions) const
+{
+    // The turns the summary does not cover yet, as the last requests sent them, so the server's cache still holds
+    // them; the oldest go when a run of failures let them pile up past the cap.
+    auto first = juce::jlimit (0, (int) chatHistory.size(), summarisedCount);
+    if (first > 0 && first < (int) chatHistory.size() && chatHistory[(size_t) first].role == "assistant")
+        first = nextUserTurnAfter (first);
+    while (first < (int) chatHistory.size() && tokensFrom (first) > summaryTranscriptBudget)
+        first = nextUserTurnAfter (first);
+
+    SummaryRequest request;
+    if (summary.isNotEmpty())
+        request.messages.push_back ({ "system", summaryHeading + summary });
+    request.messages.insert (request.messages.end(), chatHistory.begin() + (std::ptrdiff_t) first, chatHistory.end());
+    if (first < (int) chatHistory.size())
+        request.messages.push_back ({ "user", instructions });
+    request.coveredCount = juce::jmax (summarisedCount, verbatimStart);
+    request.generation = conversationGeneration;
+    return request;
 }
 
 void ConversationMemory::summaryArrived (const SummaryRequest& request, const AIResponse& response)
@@ -102,13 +164,17 @@ void ConversationMemory::summaryArrived (const SummaryRequest& request, const AI
     if (response.success && text.isNotEmpty())
     {
         summary = text;
-        summarisedCount = request.coveredCount;
-        exchangesSinceSummary = 0;
+        summarisedCount = juce::jmax (summarisedCount, request.coveredCount);
+        failedSummaries = 0;
         writeDiagnosticLine ("Chat summary updated (" + juce::String (text.length()) + " chars, through index " +
                              juce::String (request.coveredCount) + ")");
+        return;
     }
-    else if (!response.success)
-    {
-        writeDiagnosticLine ("Summary regeneration failed: " + response.errorMessage);
-    }
+    if (response.errorType == "cancelled")
+        return; // stopped for a message the user sent: not the model's failure
+
+    ++failedSummaries;
+    exchangesSinceFailure = 0;
+    writeDiagnosticLine ("Summary regeneration failed: " +
+                         (response.success ? juce::String ("empty reply") : response.errorMessage));
 }

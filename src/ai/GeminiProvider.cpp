@@ -104,9 +104,9 @@ AIResponse GeminiProvider::parseResponse (const juce::var& reply)
     const auto candidates = reply["candidates"];
     if (candidates.isArray() && candidates.size() > 0)
     {
-        if (candidates[0]["finishReason"].toString() == "MAX_TOKENS")
-            return cutOffReply();
         const auto parts = candidates[0]["content"]["parts"];
+        if (candidates[0]["finishReason"].toString() == "MAX_TOKENS")
+            return cutOffReply (parts.isArray() && parts.size() > 0 ? parts[0]["text"].toString() : juce::String());
         if (parts.isArray() && parts.size() > 0)
             return AIResponse::reply (parts[0]["text"].toString());
     }

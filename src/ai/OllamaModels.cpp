@@ -9,8 +9,29 @@ namespace OllamaModels
 {
 const juce::StringArray& suggestions()
 {
-    static const juce::StringArray names{ "gemma3:4b", "qwen3:7b", "llama3.3:8b", "phi4:14b" };
+    // Tags that exist in the Ollama library: `ollama pull` fails on any other.
+    static const juce::StringArray names{ "llama3.2:3b", "gemma3:4b", "qwen3:8b", "phi4:14b" };
     return names;
+}
+
+juce::String canonicalName (const juce::String& model)
+{
+    const auto name = model.trim();
+    if (name.isEmpty())
+        return name;
+    // A tag follows the last colon that comes after the last slash ("host:port/library/model:tag").
+    const auto lastSlash = name.lastIndexOfChar ('/');
+    const auto lastColon = name.lastIndexOfChar (':');
+    return lastColon > lastSlash ? name : name + ":latest";
+}
+
+bool isInstalled (const juce::StringArray& installed, const juce::String& model)
+{
+    const auto wanted = canonicalName (model);
+    for (auto& name : installed)
+        if (canonicalName (name) == wanted)
+            return true;
+    return false;
 }
 
 juce::StringArray parseTags (const juce::var& reply)
@@ -65,7 +86,7 @@ juce::StringArray notInstalledSuggestions (const juce::StringArray& installed)
 {
     juce::StringArray missing;
     for (auto& name : suggestions())
-        if (!installed.contains (name))
+        if (!isInstalled (installed, name))
             missing.add (name);
     return missing;
 }
@@ -77,7 +98,7 @@ juce::String statusText (const std::optional<juce::StringArray>& installed, cons
         return "Status: The server answered, but its model list " + unreadableList + ".";
     if (!installed.has_value())
         return "Status: Not detected. Install Ollama to use local AI.";
-    if (installed->contains (configuredModel))
+    if (isInstalled (*installed, configuredModel))
         return "Status: Running (Ollama detected)";
     if (installed->isEmpty())
         return "Status: Running, but no model is installed. Run: ollama pull " + configuredModel;
@@ -97,6 +118,22 @@ bool isUnencryptedRemote (const juce::String& baseUrl)
         host = host.upToFirstOccurrenceOf (":", false, false);
     host = host.toLowerCase();
     return !(host == "localhost" || host == "::1" || host.startsWith ("127."));
+}
+
+bool looksLikeOllama (const juce::String& baseUrl)
+{
+    const auto url = baseUrl.trim();
+    auto authority = url.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    if (!url.contains ("://"))
+        authority = url.upToFirstOccurrenceOf ("/", false, false);
+    const auto port = authority.fromLastOccurrenceOf ("]", false, false).fromLastOccurrenceOf (":", false, false);
+    return authority.contains (":") && port == "11434";
+}
+
+juce::String ollamaThroughCustomNote()
+{
+    return "This looks like an Ollama server. Choose Local (Ollama) with its address instead: through this "
+           "OpenAI-compatible address Ollama cuts long prompts at its default context size.";
 }
 
 juce::String unencryptedNote()

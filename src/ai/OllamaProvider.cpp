@@ -88,8 +88,8 @@ AIResponse OllamaProvider::parseResponse (const juce::var& reply, const juce::St
     if (isJsonObject (message))
     {
         if (reply["done_reason"].toString() == "length")
-            return cutOffReply();
-        return AIResponse::reply (message["content"].toString());
+            return withPromptCounts (cutOffReply (message["content"].toString()), reply);
+        return withPromptCounts (AIResponse::reply (message["content"].toString()), reply);
     }
 
     const auto error = reply["error"];

@@ -84,6 +84,7 @@ juce::var ReplySchemas::patchReply (const juce::StringArray& demoIds)
     properties->setProperty ("keyboard_octave",
                              numeric (*ParameterMetadata::findDefinition (AssistantParameters::keyboardOctaveId)));
     properties->setProperty ("demo_sequence", enumerated (demoIds));
+    properties->setProperty ("flag_bug", typed ("boolean"));
     return objectSchema (properties, { "explanation", "parameters" });
 }
 
@@ -91,6 +92,8 @@ juce::var ReplySchemas::soundClass()
 {
     auto properties = new juce::DynamicObject();
     properties->setProperty ("class", enumerated (DemoSequenceLibrary::getSoundClasses()));
-    properties->setProperty ("variant", typed ("string"));
+    auto variant = typed ("string");
+    variant.getDynamicObject()->setProperty ("maxLength", maxVariantLength);
+    properties->setProperty ("variant", variant);
     return objectSchema (properties, { "class", "variant" });
 }

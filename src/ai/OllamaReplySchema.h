@@ -8,14 +8,16 @@
 namespace ReplySchemas
 {
 // The patch reply: an explanation (at most maxExplanationLength characters), typed values for the synth's
-// parameters, a keyboard octave and one of the given demo pattern ids. Parameters come from the catalogue:
-// choices (with their option names), then switches, then numbers (integers with their range).
+// parameters, a keyboard octave, one of the given demo pattern ids and the bug flag the reply parser reads. Parameters
+// come from the catalogue: choices (with their option names), then switches, then numbers (integers with their range).
 juce::var patchReply (const juce::StringArray& demoIds);
 
-// The answer to "what kind of sound is this?": {"class": one of the sound classes, "variant": text}.
+// The answer to "what kind of sound is this?": {"class": one of the sound classes, "variant": a few words, at
+// most maxVariantLength characters, so a runaway model cannot spend the whole token budget on a class name}.
 juce::var soundClass();
 
 constexpr int maxExplanationLength = 1200;
+constexpr int maxVariantLength = 60;
 } // namespace ReplySchemas
 
 // The patch reply schema sent to Ollama as "format".

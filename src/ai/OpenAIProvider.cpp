@@ -78,10 +78,10 @@ AIResponse OpenAIProvider::parseResponse (const juce::var& reply)
     const auto choices = reply["choices"];
     if (choices.isArray() && choices.size() > 0)
     {
+        const auto content = choices[0]["message"]["content"].toString();
         if (choices[0]["finish_reason"].toString() == "length")
-            return cutOffReply();
-        const auto content = choices[0]["message"]["content"];
-        return AIResponse::reply (content.toString());
+            return withPromptCounts (cutOffReply (content), reply);
+        return withPromptCounts (AIResponse::reply (content), reply);
     }
 
     return AIResponse::failure ("Unexpected response from cloud API.", "api_error");

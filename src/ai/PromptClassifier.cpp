@@ -342,10 +342,12 @@ ClassifiedPrompt PromptClassifier::classify (const juce::String& rawText, bool p
     if (patchAtDefaults && !assistantSoundExists)
         return creationWith ({});
 
-    // A long message without any cue is most likely detailed feedback on the current sound; a short one is a
-    // guess worth checking with a model.
+    // Once the assistant has made a sound, a message without any cue is feedback on it: asking a model would cost
+    // a request (and, on a local server, its cached prompt) to learn what the rules already know. On a patch the
+    // user shaped by hand, a short cueless message may as well ask for a new sound: that one is worth checking.
+    const bool worthAsking = !assistantSoundExists && words <= 12;
     return ofType (PromptType::Refinement,
-                   words <= 12 ? ClassifiedPrompt::Confidence::Low : ClassifiedPrompt::Confidence::High);
+                   worthAsking ? ClassifiedPrompt::Confidence::Low : ClassifiedPrompt::Confidence::High);
 }
 
 ClassifiedPrompt PromptClassifier::applyOverrides (ClassifiedPrompt classified, const PromptOverrides& overrides)

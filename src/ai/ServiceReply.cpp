@@ -23,6 +23,40 @@ juce::String megabytes (size_t bytes)
     return juce::String ((double) bytes / (1024.0 * 1024.0), 0) + " MB";
 }
 
+// The page without what a browser never shows: comments and the contents of <style> and <script> elements.
+juce::String withoutHiddenParts (const juce::String& page)
+{
+    struct Hidden
+    {
+        const char* opening;
+        const char* closing;
+    };
+    const Hidden hiddenParts[] = { { "<!--", "-->" }, { "<style", "</style>" }, { "<script", "</script>" } };
+
+    auto text = page;
+    for (auto& hidden : hiddenParts)
+    {
+        for (auto start = text.indexOfIgnoreCase (hidden.opening); start >= 0;
+             start = text.indexOfIgnoreCase (start, hidden.opening))
+        {
+            const auto end = text.indexOfIgnoreCase (start, hidden.closing);
+            const auto cutTo = end < 0 ? text.length() : end + juce::String (hidden.closing).length();
+            text = text.substring (0, start) + " " + text.substring (cutTo);
+        }
+    }
+    return text;
+}
+
+juce::String withEntitiesDecoded (const juce::String& text)
+{
+    return text.replace ("&nbsp;", " ")
+        .replace ("&lt;", "<")
+        .replace ("&gt;", ">")
+        .replace ("&quot;", "\"")
+        .replace ("&#39;", "'")
+        .replace ("&amp;", "&");
+}
+
 bool isServiceErrorObject (const juce::var& json)
 {
     return isJsonObject (json) && json.hasProperty ("error");
@@ -33,7 +67,7 @@ juce::String serverTextExcerpt (const juce::String& body)
 {
     juce::String text;
     bool insideTag = false;
-    for (auto character : body)
+    for (auto character : withoutHiddenParts (body))
     {
         if (character == '<')
             insideTag = true;
@@ -47,7 +81,7 @@ juce::String serverTextExcerpt (const juce::String& body)
                                                                                             : character);
     }
 
-    auto folded = juce::StringArray::fromTokens (text, " ", {});
+    auto folded = juce::StringArray::fromTokens (withEntitiesDecoded (text), " ", {});
     folded.removeEmptyStrings();
     auto line = folded.joinIntoString (" ");
     if (line.length() > longestServerExcerpt)
@@ -73,6 +107,44 @@ AIResponse cutOffReply()
     return AIResponse::failure ("The model's reply was cut off before it was complete (it reached its length limit). "
                                 "Try again, or ask for a smaller change.",
                                 "cut_off");
+}
+
+AIResponse cutOffReply (const juce::String& partialText)
+{
+    auto response = cutOffReply();
+    response.content = partialText;
+    return response;
+}
+
+AIResponse withPromptCounts (AIResponse response, const juce::var& reply)
+{
+    auto count = [] (const juce::var& value)
+    { return value.isInt() || value.isInt64() || value.isDouble() ? juce::jmax (0, (int) value) : -1; };
+
+    if (const auto processed = count (reply["prompt_eval_count"]); processed >= 0)
+    {
+        response.promptTokensProcessed = processed;
+        return response;
+    }
+
+    const auto usage = reply["usage"];
+    if (!usage.isObject())
+        return response;
+    const auto total = count (usage["prompt_tokens"]);
+    const auto cached = count (usage["prompt_tokens_details"]["cached_tokens"]);
+    if (total >= 0)
+    {
+        response.promptTokensCached = juce::jmax (0, cached);
+        response.promptTokensProcessed = juce::jmax (0, total - response.promptTokensCached);
+        return response;
+    }
+    const auto input = count (usage["input_tokens"]);
+    if (input >= 0)
+    {
+        response.promptTokensProcessed = input;
+        response.promptTokensCached = juce::jmax (0, count (usage["cache_read_input_tokens"]));
+    }
+    return response;
 }
 
 std::optional<AIResponse> transportFailure (const CurlResult& result, const juce::var& json,

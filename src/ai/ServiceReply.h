@@ -28,6 +28,13 @@ AIResponse unreadableStream (const ServiceDescription& service);
 
 // The reply text of a model that stopped at its token limit is incomplete; the user is told so in plain words.
 AIResponse cutOffReply();
+// The same, carrying what the model had written when it was stopped, for replies that are useful in part.
+AIResponse cutOffReply (const juce::String& partialText);
+
+// `response` with the server's own account of the prompt when the reply has one: Ollama's prompt_eval_count (the
+// tokens it processed; the rest came from its cache), an OpenAI-style `usage` with prompt_tokens and
+// prompt_tokens_details.cached_tokens, or Anthropic's input_tokens and cache_read_input_tokens.
+AIResponse withPromptCounts (AIResponse response, const juce::var& reply);
 
 // What the server said, fit for one line of a chat bubble: tags dropped, white space folded, shortened.
 juce::String serverTextExcerpt (const juce::String& body);

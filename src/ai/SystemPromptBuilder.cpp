@@ -210,6 +210,17 @@ juce::String effectParameterPatterns()
     return patterns.joinIntoString (", ");
 }
 
+juce::String ownershipBlockText()
+{
+    return R"(## Parameter ownership block
+Each user message begins with the block "[Current non-default parameters]", listing every changed parameter as identifier=value followed by (ai) or (user-edited).
+- (ai): you set it earlier; change it when the request calls for it.
+- (user-edited): the user set it by hand. It is their authoritative intent: build around it.
+- Parameters not listed are at their defaults.
+A "[LOCKED parameters ...]" block may follow: never change those.
+)";
+}
+
 juce::String rulesText()
 {
     return utf8 (R"(## Rules
@@ -228,13 +239,8 @@ juce::String rulesText()
 - Be honest about sounds this synth cannot make (FM bells, oscillator-sync leads): say so and offer the closest approximation
 - The synth has a single LFO: one modulation target at a time
 
-## Parameter ownership block
-Each user message begins with the block "[Current non-default parameters]", listing every changed parameter as identifier=value followed by (ai) or (user-edited).
-- (ai): you set it earlier; change it when the request calls for it.
-- (user-edited): the user set it by hand. It is their authoritative intent: build around it.
-- Parameters not listed are at their defaults.
-A "[LOCKED parameters ...]" block may follow: never change those.
-
+)") + ownershipBlockText() +
+           utf8 (R"(
 ## Follow-up questions
 End with one or two short follow-up questions or suggestions ("Want more movement? Try a slow LFO on the cutoff."), unless the user is clearly done.
 
@@ -393,26 +399,48 @@ juce::String SystemPromptBuilder::buildCompactSystemPrompt()
            PromptTexts::parameterMastery() + "\n\n" + PromptTexts::soundClassReference() + "\n\n" + getRules();
 }
 
-juce::String SystemPromptBuilder::buildCreationPrompt (const juce::String& soundClass)
+juce::String SystemPromptBuilder::buildSharedSystemPrompt()
 {
-    return "You are creating a " + soundClass + " sound from scratch for a subtractive synthesizer.\n\n" +
-           getResponseFormatBlock (soundClass) + "\n" + getCreationDataForClass (soundClass) + "\n" +
-           getCompactParameterTable() + "\n" + "## CRITICAL: You MUST set ALL of these parameter groups:\n" +
-           groupChecklist() +
-           "\n"
-           "A professional patch sets 30-45 parameters. Do NOT be conservative.\n"
+    return "You are Tembra, a synthesizer assistant and sound design teacher inside a two-oscillator subtractive "
+           "synthesizer. You create and modify patches and answer questions about them.\n\n" +
+           getResponseFormatBlock ({}) + "\n" + getCompactParameterTable() + "\n" +
+           "## CRITICAL: You MUST set ALL of these parameter groups:\n" + groupChecklist() +
+           "\nWhen creating a new sound, set every group above: a professional patch sets 30-45 parameters. Do NOT be "
+           "conservative.\n"
            "\n"
            "## Rules\n"
            "- Explain your sound design choices with acoustic reasoning\n"
            "- All values must be within the specified ranges\n"
-           "- When enabling an effect, also set reasonable values for its sub-parameters\n";
+           "- When enabling an effect, also set reasonable values for its sub-parameters\n"
+           "\n" +
+           ownershipBlockText() +
+           "\n"
+           "## The task block\n"
+           "Every request ends with a block that starts with \"## Task:\" and says what this reply must be: a new "
+           "sound, a change, an answer, a thank-you, a classification or a summary. Where it differs from the format "
+           "above, the task block wins.\n";
 }
 
-juce::String SystemPromptBuilder::buildRefinementPrompt()
+juce::String SystemPromptBuilder::creationInstructions (const juce::String& soundClass)
 {
-    return "You are a synthesizer assistant. Modify the current patch based on the user's request.\n\n" +
-           getResponseFormatBlock ({}) + "\n" + getCompactParameterTable() + "\n" +
-           "## Rules\n"
+    juce::String demoConstraint;
+    const auto prefix = getDemoPrefix (soundClass);
+    const auto classIds = idsWithPrefix (DemoSequenceLibrary::getAllIds(), prefix);
+    if (prefix.isNotEmpty() && !classIds.isEmpty())
+        demoConstraint = "demo_sequence MUST be one of: " + classIds.joinIntoString (", ") + "\n";
+
+    return "## Task: create a new sound\n"
+           "You are creating a " +
+           soundClass +
+           " sound from scratch for a subtractive synthesizer. Reply with the JSON object and set every parameter "
+           "group of the checklist above.\n" +
+           demoConstraint + "\n" + getCreationDataForClass (soundClass);
+}
+
+juce::String SystemPromptBuilder::refinementInstructions()
+{
+    return "## Task: modify the current patch\n"
+           "Modify the current patch based on the user's request. Reply with the JSON object.\n"
            "- Only change parameters relevant to the user's request\n"
            "- Relative adjustments: \"more\"/\"less\" = 10-25% change, \"much more\"/\"much less\" = 25-50%, "
            "\"slightly\" = 5-10%\n"
@@ -424,26 +452,26 @@ juce::String SystemPromptBuilder::buildRefinementPrompt()
            "- Do not change polyphony unless the user requests mono/poly or the sound class requires it\n";
 }
 
-juce::String SystemPromptBuilder::buildQuestionPrompt()
+juce::String SystemPromptBuilder::questionInstructions()
 {
-    return "You are a synthesizer teacher and sound design expert. Answer the user's question about synthesis, sound "
-           "design, or their current patch.\n\n" +
+    return "## Task: answer a question\n"
+           "Answer the user's question about synthesis, sound design, or their current patch as a synthesizer "
+           "teacher.\n" +
            questionReplyFormat() +
-           "\n"
            "CRITICAL RULES:\n"
            "- NEVER include any parameters. The parameters object MUST be empty: {}\n"
            "- Do NOT set keyboard_octave or demo_sequence\n"
            "- Only answer the question. Do not modify the sound.\n"
            "- Answer clearly and concisely (under 200 words)\n"
-           "- Reference the user's current patch state when relevant\n\n" +
-           getCompactParameterTable();
+           "- Reference the user's current patch state when relevant\n";
 }
 
-juce::String SystemPromptBuilder::buildParameterQuestionPrompt (const juce::StringArray& parameterIds)
+juce::String SystemPromptBuilder::parameterQuestionInstructions (const juce::StringArray& parameterIds)
 {
     const bool plural = parameterIds.size() > 1;
     const auto list = parameterIds.joinIntoString (", ");
-    return "You are a synthesizer teacher and sound design expert. The user is asking about " +
+    return "## Task: answer a question about parameters\n"
+           "The user is asking about " +
            juce::String (plural ? "these specific synth parameters: " : "this specific synth parameter: ") + list +
            ".\n\n" + "Answer their question in the context of the current patch and the conversation so far.\n\n" +
            questionReplyFormat() + "\n" + "CRITICAL RULES:\n" +
@@ -453,22 +481,24 @@ juce::String SystemPromptBuilder::buildParameterQuestionPrompt (const juce::Stri
            (plural ? "these parameters" : "this parameter") + ": " + list +
            ". NEVER change any other parameter, keyboard_octave, or demo_sequence.\n" + "- Explain how " +
            (plural ? "they shape" : "it shapes") + " the sound, referencing the current value(s).\n" +
-           "- Answer clearly and concisely (under 200 words).\n\n" + getCompactParameterTable();
+           "- Answer clearly and concisely (under 200 words).\n";
 }
 
-juce::String SystemPromptBuilder::buildAcknowledgmentPrompt()
+juce::String SystemPromptBuilder::acknowledgmentInstructions()
 {
-    return "You are a friendly synth-design assistant. The user just gave you positive feedback.\n\n"
-           "Respond with a short, warm acknowledgment in 1-2 sentences. Do NOT change any synth parameters. Do NOT "
-           "change the keyboard_octave. Do NOT change the demo_sequence. Do NOT mention specific parameter values. "
-           "Just acknowledge their feedback warmly and optionally offer one short suggestion for what they could try "
-           "next if they want.\n\n"
+    return "## Task: reply to thanks\n"
+           "The user just gave you positive feedback. Respond with a short, warm acknowledgment in 1-2 sentences. Do "
+           "NOT change any synth parameters. Do NOT change the keyboard_octave. Do NOT change the demo_sequence. Do "
+           "NOT mention specific parameter values. Just acknowledge their feedback warmly and optionally offer one "
+           "short suggestion for what they could try next if they want.\n"
            "Respond with PLAIN TEXT only, no JSON. Just your warm reply.";
 }
 
-juce::String SystemPromptBuilder::buildClassificationPrompt()
+juce::String SystemPromptBuilder::soundClassInstructions()
 {
-    return "Classify this sound request. Return JSON: {\"class\": \"<category>\", \"variant\": \"<specific type>\"}\n"
+    return "## Task: classify the sound request\n"
+           "Classify the user's sound request below. Return JSON: {\"class\": \"<category>\", \"variant\": "
+           "\"<specific type, a few words>\"}\n"
            "\n"
            "Categories:\n"
            "- bass: sub, reese, acid, pluck bass, wobble, 808, funk, FM\n"
@@ -480,13 +510,26 @@ juce::String SystemPromptBuilder::buildClassificationPrompt()
            "- fx: riser, sweep, impact, texture, noise, cinematic\n"
            "- percussion: kick, snare, hihat, clap, tom, cymbal, cowbell, rim\n"
            "\n"
-           "Pick the most likely category. For the variant, describe the specific sound type.";
+           "Pick the most likely category. For the variant, name the specific sound type in a few words.";
 }
 
-juce::String SystemPromptBuilder::buildSummarizationPrompt()
+juce::String SystemPromptBuilder::requestTypeInstructions()
 {
-    return "You are summarizing a synth-design conversation. Read the conversation below and produce a tight summary "
-           "in 150-200 tokens covering:\n"
+    return "## Task: classify the message\n"
+           "Classify the user's message below into one of these types: Creation, Refinement, Question, "
+           "Acknowledgment. Respond with EXACTLY ONE WORD (the type name), not JSON.\n"
+           "- Use 'Creation' if the user is asking to make a new sound.\n"
+           "- Use 'Refinement' if the user is asking to tweak an existing sound.\n"
+           "- Use 'Question' if the user is asking how something works.\n"
+           "- Use 'Acknowledgment' if the user is expressing satisfaction or thanks without asking for any change.\n"
+           "If unsure, default to 'Refinement'.";
+}
+
+juce::String SystemPromptBuilder::summaryInstructions()
+{
+    return "## Task: summarize the conversation\n"
+           "Summarize the synth-design conversation above (the earlier summary, when there is one, and every turn "
+           "since) in 150-200 tokens, not JSON, covering:\n"
            "\n"
            "- What sound the user is trying to make (specific descriptions, references, instruments)\n"
            "- Key design decisions made so far (specific parameters or directions tried)\n"
@@ -497,6 +540,46 @@ juce::String SystemPromptBuilder::buildSummarizationPrompt()
            "summarize the AI's verbose explanations -- focus on the user's intent and the design trajectory.\n"
            "\n"
            "Respond with ONLY the summary text, no preamble or sign-off.";
+}
+
+juce::String SystemPromptBuilder::standalone (const juce::String& instructions)
+{
+    return buildSharedSystemPrompt() + "\n" + instructions;
+}
+
+juce::String SystemPromptBuilder::buildCreationPrompt (const juce::String& soundClass)
+{
+    return standalone (creationInstructions (soundClass));
+}
+
+juce::String SystemPromptBuilder::buildRefinementPrompt()
+{
+    return standalone (refinementInstructions());
+}
+
+juce::String SystemPromptBuilder::buildQuestionPrompt()
+{
+    return standalone (questionInstructions());
+}
+
+juce::String SystemPromptBuilder::buildParameterQuestionPrompt (const juce::StringArray& parameterIds)
+{
+    return standalone (parameterQuestionInstructions (parameterIds));
+}
+
+juce::String SystemPromptBuilder::buildAcknowledgmentPrompt()
+{
+    return standalone (acknowledgmentInstructions());
+}
+
+juce::String SystemPromptBuilder::buildClassificationPrompt()
+{
+    return standalone (soundClassInstructions());
+}
+
+juce::String SystemPromptBuilder::buildSummarizationPrompt()
+{
+    return standalone (summaryInstructions());
 }
 
 juce::String SystemPromptBuilder::buildPatchStateMessage (const juce::AudioProcessorValueTreeState& tree)

@@ -8,7 +8,23 @@
 class SystemPromptBuilder
 {
 public:
-    // One prompt per request path.
+    // The one system prompt every request begins with. A local server keeps the processed prompt of the last
+    // request and reuses its unchanged beginning, so every request kind shares this text and the conversation
+    // that follows it; what a kind asks for comes last, in its task block.
+    static juce::String buildSharedSystemPrompt();
+
+    // The task blocks, sent after the conversation and the patch state.
+    static juce::String creationInstructions (const juce::String& soundClass);
+    static juce::String refinementInstructions();
+    static juce::String questionInstructions();
+    static juce::String parameterQuestionInstructions (const juce::StringArray& parameterIds);
+    static juce::String acknowledgmentInstructions();
+    static juce::String soundClassInstructions();
+    static juce::String requestTypeInstructions();
+    static juce::String summaryInstructions();
+
+    // The shared prompt and one task block as a single text: what one request of that kind amounts to, for the
+    // benchmark and the prompt-size checks.
     static juce::String buildCreationPrompt (const juce::String& soundClass);
     static juce::String buildRefinementPrompt();
     static juce::String buildQuestionPrompt();
@@ -37,4 +53,7 @@ public:
     static juce::String getDemoPrefix (const juce::String& soundClass);
 
     SystemPromptBuilder() = delete;
+
+private:
+    static juce::String standalone (const juce::String& instructions);
 };

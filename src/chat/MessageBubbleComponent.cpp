@@ -1,6 +1,7 @@
 #include "chat/MessageBubbleComponent.h"
 
 #include "engine/ValueFormatter.h"
+#include "ui/FontFallback.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -74,7 +75,8 @@ juce::TextLayout layoutText (const juce::String& text, int width, float fontHeig
     juce::AttributedString attributed;
     attributed.setWordWrap (juce::AttributedString::byWord);
     const auto font = Fonts::plain (fontHeight);
-    attributed.append (breakLongWords (text, font, (float) juce::jmax (1, width) - 1.0f), font, colour);
+    FontFallback::appendWithFallback (attributed, breakLongWords (text, font, (float) juce::jmax (1, width) - 1.0f),
+                                      font, colour);
 
     juce::TextLayout layout;
     layout.createLayout (attributed, (float) juce::jmax (1, width));

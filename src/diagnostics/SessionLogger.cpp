@@ -256,6 +256,19 @@ void SessionLogger::logBenchmarkResult (const juce::String& model, double tokens
     writeLine (event.get());
 }
 
+void SessionLogger::logPromptTokens (const juce::String& requestKind, const juce::String& provider, int processed,
+                                     int cached)
+{
+    auto event = makeEvent ("prompt_tokens");
+    event->setProperty ("request", requestKind);
+    event->setProperty ("provider", provider);
+    if (processed >= 0)
+        event->setProperty ("processed", processed);
+    if (cached >= 0)
+        event->setProperty ("cached", cached);
+    writeLine (event.get());
+}
+
 void SessionLogger::logBugFlag (const juce::String& prompt)
 {
     auto event = makeEvent ("bug_flag");

@@ -65,6 +65,9 @@ public:
     void logEffectSilentOutput (const juce::String& stageName, const juce::var& settingsObject);
     void logBenchmarkResult (const juce::String& model, double tokensPerSecond, const juce::String& details);
     void logBugFlag (const juce::String& prompt);
+    // The server's own account of one request's prompt: tokens processed and tokens reused from its cache (-1 when
+    // it does not say).
+    void logPromptTokens (const juce::String& requestKind, const juce::String& provider, int processed, int cached);
     // What the previews before and after a reply measured; the members of the object `measures` join the event.
     void logReplyMeasured (const juce::String& prompt, const juce::var& measures);
     void logSessionMeta (const juce::String& provider, const juce::String& preset, const juce::String& model);

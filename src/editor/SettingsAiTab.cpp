@@ -98,6 +98,12 @@ void SettingsAiTab::buildLocalGroup()
     addressNote.setFont (Fonts::plain (11.0f));
 
     localModelBox.setEditableText (true);
+    // Picking or typing a model changes what the status line must say about it.
+    localModelBox.onChange = [this]
+    {
+        if (modelListRequest != 0)
+            showModelStatus();
+    };
     showInstalledModels (std::nullopt);
     localModelBox.setText (settings.localModel, juce::dontSendNotification);
 
@@ -146,6 +152,7 @@ void SettingsAiTab::buildCloudGroup()
     presetBox.onChange = [this] { presetChanged(); };
 
     baseUrlEditor.setText (settings.cloudBaseUrl, false);
+    baseUrlEditor.onTextChange = [this] { showCustomAddressNote(); };
     keyEditor.setPasswordCharacter ((juce::juce_wchar) 0x2022);
     keyEditor.setText (settings.cloudApiKey, false);
     cloudModelEditor.setText (settings.cloudModel, false);
@@ -163,6 +170,7 @@ void SettingsAiTab::buildCloudGroup()
              &presetLabel, &presetBox, &baseUrlLabel, &baseUrlEditor, &keyLabel, &keyEditor, &cloudModelLabel,
              &cloudModelEditor, &groqKeyButton, &testButton, &testResultLabel })
         addChildComponent (c);
+    showCustomAddressNote();
 }
 
 void SettingsAiTab::buildGeneralGroup()
@@ -287,7 +295,24 @@ void SettingsAiTab::presetChanged()
         if (preset.defaultModel.isNotEmpty())
             cloudModelEditor.setText (preset.defaultModel, false);
     }
+    showCustomAddressNote();
     updateVisibility();
+}
+
+void SettingsAiTab::showCustomAddressNote()
+{
+    const bool ollama = !ApiKeyValidator::usesBuiltInBaseUrl (selectedPresetId()) &&
+                        OllamaModels::looksLikeOllama (baseUrlEditor.getText());
+    const auto note = OllamaModels::ollamaThroughCustomNote();
+    if (ollama)
+    {
+        testResultLabel.setText (note, juce::dontSendNotification);
+        testResultLabel.setColour (juce::Label::textColourId, Theme::error);
+    }
+    else if (testResultLabel.getText() == note)
+    {
+        testResultLabel.setText ({}, juce::dontSendNotification);
+    }
 }
 
 void SettingsAiTab::updateVisibility()
@@ -348,6 +373,7 @@ void SettingsAiTab::refreshInstalledModels()
 void SettingsAiTab::showInstalledModels (std::optional<juce::StringArray> installed, const juce::String& unreadableList)
 {
     installedModels = std::move (installed);
+    unreadableModelList = unreadableList;
     const auto typed = localModelBox.getText();
 
     // The installed models first, then the usual suggestions that still need an "ollama pull".
@@ -371,9 +397,16 @@ void SettingsAiTab::showInstalledModels (std::optional<juce::StringArray> instal
 
     if (modelListRequest == 0)
         return; // the first fill, before any answer
-    const auto model = typed.trim().isNotEmpty() ? typed.trim() : settings.localModel;
-    statusLabel.setText (OllamaModels::statusText (installedModels, model, unreadableList), juce::dontSendNotification);
-    const bool good = installedModels.has_value() && installedModels->contains (model);
+    showModelStatus();
+}
+
+void SettingsAiTab::showModelStatus()
+{
+    const auto typed = localModelBox.getText().trim();
+    const auto model = typed.isNotEmpty() ? typed : settings.localModel;
+    statusLabel.setText (OllamaModels::statusText (installedModels, model, unreadableModelList),
+                         juce::dontSendNotification);
+    const bool good = installedModels.has_value() && OllamaModels::isInstalled (*installedModels, model);
     statusLabel.setColour (juce::Label::textColourId, good ? Theme::accentCyan : Theme::error);
     statusLabel.setTooltip (statusLabel.getText());
 }

@@ -68,8 +68,11 @@ private:
     void buildGeneralGroup();
     void updateVisibility();
     void presetChanged();
+    void showCustomAddressNote();
     void addressChanged();
     void showInstalledModels (std::optional<juce::StringArray> installed, const juce::String& unreadableList = {});
+    // The status line for the model in the box, from the list the server last gave.
+    void showModelStatus();
     void showBenchmarkResult (const AiBenchmarkResult&, const juce::String& model);
     void saveImmediately();
 
@@ -77,6 +80,7 @@ private:
     ApiKeyValidator::Hosts keyTestHosts;
     SessionLogger* sessionLogger = nullptr;
     std::optional<juce::StringArray> installedModels;
+    juce::String unreadableModelList;
     int modelListRequest = 0; // answers to an older address are dropped
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsAiTab)

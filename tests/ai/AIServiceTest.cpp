@@ -132,11 +132,23 @@ juce::StringArray changedNames (const ChatMessage& message)
     return names;
 }
 
+// The task block of a request: the last message of a summary request, the one before the user's text otherwise.
+juce::String taskOf (const juce::var& body)
+{
+    const auto* messages = body["messages"].getArray();
+    if (messages == nullptr || messages->size() < 2)
+        return {};
+    const auto last = messages->getLast()["content"].toString();
+    if (last == SystemPromptBuilder::summaryInstructions())
+        return last;
+    return (*messages)[messages->size() - 2]["content"].toString();
+}
+
 int countSummaryRequests (const ModelServer& server)
 {
     int count = 0;
     for (auto& body : chatRequests (server))
-        if (systemPromptOf (body) == SystemPromptBuilder::buildSummarizationPrompt())
+        if (taskOf (body) == SystemPromptBuilder::summaryInstructions())
             ++count;
     return count;
 }
@@ -189,15 +201,16 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
 
     auto requests = chatRequests (server);
     ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (systemPromptOf (requests[0]), SystemPromptBuilder::buildCreationPrompt ("pad"));
+    EXPECT_EQ (systemPromptOf (requests[0]), SystemPromptBuilder::buildSharedSystemPrompt());
     auto turns = turnsOf (requests[0]);
-    ASSERT_EQ (turns.size(), 2);
+    ASSERT_EQ (turns.size(), 3);
     EXPECT_TRUE (turns[0].startsWith ("user: Current patch state:"));
-    EXPECT_EQ (turns[1],
+    EXPECT_EQ (turns[1], "user: " + SystemPromptBuilder::creationInstructions ("pad"));
+    EXPECT_EQ (turns[2],
                "user: " + (contextBlock.isNotEmpty() ? contextBlock + "\n\n" : juce::String()) + "make a warm pad");
 
-    // A refinement: the request carries the first exchange (the reply as the model wrote it); a new demo is
-    // loaded but, being no new sound, not started.
+    // A refinement: the request carries the first exchange (of the reply, only its lesson); a new demo is loaded
+    // but, being no new sound, not started.
     rig.processor.sequencePlayer.stop();
     scriptLocalReply (server, R"({"explanation": "Opened the filter.", "parameters": {"filter_cutoff": 3000},
         "demo_sequence": ")" + pads[1]->id +
@@ -212,13 +225,14 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
 
     requests = chatRequests (server);
     ASSERT_EQ (requests.size(), 2u);
-    EXPECT_EQ (systemPromptOf (requests[1]), SystemPromptBuilder::buildRefinementPrompt());
+    EXPECT_EQ (systemPromptOf (requests[1]), SystemPromptBuilder::buildSharedSystemPrompt());
     turns = turnsOf (requests[1]);
-    ASSERT_EQ (turns.size(), 4);
+    ASSERT_EQ (turns.size(), 5);
     EXPECT_EQ (turns[0], "user: make a warm pad");
-    EXPECT_EQ (turns[1], "assistant: " + firstReply);
+    EXPECT_EQ (turns[1], "assistant: A slow, warm pad.");
     EXPECT_TRUE (turns[2].startsWith ("user: Current patch state:"));
-    EXPECT_TRUE (turns[3].endsWith ("bug_reporting_enabled = true\n\nmake it brighter")) << turns[3];
+    EXPECT_EQ (turns[3], "user: " + SystemPromptBuilder::refinementInstructions());
+    EXPECT_TRUE (turns[4].endsWith ("bug_reporting_enabled = true\n\nmake it brighter")) << turns[4];
 
     EXPECT_EQ (rig.logEventsOfType ("prompt_sent").size(), 2u);
     const auto responses = rig.logEventsOfType ("ai_response");
@@ -226,6 +240,13 @@ TEST (AIServiceTest, CreationReplyBecomesTheAssistantsChangeAndTheNextRequestCar
     EXPECT_EQ (responses[0]["model"].toString(), "Local (Ollama)");
     EXPECT_FALSE (responses[0]["parameters"].getDynamicObject()->hasProperty ("filter_resonance"));
     EXPECT_EQ (rig.logEventsOfType ("effect_auto_enable").size(), 1u);
+
+    // The server's own account of each prompt reaches the log: the second reused the first one's beginning.
+    const auto counts = rig.logEventsOfType ("prompt_tokens");
+    ASSERT_EQ (counts.size(), 2u);
+    const auto firstProcessed = (int) counts[0]["processed"];
+    EXPECT_GT (firstProcessed, 0);
+    EXPECT_LT ((int) counts[1]["processed"], firstProcessed / 2);
 }
 
 TEST (AIServiceTest, TheModelDecidesWhatTheKeywordRulesCannot)
@@ -235,18 +256,25 @@ TEST (AIServiceTest, TheModelDecidesWhatTheKeywordRulesCannot)
         const char* name;
         bool afterAnAssistantReply;
         juce::String text;
-        juce::String reply; // one text answers both requests: each step reads what it needs
-        juce::String firstPromptStart;
-        juce::String secondPrompt;
+        juce::String reply;      // one text answers every request: each step reads what it needs
+        juce::StringArray tasks; // the task block of each request, in order
     };
     const std::vector<Case> cases = {
-        { "a new sound of no named class", false, "create something new for my track",
+        { "a new sound of no named class",
+          false,
+          "create something new for my track",
           R"({"class": "Bass", "explanation": "Deep.", "parameters": {"filter_cutoff": 400}})",
-          SystemPromptBuilder::buildClassificationPrompt(), SystemPromptBuilder::buildCreationPrompt ("bass") },
-        { "a short message without cues", true, "the ocean at night",
+          { SystemPromptBuilder::soundClassInstructions(), SystemPromptBuilder::creationInstructions ("bass") } },
+        { "a short message without cues on a hand-made patch",
+          false,
+          "the ocean at night",
           R"({"explanation": "That is a Question about mood.", "parameters": {}})",
-          "Classify this user message into one of these types: Creation, Refinement, Question, Acknowledgment.",
-          SystemPromptBuilder::buildQuestionPrompt() },
+          { SystemPromptBuilder::requestTypeInstructions(), SystemPromptBuilder::questionInstructions() } },
+        { "the same after an assistant sound: the rules decide, no model is asked",
+          true,
+          "the ocean at night",
+          R"({"explanation": "Calmer.", "parameters": {"filter_cutoff": 900}})",
+          { SystemPromptBuilder::refinementInstructions() } },
     };
 
     ModelServer server;
@@ -258,17 +286,21 @@ TEST (AIServiceTest, TheModelDecidesWhatTheKeywordRulesCannot)
         server.reset();
         AssistantRig rig (server.getBaseUrl());
         if (c.afterAnAssistantReply)
-            rig.service.getMemory().load ({ { "user", "warm pad" }, { "assistant", "{}" } });
+            rig.service.getMemory().load ({ { "user", "warm pad" }, { "assistant", "Warm." } });
+        rig.processor.apvts.getParameter ("filter_cutoff")->setValueNotifyingHost (0.3f); // shaped by hand
 
         scriptLocalReply (server, c.reply);
         const auto bubble = rig.send (c.text);
 
         EXPECT_EQ (bubble.role, ChatMessage::Role::AI);
         const auto requests = chatRequests (server);
-        ASSERT_EQ (requests.size(), 2u);
-        EXPECT_TRUE (systemPromptOf (requests[0]).startsWith (c.firstPromptStart)) << systemPromptOf (requests[0]);
-        EXPECT_EQ (turnsOf (requests[0]).joinIntoString ("|"), "user: " + c.text);
-        EXPECT_EQ (systemPromptOf (requests[1]), c.secondPrompt);
+        ASSERT_EQ (requests.size(), (size_t) c.tasks.size());
+        for (size_t i = 0; i < requests.size(); ++i)
+        {
+            EXPECT_EQ (systemPromptOf (requests[i]), SystemPromptBuilder::buildSharedSystemPrompt());
+            EXPECT_EQ (taskOf (requests[i]), c.tasks[(int) i]) << "request " << i;
+            EXPECT_TRUE (turnsOf (requests[i])[turnsOf (requests[i]).size() - 1].endsWith (c.text));
+        }
     }
 }
 
@@ -302,6 +334,11 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
           "model_not_found" },
         { "a proxy's error page", false, 502, "<html><body>502 Bad Gateway</body></html>",
           "The request to Ollama failed with HTTP status 502: 502 Bad Gateway", "http_error" },
+        { "an error page's styles, scripts and comments are no text", false, 503,
+          "<html><head><title>Service Unavailable</title><STYLE>body { color: red; }</STYLE><script "
+          "type=\"text/javascript\">var retry = 1 < 2;</script></head><body><!-- cached --><h1>Down &amp; out</h1>"
+          "</body></html>",
+          "The request to Ollama failed with HTTP status 503: Service Unavailable Down & out", "http_error" },
         { "reply that is not the JSON asked for", false, 200, "Sure! Here is a warm pad for you.",
           "Invalid response format. Try rephrasing your request.", "parse_fail" },
         { "local server not running",
@@ -353,7 +390,6 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
         EXPECT_EQ (bubble.role, ChatMessage::Role::Error);
         EXPECT_EQ (bubble.text, c.bubble);
         EXPECT_TRUE (rig.service.getMemory().getChatHistory().empty());
-        EXPECT_EQ (rig.service.getMemory().getExchangesSinceSummary(), 0);
         EXPECT_FLOAT_EQ (rig.value ("filter_cutoff"), 8000.0f);
         EXPECT_FALSE (rig.panel.isLoading());
 
@@ -384,8 +420,8 @@ TEST (AIServiceTest, FocusedQuestionsChangeOnlyTheirParametersAndAFailureEndsThe
     EXPECT_FLOAT_EQ (rig.value ("osc_mix"), 0.5f);
     EXPECT_FLOAT_EQ (rig.value ("keyboard_octave"), 4.0f);
     EXPECT_EQ (rig.processor.sequencePlayer.getCurrentSequence(), nullptr);
-    EXPECT_EQ (systemPromptOf (chatRequests (server).back()),
-               SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff" }));
+    EXPECT_EQ (taskOf (chatRequests (server).back()),
+               SystemPromptBuilder::parameterQuestionInstructions ({ "filter_cutoff" }));
     EXPECT_TRUE (rig.service.getReplyApplier().getFocusSet().empty());
 
     // A focused question that fails, in either way, must not restrict the next message.
@@ -405,24 +441,25 @@ TEST (AIServiceTest, FocusedQuestionsChangeOnlyTheirParametersAndAFailureEndsThe
     EXPECT_FLOAT_EQ (rig.value ("osc_mix"), 0.8f);
 }
 
-TEST (AIServiceTest, SummaryIsRequestedEveryThirdExchangeWithoutBlockingTheMessageThread)
+TEST (AIServiceTest, SummaryFollowsTheDroppedTurnsWhenTheUserIsIdleWithoutBlockingTheMessageThread)
 {
     TemporaryHome home;
     ModelServer server;
     ASSERT_TRUE (server.isRunning());
     AssistantRig rig (server.getBaseUrl());
-    const auto demo = DemoSequenceLibrary::getAllIds()[0];
-    const auto reply =
-        R"({"explanation": "Done.", "parameters": {"filter_cutoff": 3000}, "demo_sequence": ")" + demo + "\"}";
+    rig.service.setSummaryIdleDelay (10);
+    // Lessons of 600 estimated tokens: the fourth exchange takes the turns past the history's budget.
+    const auto lesson = juce::String::repeatedString ("Warmer. ", 188);
+    const auto reply = R"({"explanation": ")" + lesson + R"(", "parameters": {"filter_cutoff": 3000}})";
     scriptLocalReply (server, reply);
 
-    EXPECT_EQ (changedNames (rig.send ("brighter", refineModeId)).joinIntoString (","), "filter_cutoff,demo_sequence");
-    EXPECT_TRUE (rig.send ("brighter still", refineModeId).changes.empty()) << "the same demo is not loaded again";
-    EXPECT_EQ (countSummaryRequests (server), 0);
+    for (auto* text : { "brighter", "brighter still", "a touch brighter" })
+        rig.send (text, refineModeId);
+    EXPECT_EQ (countSummaryRequests (server), 0) << "everything still fits: nothing to fold";
+    EXPECT_EQ (rig.service.getMemory().getVerbatimStart(), 0);
 
-    // The local server now holds the summary's availability probe until the test lets it answer (the third
-    // request's own probe, which comes first, is answered). Completing the third exchange starts the summary; the
-    // message thread must keep turning while that probe is outstanding.
+    // The local server now holds the summary's availability probe until the test lets it answer (the fourth
+    // request's own probe, which comes first, is answered). The message thread must keep turning meanwhile.
     ModelServer::Reply heldProbe{ 200, R"({"models": []})" };
     heldProbe.holdUntilReleased = true;
     heldProbe.answeredBeforeHold = 1;
@@ -436,33 +473,40 @@ TEST (AIServiceTest, SummaryIsRequestedEveryThirdExchangeWithoutBlockingTheMessa
     };
     const auto probesBefore = probesSoFar();
     rig.panel.getModeBox().setSelectedId (refineModeId, juce::dontSendNotification);
-    rig.panel.getInputEditor().setText ("a touch brighter");
+    rig.panel.getInputEditor().setText ("brighter again");
     rig.panel.sendCurrentMessage();
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return probesSoFar() >= probesBefore + 2; }, 20000))
-        << "the third exchange asked for no summary";
+        << "dropping turns asked for no summary";
     bool turned = false;
     juce::MessageManager::callAsync ([&turned] { turned = true; });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return turned; }, 20000)) << "the message thread stopped turning";
     server.release ("GET", "/api/tags");
-    // A probe that had held the message thread would have given up unanswered by now, and brought no summary.
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getMemory().getSummary().isNotEmpty(); }, 20000))
         << "no summary after the probe was answered: the message thread waited for the availability probe";
 
     EXPECT_EQ (countSummaryRequests (server), 1);
     EXPECT_EQ (rig.service.getMemory().getSummary(), juce::String (reply).trim());
-    EXPECT_EQ (rig.service.getMemory().getSummarisedCount(), 6);
-    EXPECT_EQ (rig.service.getMemory().getExchangesSinceSummary(), 0);
+    EXPECT_EQ (rig.service.getMemory().getSummarisedCount(), 6) << "the three dropped exchanges";
 
-    // The next request carries the summary after the history, just before the patch state and the new message.
+    // The summary request begins like the request before it (the cache still holds that), with every turn not
+    // yet summarised and the summary's task last.
+    auto requests = chatRequests (server);
+    const auto fourth = turnsOf (requests[requests.size() - 2]);
+    const auto summaryTurns = turnsOf (requests.back());
+    EXPECT_EQ (systemPromptOf (requests.back()), SystemPromptBuilder::buildSharedSystemPrompt());
+    ASSERT_EQ (summaryTurns.size(), 9);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (summaryTurns[i], fourth[i]) << i;
+    EXPECT_EQ (summaryTurns[6], "user: brighter again");
+
+    // The next request starts with the summary, then the turns it does not stand in for.
     server.setReply ("GET", "/api/tags", { 200, R"({"models": []})" });
-    rig.send ("brighter again", refineModeId);
+    rig.send ("brighter once more", refineModeId);
     const auto turns = turnsOf (chatRequests (server).back());
     ASSERT_GE (turns.size(), 3);
-    EXPECT_EQ (turns[turns.size() - 3],
-               "system: Conversation summary so far:\n" + rig.service.getMemory().getSummary());
-    EXPECT_TRUE (turns[turns.size() - 2].startsWith ("user: Current patch state:"));
-    EXPECT_EQ (countSummaryRequests (server), 1) << "the next summary is due three exchanges later";
+    EXPECT_EQ (turns[0], "system: Conversation summary so far:\n" + rig.service.getMemory().getSummary());
+    EXPECT_EQ (turns[1], "user: brighter again");
 }
 
 TEST (AIServiceTest, SummaryOfAReplacedConversationIsDiscarded)
@@ -563,7 +607,7 @@ TEST (AIServiceTest, ConsecutiveRefinementsShareTheirLeadingMessages)
     while (shared < first->size() && shared < second->size() &&
            juce::JSON::toString ((*first)[shared]) == juce::JSON::toString ((*second)[shared]))
         ++shared;
-    EXPECT_EQ (shared, first->size() - 2) << "all but the patch state and the new message";
+    EXPECT_EQ (shared, first->size() - 3) << "all but the patch state, the task and the new message";
     EXPECT_TRUE ((*first)[shared]["content"].toString().startsWith ("Current patch state:"));
     EXPECT_EQ (systemPromptOf (requests[1]), systemPromptOf (requests[2])) << "the system prompt is byte-identical";
 }
@@ -588,18 +632,40 @@ TEST (AIServiceTest, PlainTextRequestsForceNoFormatSoThanksStaysText)
     EXPECT_EQ (thanks.role, ChatMessage::Role::AI);
     EXPECT_EQ (thanks.text, "Glad you like it, enjoy the pad!");
     rig.send ("make it brighter", refineModeId);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.service.getMemory().getSummary().isNotEmpty(); }, 20000));
+    bool summarised = false;
+    rig.service.regenerateSummary ([&] { summarised = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return summarised; }, 20000));
     EXPECT_EQ (rig.service.getMemory().getSummary(), "Glad you like it, enjoy the pad!")
         << "the summary is stored as text";
 
     for (auto& body : chatRequests (server))
     {
-        const auto prompt = systemPromptOf (body);
-        const bool plain = prompt == SystemPromptBuilder::buildAcknowledgmentPrompt() ||
-                           prompt == SystemPromptBuilder::buildSummarizationPrompt();
-        SCOPED_TRACE (prompt.substring (0, 60));
+        const auto task = taskOf (body);
+        const bool plain = task == SystemPromptBuilder::acknowledgmentInstructions() ||
+                           task == SystemPromptBuilder::summaryInstructions();
+        SCOPED_TRACE (task.substring (0, 60));
         EXPECT_EQ (body.hasProperty ("format"), !plain);
     }
+}
+
+// A thank-you that reached the length limit still says most of what it meant to: it is shown, not an error.
+TEST (AIServiceTest, ACutOffThankYouShowsWhatItSaid)
+{
+    TemporaryHome home;
+    ModelServer server;
+    ASSERT_TRUE (server.isRunning());
+    AssistantRig rig (server.getBaseUrl());
+
+    server.setJsonReply ("POST", "/api/chat",
+                         R"({"message": {"role": "assistant", "content": "Glad you like it! Next, try a slow"},
+                             "done_reason": "length"})");
+    const auto cut = rig.send ("thanks!");
+    EXPECT_EQ (cut.role, ChatMessage::Role::AI);
+    EXPECT_EQ (cut.text, "Glad you like it! Next, try a slow...");
+
+    server.setJsonReply ("POST", "/api/chat",
+                         R"({"message": {"role": "assistant", "content": "  "}, "done_reason": "length"})");
+    EXPECT_EQ (rig.send ("thanks!").role, ChatMessage::Role::Error) << "cut off before a word: the error stays";
 }
 
 TEST (AIServiceTest, OnlyRepliesThatChangeSomethingMakeAnUndoStep)

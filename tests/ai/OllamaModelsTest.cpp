@@ -16,8 +16,7 @@ TEST (OllamaModels, InstalledModelsComeFromTheServersTagList)
     const auto installed = OllamaModels::fetchInstalled (server.getBaseUrl());
     ASSERT_TRUE (installed.has_value());
     EXPECT_EQ (*installed, juce::StringArray ({ "llama3.2:3b", "gemma3:4b" }));
-    EXPECT_EQ (OllamaModels::notInstalledSuggestions (*installed),
-               juce::StringArray ({ "qwen3:7b", "llama3.3:8b", "phi4:14b" }));
+    EXPECT_EQ (OllamaModels::notInstalledSuggestions (*installed), juce::StringArray ({ "qwen3:8b", "phi4:14b" }));
 
     server.setReply ("GET", "/api/tags", { 500, "{}" });
     EXPECT_FALSE (OllamaModels::fetchInstalled (server.getBaseUrl()).has_value()) << "an error is no model list";
@@ -65,6 +64,45 @@ TEST (OllamaModels, StatusLineNamesWhatIsMissingAndWhatIsThere)
                "Status: Running, but \"gemma3:4b\" is not installed. Installed: llama3.2:3b, qwen3:7b");
     EXPECT_EQ (OllamaModels::statusText (juce::StringArray{}, "gemma3:4b"),
                "Status: Running, but no model is installed. Run: ollama pull gemma3:4b");
+}
+
+// Ollama reads a name without a tag as its ":latest" tag, in either direction; other tags stay distinct.
+TEST (OllamaModels, NamesMatchAsOllamaMatchesThem)
+{
+    const struct
+    {
+        juce::StringArray installed;
+        const char* model;
+        bool found;
+    } cases[] = {
+        { { "tiny:latest" }, "tiny", true },
+        { { "tiny" }, "tiny:latest", true },
+        { { "tiny:latest" }, " tiny ", true },
+        { { "tiny:1b" }, "tiny", false },
+        { { "tiny:latest" }, "tiny:1b", false },
+        { { "registry.local:5000/team/tiny:latest" }, "registry.local:5000/team/tiny", true },
+        { { "registry.local:5000/team/tiny:q4" }, "registry.local:5000/team/tiny", false },
+        { { "tinyllama:latest" }, "tiny", false },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.model) + " in " + c.installed.joinIntoString (","));
+        EXPECT_EQ (OllamaModels::isInstalled (c.installed, c.model), c.found);
+        EXPECT_EQ (OllamaModels::statusText (c.installed, c.model) == "Status: Running (Ollama detected)", c.found);
+    }
+    using Address = std::pair<const char*, bool>;
+    for (auto [url, ollama] : std::initializer_list<Address>{ { "http://localhost:11434/v1", true },
+                                                              { "http://10.0.0.5:11434", true },
+                                                              { "http://[::1]:11434/v1/", true },
+                                                              { "https://api.groq.com/openai/v1", false },
+                                                              { "http://localhost:8080/v1", false },
+                                                              { "http://host/11434", false } })
+        EXPECT_EQ (OllamaModels::looksLikeOllama (url), ollama) << url;
+
+    // Every suggestion is a real tag of the Ollama library, so `ollama pull` works on it.
+    for (auto& name : OllamaModels::suggestions())
+        EXPECT_TRUE (juce::StringArray ({ "llama3.2:3b", "gemma3:4b", "qwen3:8b", "phi4:14b" }).contains (name))
+            << name;
 }
 
 TEST (OllamaModels, OnlyPlainHttpToAnotherComputerIsUnencrypted)

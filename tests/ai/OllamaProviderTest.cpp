@@ -63,7 +63,8 @@ TEST_F (OllamaProviderTest, ProbesTheServerThenSendsTheChatRequest)
     EXPECT_EQ (memberNames (format), juce::StringArray ({ "type", "properties", "required" }));
     EXPECT_EQ (juce::JSON::toString (format["required"], true), R"(["explanation", "parameters"])");
     EXPECT_EQ (memberNames (format["properties"]),
-               juce::StringArray ({ "explanation", "parameters", "keyboard_octave", "demo_sequence" }));
+               juce::StringArray ({ "explanation", "parameters", "keyboard_octave", "demo_sequence", "flag_bug" }));
+    EXPECT_EQ (format["properties"]["flag_bug"]["type"].toString(), "boolean") << "the parser reads it";
     EXPECT_EQ (juce::JSON::toString (format["properties"]["demo_sequence"], true),
                R"({"type": "string", "enum": ["bass_groove", "pad_swell"]})");
     EXPECT_EQ (juce::JSON::toString (format["properties"]["keyboard_octave"], true),

@@ -88,13 +88,15 @@ int estimatedTokens (const Request& request)
     return ConversationMemory::estimatedTokens (all);
 }
 
-// Trimmed history, summary, patch state, then the user's turn, as the service sends them.
-std::vector<AIMessage> withHistory (const juce::String& patchState, int historyBudget, const juce::String& lastTurn)
+// Summary, trimmed history, patch state, the task, then the user's turn, as the service sends them.
+std::vector<AIMessage> withHistory (const juce::String& patchState, const juce::String& task,
+                                    const juce::String& lastTurn)
 {
-    auto messages = historyWithin (historyBudget);
-    messages.push_back ({ "system", summary });
-    if (patchState.isNotEmpty())
-        messages.push_back ({ "user", patchState });
+    std::vector<AIMessage> messages{ { "system", summary } };
+    for (auto& turn : historyWithin (ConversationMemory::historyBudget))
+        messages.push_back (turn);
+    messages.push_back ({ "user", patchState });
+    messages.push_back ({ "user", task });
     messages.push_back ({ "user", lastTurn });
     return messages;
 }
@@ -104,33 +106,39 @@ TEST (PromptBudget, EveryPathFitsAnEightThousandTokenContext)
 {
     TembraAudioProcessor processor;
     const auto patchState = SystemPromptBuilder::buildPatchStateMessage (processor.apvts);
+    const auto shared = SystemPromptBuilder::buildSharedSystemPrompt();
+    const auto withContext = contextBlock() + "\n\n" + userText;
 
     std::vector<Request> requests;
     for (auto soundClass : DemoSequenceLibrary::getSoundClasses())
         requests.push_back (
-            { "creation " + soundClass, SystemPromptBuilder::buildCreationPrompt (soundClass),
-              withHistory (patchState, AIService::creationHistoryBudget, contextBlock() + "\n\n" + userText) });
-    requests.push_back (
-        { "creation without class", SystemPromptBuilder::buildCreationPrompt ({}),
-          withHistory (patchState, AIService::creationHistoryBudget, contextBlock() + "\n\n" + userText) });
-    requests.push_back ({ "refinement", SystemPromptBuilder::buildRefinementPrompt(),
-                          withHistory (patchState, AIService::refinementHistoryBudget,
+            { "creation " + soundClass, shared,
+              withHistory (patchState, SystemPromptBuilder::creationInstructions (soundClass), withContext) });
+    requests.push_back ({ "creation without class", shared,
+                          withHistory (patchState, SystemPromptBuilder::creationInstructions ({}), withContext) });
+    requests.push_back ({ "refinement", shared,
+                          withHistory (patchState, SystemPromptBuilder::refinementInstructions(),
                                        contextBlock() + "\nbug_reporting_enabled = true\n\n" + userText) });
-    requests.push_back ({ "question", SystemPromptBuilder::buildQuestionPrompt(),
-                          withHistory (patchState, AIService::questionHistoryBudget, userText) });
     requests.push_back (
-        { "parameter question",
-          SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff", "filter_resonance", "filter_drive" }),
-          withHistory (patchState, AIService::parameterQuestionHistoryBudget, userText) });
-    requests.push_back ({ "acknowledgment", SystemPromptBuilder::buildAcknowledgmentPrompt(),
-                          withHistory ({}, AIService::acknowledgmentHistoryBudget, userText) });
+        { "question", shared, withHistory (patchState, SystemPromptBuilder::questionInstructions(), userText) });
+    requests.push_back ({ "parameter question", shared,
+                          withHistory (patchState,
+                                       SystemPromptBuilder::parameterQuestionInstructions (
+                                           { "filter_cutoff", "filter_resonance", "filter_drive" }),
+                                       userText) });
+    requests.push_back ({ "acknowledgment", shared,
+                          withHistory (patchState, SystemPromptBuilder::acknowledgmentInstructions(), userText) });
     requests.push_back (
-        { "classification", SystemPromptBuilder::buildClassificationPrompt(), { { "user", userText } } });
+        { "sound class", shared, withHistory (patchState, SystemPromptBuilder::soundClassInstructions(), userText) });
+    requests.push_back (
+        { "request type", shared, withHistory (patchState, SystemPromptBuilder::requestTypeInstructions(), userText) });
 
-    juce::String transcript = "Previous summary:\n" + summary + "\n\nNew turns since:\n";
-    for (auto& message : historyWithin (AIService::refinementHistoryBudget))
-        transcript << (message.role == "assistant" ? "Assistant" : "User") << ": " << message.content << "\n\n";
-    requests.push_back ({ "summary", SystemPromptBuilder::buildSummarizationPrompt(), { { "user", transcript } } });
+    // A summary carries at most its transcript budget of turns, however many failed attempts came before.
+    std::vector<AIMessage> summaryMessages{ { "system", summary } };
+    for (auto& turn : historyWithin (ConversationMemory::summaryTranscriptBudget))
+        summaryMessages.push_back (turn);
+    summaryMessages.push_back ({ "user", SystemPromptBuilder::summaryInstructions() });
+    requests.push_back ({ "summary", shared, summaryMessages });
 
     requests.push_back ({ "benchmark",
                           SystemPromptBuilder::buildCompactSystemPrompt(),
@@ -149,17 +157,16 @@ TEST (PromptBudget, TheLargestRequestAndItsReplyFitTheLocalContext)
     TembraAudioProcessor processor;
     const auto patchState = SystemPromptBuilder::buildPatchStateMessage (processor.apvts);
 
-    // The fx creation prompt is the longest system prompt; a full history, a summary and the worst context block
-    // come with it.
+    // The fx creation task is the longest; a full history, a summary and the worst context block come with it.
     juce::String longestClass;
     for (auto soundClass : DemoSequenceLibrary::getSoundClasses())
-        if (SystemPromptBuilder::buildCreationPrompt (soundClass).length() >
-            SystemPromptBuilder::buildCreationPrompt (longestClass).length())
+        if (SystemPromptBuilder::creationInstructions (soundClass).length() >
+            SystemPromptBuilder::creationInstructions (longestClass).length())
             longestClass = soundClass;
     EXPECT_EQ (longestClass, "fx");
 
-    const Request largest{ "fx creation", SystemPromptBuilder::buildCreationPrompt ("fx"),
-                           withHistory (patchState, AIService::creationHistoryBudget,
+    const Request largest{ "fx creation", SystemPromptBuilder::buildSharedSystemPrompt(),
+                           withHistory (patchState, SystemPromptBuilder::creationInstructions ("fx"),
                                         contextBlock() + "\n\n" + userText) };
     const auto promptTokens = estimatedTokens (largest);
     std::cout << "[ budget   ] fx creation with a full history: " << promptTokens << " + " << replyTokens

@@ -155,6 +155,12 @@ TEST (ProviderReplyKind, TheSoundClassSchemaNamesEveryClass)
         classes.add (name.toString());
     EXPECT_EQ (classes, DemoSequenceLibrary::getSoundClasses());
     EXPECT_EQ (schema["properties"]["variant"]["type"].toString(), "string");
+    // A model that runs on would otherwise be cut off on a request that only needed a class name.
+    EXPECT_EQ ((int) schema["properties"]["variant"]["maxLength"], ReplySchemas::maxVariantLength);
+
+    // The patch reply lets the model raise the bug flag the reply parser reads.
+    const auto patch = ReplySchemas::patchReply (DemoSequenceLibrary::getAllIds());
+    EXPECT_EQ (patch["properties"]["flag_bug"]["type"].toString(), "boolean");
 }
 
 TEST (ProviderReplyKind, AReplyCutOffAtTheTokenLimitSaysSoInEveryProvider)
@@ -171,6 +177,7 @@ TEST (ProviderReplyKind, AReplyCutOffAtTheTokenLimitSaysSoInEveryProvider)
         EXPECT_FALSE (cut.success);
         EXPECT_EQ (cut.errorType, "cut_off");
         EXPECT_TRUE (cut.errorMessage.startsWith ("The model's reply was cut off")) << cut.errorMessage;
+        EXPECT_EQ (cut.content, "partial") << "what the model wrote before the limit is kept";
 
         server.setJsonReply ("POST", p.chatPath, p.replyWithStopReason.replace ("%s", p.normalReason));
         const auto whole = sendAndWait (*instance);

@@ -148,7 +148,7 @@ TEST (SystemPromptBuilder, DemoTableGroupsIdsByPrefixInItsOwnClassOrder)
 
 TEST (SystemPromptBuilder, ParameterQuestionWordingFollowsTheNumberOfParameters)
 {
-    const auto one = SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff" });
+    const auto one = SystemPromptBuilder::parameterQuestionInstructions ({ "filter_cutoff" });
     for (auto* singular : { "this specific synth parameter: filter_cutoff.\n\n",
                             "unless the user explicitly asks you "
                             "to change it.\n",
@@ -158,29 +158,38 @@ TEST (SystemPromptBuilder, ParameterQuestionWordingFollowsTheNumberOfParameters)
         EXPECT_TRUE (one.contains (singular)) << singular;
     EXPECT_FALSE (one.contains ("these"));
 
-    const auto two = SystemPromptBuilder::buildParameterQuestionPrompt ({ "filter_cutoff", "filter_resonance" });
+    const auto two = SystemPromptBuilder::parameterQuestionInstructions ({ "filter_cutoff", "filter_resonance" });
     for (auto* plural : { "these specific synth parameters: filter_cutoff, filter_resonance.\n\n", "to change them.\n",
                           "- You may ONLY change these parameters: filter_cutoff, filter_resonance.",
                           "- Explain how they shape the sound" })
         EXPECT_TRUE (two.contains (plural)) << plural;
     EXPECT_TRUE (two.contains ("{\"explanation\": \"your answer\", \"parameters\": {}}"));
-    EXPECT_TRUE (two.trimEnd().endsWith (SystemPromptBuilder::getCompactParameterTable().trimEnd()));
+    EXPECT_TRUE (
+        SystemPromptBuilder::buildSharedSystemPrompt().contains (SystemPromptBuilder::getCompactParameterTable()));
 }
 
 TEST (SystemPromptBuilder, CreationPromptAssemblesItsBlocksInOrder)
 {
-    const auto generic = SystemPromptBuilder::buildCreationPrompt ({});
-    EXPECT_TRUE (generic.startsWith ("You are creating a  sound from scratch for a subtractive synthesizer.\n\n"));
+    const auto generic = SystemPromptBuilder::creationInstructions ({});
+    EXPECT_TRUE (generic.startsWith ("## Task: create a new sound\nYou are creating a  sound from scratch for a "
+                                     "subtractive synthesizer."));
     EXPECT_TRUE (generic.contains ("## Sound Design Guide (Generic)"));
-    EXPECT_TRUE (generic.contains ("demo_sequence IDs by class"));
+    EXPECT_FALSE (generic.contains ("MUST be one of")) << "no class, no narrowed pattern list";
+    EXPECT_TRUE (SystemPromptBuilder::buildCreationPrompt ({}).contains ("demo_sequence IDs by class"));
 
+    // The shared part first (format, parameters, checklist, rules), then the class's task: its patterns and guide.
     const auto fx = SystemPromptBuilder::buildCreationPrompt ("fx");
     const int format = fx.indexOf ("Respond with JSON:");
-    const int guide = fx.indexOf ("## FX Sound Design Guide");
     const int table = fx.indexOf ("## Parameters (");
     const int critical = fx.indexOf ("## CRITICAL: You MUST set ALL of these parameter groups:");
-    const int rules = fx.lastIndexOf ("## Rules");
-    EXPECT_TRUE (0 < format && format < guide && guide < table && table < critical && critical < rules);
+    const int rules = fx.indexOf ("## Rules");
+    const int task = fx.indexOf ("## Task: create a new sound");
+    const int patterns = fx.indexOf ("demo_sequence MUST be one of: fx_");
+    const int guide = fx.indexOf ("## FX Sound Design Guide");
+    EXPECT_TRUE (0 < format && format < table && table < critical && critical < rules && rules < task &&
+                 task < patterns && patterns < guide)
+        << format << " " << table << " " << critical << " " << rules << " " << task << " " << patterns << " " << guide;
+    EXPECT_TRUE (fx.startsWith (SystemPromptBuilder::buildSharedSystemPrompt()));
     EXPECT_TRUE (fx.contains ("### Everyday & Imitative Sounds (sirens, rings, weather, foley)"));
 
     for (auto& soundClass : DemoSequenceLibrary::getSoundClasses())

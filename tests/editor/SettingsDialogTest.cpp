@@ -83,6 +83,12 @@ TEST_F (SettingsDialogTest, EachProviderShowsItsOwnRowsAndBuiltInPresetsHideTheB
     chooseCloud (tab, "custom");
     EXPECT_TRUE (tab.baseUrlEditor.isVisible());
 
+    // An OpenAI-compatible address on Ollama's port: Settings says long prompts would be cut there.
+    tab.baseUrlEditor.setText ("http://localhost:11434/v1");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return tab.testResultLabel.getText().contains ("Ollama"); }, 5000));
+    tab.baseUrlEditor.setText ("https://llm.example.com/v1");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return tab.testResultLabel.getText().isEmpty(); }, 5000));
+
     EXPECT_EQ (tab.keyEditor.getPasswordCharacter(), (juce::juce_wchar) 0x2022) << "the key shows as bullets";
     const auto image = PaintedImage::paint (*dialog);
     EXPECT_GT (PaintedImage::countHue (image, Theme::accentCyan), 50) << "the dialog draws its cyan controls";
@@ -154,19 +160,24 @@ TEST_F (SettingsDialogTest, CancelChangesNoProviderSettingButImmediateOnesStay)
 
 TEST_F (SettingsDialogTest, TheModelBoxListsInstalledModelsThenSuggestionsStillToPull)
 {
-    server.setJsonReply ("GET", "/api/tags", R"({"models":[{"name":"llama3.2:3b"},{"name":"qwen3:7b"}]})");
+    server.setJsonReply ("GET", "/api/tags", R"({"models":[{"name":"llama3.2:3b"},{"name":"tiny:latest"}]})");
     auto dialog = open();
     auto& tab = dialog->getAiTab();
 
     EXPECT_EQ (modelItems (tab.localModelBox),
-               juce::StringArray ({ "llama3.2:3b", "qwen3:7b", "gemma3:4b", "llama3.3:8b", "phi4:14b" }));
+               juce::StringArray ({ "llama3.2:3b", "tiny:latest", "gemma3:4b", "qwen3:8b", "phi4:14b" }));
     EXPECT_EQ (tab.localModelBox.getText(), "gemma3:4b") << "the configured model stays chosen";
     EXPECT_EQ (tab.statusLabel.getText(),
-               "Status: Running, but \"gemma3:4b\" is not installed. Installed: llama3.2:3b, qwen3:7b");
+               "Status: Running, but \"gemma3:4b\" is not installed. Installed: llama3.2:3b, tiny:latest");
 
+    // Picking an installed model says so at once; so does typing its name without the tag, as Ollama takes it.
+    tab.localModelBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (tab.statusLabel.getText(), "Status: Running (Ollama detected)");
+    tab.localModelBox.setText ("tiny", juce::sendNotificationSync);
+    EXPECT_EQ (tab.statusLabel.getText(), "Status: Running (Ollama detected)");
     tab.localModelBox.setSelectedItemIndex (1, juce::sendNotificationSync);
     dialog->ok();
-    EXPECT_EQ (AiSettings().localModel, "qwen3:7b");
+    EXPECT_EQ (AiSettings().localModel, "tiny:latest");
 }
 
 TEST_F (SettingsDialogTest, AnotherOllamaAddressIsAskedAndPlainHttpAcrossTheNetworkIsFlagged)

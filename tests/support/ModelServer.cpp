@@ -119,6 +119,8 @@ std::vector<ModelServer::Request> ModelServer::getRequests() const
         for (auto& entry : *array)
         {
             Request request{ entry["method"].toString(), entry["path"].toString(), entry["body"].toString(), {}, {} };
+            request.promptChars = entry.hasProperty ("promptChars") ? (int) entry["promptChars"] : -1;
+            request.reusedChars = entry.hasProperty ("reusedChars") ? (int) entry["reusedChars"] : -1;
             {
                 juce::MemoryOutputStream bytes (request.rawBody, false);
                 juce::Base64::convertFromBase64 (bytes, entry["bodyBase64"].toString());

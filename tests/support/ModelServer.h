@@ -9,7 +9,8 @@
 
 // Runs tests/support/model_server.py, a scriptable stand-in for Ollama, OpenAI-compatible, Anthropic and Gemini
 // services on 127.0.0.1, for the lifetime of the object. Tests script its replies and read back every request it
-// received, so they can check exactly what Tembra sent.
+// received, so they can check exactly what Tembra sent. Like a one-slot engine it counts how much of each chat
+// request's prompt the request before had already sent, and reports that as a real server would.
 class ModelServer
 {
 public:
@@ -40,6 +41,10 @@ public:
         juce::String body;
         std::vector<std::pair<juce::String, juce::String>> headers; // in the order received
         juce::MemoryBlock rawBody;                                  // the body's exact bytes
+        // Chat requests only (else -1): the prompt's length as the server's chat template flattens it, and how much
+        // of its beginning the server's one cached prompt (the chat request before) already held.
+        int promptChars = -1;
+        int reusedChars = -1;
 
         // The value of the first header with this name (any letter case); empty when absent.
         juce::String header (const juce::String& name) const;

@@ -33,6 +33,13 @@ Control paths (never recorded):
                             binary bodies such as gzip uploads)
   POST /__control/reset     forgets scripted replies and received requests
 
+Like a real engine with one slot (Ollama's default), the server keeps the prompt of the last chat request and
+reuses its longest common beginning. Every recorded chat request carries "promptChars" and "reusedChars" (the
+prompt flattened as a chat template would, and how much of its beginning the request before had sent), and a JSON
+object reply is given the counts a real server reports: Ollama's "prompt_eval_count" (tokens processed, the cached
+ones left out), an OpenAI-style "usage" (prompt_tokens and prompt_tokens_details.cached_tokens) or Anthropic's
+"usage" (input_tokens and cache_read_input_tokens), at four characters a token.
+
 Without a scripted reply, GET /api/tags and GET /models answer with an empty model list, every other path with
 404 and a JSON error object.
 
@@ -60,6 +67,75 @@ DEFAULT_REPLIES = {
     ("GET", "/api/tags"): {"status": 200, "body": '{"models": []}'},
     ("GET", "/models"): {"status": 200, "body": '{"object": "list", "data": []}'},
 }
+
+
+CHARS_PER_TOKEN = 4
+slot = {"prompt": ""}  # the one cached prompt
+
+
+def tokens(chars):
+    return (chars + CHARS_PER_TOKEN - 1) // CHARS_PER_TOKEN
+
+
+def text_of(content):
+    if isinstance(content, str):
+        return content
+    if isinstance(content, list):
+        return "".join(part.get("text", "") if isinstance(part, dict) else str(part) for part in content)
+    return ""
+
+
+def flattened_prompt(path, raw_body):
+    """The prompt text an engine would process for a chat request, or None for any other request."""
+    try:
+        request = json.loads(raw_body or b"{}")
+    except ValueError:
+        return None
+    if not isinstance(request, dict):
+        return None
+    turns = []
+    if path == "/v1/messages":
+        turns.append(("system", text_of(request.get("system", ""))))
+    if "generateContent" in path or "GenerateContent" in path:
+        turns.append(("system", text_of((request.get("systemInstruction") or {}).get("parts", []))))
+        for entry in request.get("contents", []) or []:
+            turns.append((entry.get("role", ""), text_of(entry.get("parts", []))))
+    elif isinstance(request.get("messages"), list):
+        for message in request["messages"]:
+            if isinstance(message, dict):
+                turns.append((message.get("role", ""), text_of(message.get("content", ""))))
+    else:
+        return None
+    return "".join("<|%s|>\n%s<|end|>\n" % turn for turn in turns) + "<|assistant|>\n"
+
+
+def common_prefix(a, b):
+    limit = min(len(a), len(b))
+    i = 0
+    while i < limit and a[i] == b[i]:
+        i += 1
+    return i
+
+
+def with_prompt_counts(path, reply_body, prompt_chars, reused_chars):
+    """The scripted JSON object reply with the counts a real server would add, unless the script set them."""
+    try:
+        reply = json.loads(reply_body)
+    except (ValueError, TypeError):
+        return reply_body
+    if not isinstance(reply, dict) or "error" in reply:
+        return reply_body
+    processed = tokens(prompt_chars) - tokens(reused_chars)
+    if path == "/api/chat":
+        reply.setdefault("prompt_eval_count", processed)
+    elif path == "/v1/messages":
+        reply.setdefault("usage", {"input_tokens": processed, "cache_read_input_tokens": tokens(reused_chars)})
+    elif path.endswith("/chat/completions"):
+        reply.setdefault("usage", {"prompt_tokens": tokens(prompt_chars),
+                                   "prompt_tokens_details": {"cached_tokens": tokens(reused_chars)}})
+    else:
+        return reply_body
+    return json.dumps(reply)
 
 
 def forces_format(raw_body):
@@ -220,6 +296,7 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 replies.clear()
                 received.clear()
+                slot["prompt"] = ""
                 for gate in held.values():
                     gate.set()
                 held.clear()
@@ -244,15 +321,20 @@ class Handler(BaseHTTPRequestHandler):
         stream_dialect = streaming_dialect(path, body)
         if stream_dialect == "gemini" and key not in replies:
             key = (self.command, path.replace(":streamGenerateContent", ":generateContent"))
+        prompt = flattened_prompt(path, body) if self.command == "POST" else None
         with lock:
-            received.append({
+            counts = {}
+            if prompt is not None:
+                counts = {"promptChars": len(prompt), "reusedChars": common_prefix(prompt, slot["prompt"])}
+                slot["prompt"] = prompt
+            received.append(dict(counts, **{
                 "method": self.command,
                 "path": target,
                 "headers": [[name, value] for name, value in self.headers.items()],
                 # A NUL would end the text early in the client's JSON reader; binary bodies are read from bodyBase64.
                 "body": body.decode("utf-8", "replace").replace("\x00", "\ufffd"),
                 "bodyBase64": base64.b64encode(body).decode("ascii"),
-            })
+            }))
             script = replies.get(key) or DEFAULT_REPLIES.get(key)
             gate = held.get(key) if script and script.get("holdUntilReleased") else None
             stream_gate = held.get(key) if script and "holdStreamAfterPieces" in script else None
@@ -275,6 +357,8 @@ class Handler(BaseHTTPRequestHandler):
         reply_body = base64.b64decode(script["bodyBase64"]) if "bodyBase64" in script else script.get("body", "")
         if "bodyWhenFormatForced" in script and forces_format(body):
             reply_body = script["bodyWhenFormatForced"]
+        if counts and "bodyBase64" not in script and "truncateAfter" not in script:
+            reply_body = with_prompt_counts(path, reply_body, counts["promptChars"], counts["reusedChars"])
         if stream_dialect and "bodyBase64" not in script and script.get("status", 200) == 200 \
                 and script.get("contentType", "application/json") == "application/json":
             events = stream_events(stream_dialect, reply_body)
