@@ -342,8 +342,8 @@ bool AIService::cancelPendingRequest (ConversationView& view)
 void AIService::send (const std::vector<AIMessage>& messages, ReplyKind replyKind, AIResponseCallback callback)
 {
     jassert (activeProvider != nullptr);
-    activeProvider->sendRequest (SystemPromptBuilder::buildSharedSystemPrompt(), messages, { replyKind, requestCancel, progressShown (replyKind) },
-                                 std::move (callback));
+    activeProvider->sendRequest (SystemPromptBuilder::buildSharedSystemPrompt(), messages,
+                                 { replyKind, requestCancel, progressShown (replyKind) }, std::move (callback));
 }
 
 ReplyProgressCallback AIService::progressShown (ReplyKind replyKind)

@@ -195,6 +195,9 @@ bool readStreamEvent (StreamDialect dialect, const StreamEvent& event, StreamedT
         return false;
 
     reply.lastEvent = json;
+    for (const auto& candidate : { json, json["message"] })
+        if (withPromptCounts (AIResponse{}, candidate).promptTokensProcessed >= 0)
+            reply.countsEvent = candidate;
     switch (dialect)
     {
         case StreamDialect::ollama:
@@ -259,8 +262,8 @@ AIResponse runStreamedRequest (CurlRequest request, StreamDialect dialect, const
     if (fault == StreamEventReader::Fault::cutMidEvent || !reply.ended)
         return connectionClosedEarly (service);
     if (reply.cutOff)
-        return cutOffReply();
+        return withPromptCounts (cutOffReply (reply.text), reply.countsEvent);
     if (!reply.sawReply)
         return readWholeBody (reply.lastEvent); // a stream of bookkeeping only: the provider says what is wrong
-    return AIResponse::reply (reply.text);
+    return withPromptCounts (AIResponse::reply (reply.text), reply.countsEvent);
 }

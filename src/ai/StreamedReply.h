@@ -26,6 +26,7 @@ struct StreamedText
     juce::var errorEvent;  // an event that reports an error instead of text, for the provider's own error reader
     bool sawReply = false; // some event had the shape of this service's reply (not only bookkeeping)
     juce::var lastEvent;   // for the provider's own reader when no event had that shape
+    juce::var countsEvent; // the latest event (or Anthropic's message in one) with the server's prompt counts
 };
 
 StreamFraming framingOf (StreamDialect dialect);

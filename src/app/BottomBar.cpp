@@ -80,9 +80,9 @@ void BottomBar::layOut (juce::Rectangle<int> bar)
     }
 
     // What is left beside the name: the arrows either side of the browser's button, the colour key, then the hint.
-    const std::pair<juce::TextButton*, int> browserSlots[] = { { &previousPatchButton, 26 },
-                                                               { &browseButton, 74 },
-                                                               { &nextPatchButton, 26 } };
+    const std::pair<juce::TextButton*, int> browserSlots[] = { { &previousPatchButton, 22 },
+                                                               { &browseButton, 64 },
+                                                               { &nextPatchButton, 22 } };
     for (const auto& [button, width] : browserSlots)
         button->setBounds (insetNonNegative (bar.removeFromLeft (juce::jmin (width, bar.getWidth())), 2, 2));
     colourKey.setBounds (insetNonNegative (

@@ -72,7 +72,7 @@ public:
     // chat box.
     void setComputerKeysPlayNotes (bool play);
     static constexpr const char* keysPlayNotesHint = "Keys play notes";
-    static constexpr const char* keysTypeInChatHint = "Keys type in the chat (Esc: play notes)";
+    static constexpr const char* keysTypeInChatHint = "Esc: keys play notes";
     // A notice shown over the chat while it is visible (the app's "no audio output"); the view shows it but does
     // not own it.
     void setChatNotice (juce::Component* notice, int height);

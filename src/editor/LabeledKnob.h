@@ -59,6 +59,7 @@ public:
     void setShortCaption (const juce::String& shortText);
     // The caption that reads whole in `width` pixels (the label's two-pixel margins included).
     juce::String captionFor (int width) const;
+    juce::Label& getLabel() noexcept { return label; }
 
     juce::Slider& getSlider() noexcept { return slider; }
 

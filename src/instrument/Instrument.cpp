@@ -11,8 +11,8 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives
     aiService.setSequencePlayer (&processor.sequencePlayer);
 
     sessionLogger = openSessionLog (
-        settings.getInstallId(), home == Home::plugin ? SessionLogger::Start::onFirstUserAction : SessionLogger::Start::now,
-        &settings);
+        settings.getInstallId(),
+        home == Home::plugin ? SessionLogger::Start::onFirstUserAction : SessionLogger::Start::now, &settings);
     auto* logger = sessionLogger.get();
     aiService.setSessionLogger (logger);
     // In a plugin nobody can turn a knob while the window is closed: a change then is the host's.

@@ -40,8 +40,9 @@ TEST (AssistantSide, BottomBarSitsAlongTheBottomEdge)
     EXPECT_EQ (bar.patchNameLabel.getBounds(), juce::Rectangle<int> (6, 674, 158, 22));
     EXPECT_EQ (bar.undoButton.getBounds(), juce::Rectangle<int> (856, 672, 52, 26));
     EXPECT_EQ (bar.redoButton.getBounds(), juce::Rectangle<int> (912, 672, 52, 26));
-    // Between them, from the left: the colour key, then where typing goes.
-    EXPECT_EQ (bar.colourKey.getX(), 174);
+    // Between them, from the left: the browser and its arrows, the colour key, then where typing goes.
+    EXPECT_GT (bar.previousPatchButton.getX(), bar.patchNameLabel.getRight());
+    EXPECT_GT (bar.colourKey.getX(), bar.nextPatchButton.getRight());
     EXPECT_GE (bar.colourKey.getWidth(), OwnerColourKey::preferredWidth());
     EXPECT_GT (bar.keysHint.getX(), bar.colourKey.getRight());
     EXPECT_LT (bar.keysHint.getRight(), bar.undoButton.getX());

@@ -51,12 +51,16 @@ TEST (DiagnosticsWiring, ANewerVersionShowsTheNoticeAcrossTheTopUntilItIsClosed)
     EXPECT_EQ (banner.getMessageLabel().getText(), "A newer version of Tembra is available (v1.0.3).");
     const auto inWindow = [&window] (juce::Component& c) { return window.getLocalArea (&c, c.getLocalBounds()); };
     EXPECT_EQ (inWindow (window.getSynthPanel()), juce::Rectangle<int> (0, 30, 937, 640));
-    EXPECT_EQ (inWindow (window.getChatPanel()), juce::Rectangle<int> (937, 30, 313, 640));
+    // The chat column starts under the banner; a notice of its own (no audio device here) may sit above the chat.
+    const auto chatUnderBanner = inWindow (window.getChatPanel());
+    EXPECT_EQ (chatUnderBanner.withY (30).withBottom (670), juce::Rectangle<int> (937, 30, 313, 640));
+    EXPECT_GE (chatUnderBanner.getY(), 30);
 
     banner.getCloseButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !banner.isVisible(); }, 2000));
     EXPECT_EQ (inWindow (window.getSynthPanel()), juce::Rectangle<int> (0, 0, 937, 670)) << "the space is given back";
-    EXPECT_EQ (inWindow (window.getChatPanel()), juce::Rectangle<int> (937, 0, 313, 670));
+    EXPECT_EQ (inWindow (window.getChatPanel()).getY(), chatUnderBanner.getY() - 30) << "the space is given back";
+    EXPECT_EQ (inWindow (window.getChatPanel()).getBottom(), 670);
 }
 
 TEST (DiagnosticsWiring, NoNoticeForTheRunningVersionOrWithoutAnEndpoint)

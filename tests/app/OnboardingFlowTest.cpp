@@ -131,7 +131,8 @@ TEST_F (Onboarding, BenchmarkResultAlertsByKindAndTime)
         EXPECT_TRUE (alert.message.contains (c.messagePart)) << alert.message;
         EXPECT_EQ (alert.buttons, c.buttons);
     }
-    const auto failed = OnboardingFlow::benchmarkAlert ({ AiBenchmarkResult::Failed, 1.0, 0.0, "model \"x\" not found" });
+    const auto failed =
+        OnboardingFlow::benchmarkAlert ({ AiBenchmarkResult::Failed, 1.0, 0.0, "model \"x\" not found" });
     EXPECT_TRUE (failed.message.endsWith ("Ollama said: model \"x\" not found"));
 }
 

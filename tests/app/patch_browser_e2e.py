@@ -11,7 +11,7 @@ from app_harness import AppSession, main_arguments, reported_failure  # noqa: E4
 
 # The patch bar along the bottom 30 px of the 1250 x 700 window: the name takes the first 300 px, then the
 # previous arrow (26 px), the browser's button (74 px) and the next arrow.
-BROWSE_BUTTON = (363, 685)
+BROWSE_BUTTON = (224, 685)  # the patch bar: the name (170 px), the arrow (22 px), then the button (64 px)
 
 def patch_bar_text(app, timeout=10.0):
     """What OCR reads in the patch name's part of the patch bar (the chat may name the patch too)."""

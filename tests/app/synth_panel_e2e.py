@@ -48,7 +48,7 @@ with reported_failure("the knob panel", os.path.join(args.artefacts, "synth_pane
         others = shot.count_hue(VIOLET, SYNTH_PANEL, 3) + shot.count_hue(GREEN, SYNTH_PANEL, 3)
         assert others < 10, "an untouched patch shows %d pixels of other owners' colours" % others
         assert shot.share(PANEL, SYNTH_PANEL) > 0.3, "the sections' panels are missing"
-        assert shot.share(PANEL_DARK, (310, 672, 660, 28)) > 0.95, "the bottom bar is missing"
+        assert shot.share(PANEL_DARK, (500, 672, 240, 28)) > 0.95, "the bottom bar is missing"  # between the colour key and the undo buttons
         assert owner_colours(shot, OCTAVE_LABEL)["cyan"] > 10, "octave label: %s" % owner_colours(shot, OCTAVE_LABEL)
 
         app.key("x")

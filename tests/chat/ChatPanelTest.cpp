@@ -390,9 +390,9 @@ TEST_F (ChatPanelTest, SendingOrEscapeHandsTheKeysBackToTheInstrument)
 
     int stops = 0;
     panel.onStopRequest = [&stops] { ++stops; };
-    panel.setLoading (true);
+    panel.getConversation().setLoading (true);
     EXPECT_TRUE (panel.getInputEditor().keyPressed (escape));
     EXPECT_EQ (stops, 1);
     EXPECT_EQ (handedBack, 2) << "the Esc that stopped a reply";
-    panel.setLoading (false);
+    panel.getConversation().setLoading (false);
 }

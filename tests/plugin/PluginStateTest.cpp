@@ -2,8 +2,8 @@
 #include "core/GuardedJson.h"
 #include "plugin/TembraPluginEditor.h"
 #include "plugin/TembraPluginProcessor.h"
-#include "support/LongConversation.h"
 #include "state/ParameterEditScopes.h"
+#include "support/LongConversation.h"
 
 #include <gtest/gtest.h>
 
