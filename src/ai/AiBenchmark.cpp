@@ -9,6 +9,7 @@
 #include "core/DiagnosticLine.h"
 #include "core/JsonValue.h"
 #include "engine/DemoSequenceLibrary.h"
+#include "engine/InertAudioProcessor.h"
 #include "engine/TembraAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -37,27 +38,14 @@ juce::String cpuDescription()
 
 // A minimal host for the parameter tree, so the benchmark can describe the default patch the way a real first
 // creation does, without building the synthesizer.
-class ParameterTreeHost final : public juce::AudioProcessor
+class ParameterTreeHost final : public InertAudioProcessor
 {
 public:
-    ParameterTreeHost() : tree (*this, nullptr, "Parameters", TembraAudioProcessor::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "ParameterTreeHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    ParameterTreeHost() :
+        InertAudioProcessor ("ParameterTreeHost"),
+        tree (*this, nullptr, "Parameters", TembraAudioProcessor::createParameterLayout())
+    {
+    }
 
     juce::AudioProcessorValueTreeState tree;
 };

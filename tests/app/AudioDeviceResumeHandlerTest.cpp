@@ -1,4 +1,5 @@
 #include "app/AudioDeviceResumeHandler.h"
+#include "engine/InertAudioProcessor.h"
 #include "support/FakeAudioDevices.h"
 #include "support/MessagePump.h"
 
@@ -36,10 +37,13 @@ struct TestAudio
 };
 
 // Records how it was prepared and whether the audio thread could have been rendering at that moment.
-class PrepareProbe : public juce::AudioProcessor
+class PrepareProbe : public InertAudioProcessor
 {
 public:
-    explicit PrepareProbe (juce::AudioDeviceManager& managerToWatch) : manager (managerToWatch) {}
+    explicit PrepareProbe (juce::AudioDeviceManager& managerToWatch) :
+        InertAudioProcessor ("Probe"), manager (managerToWatch)
+    {
+    }
 
     void prepareToPlay (double rate, int block) override
     {
@@ -51,22 +55,6 @@ public:
         if (audioThreadCouldRender)
             manager.getAudioCallbackLock().exit();
     }
-
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    const juce::String getName() const override { return "Probe"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioDeviceManager& manager;
     int prepareCount = 0;
