@@ -52,7 +52,10 @@ PatchManager::Dialogs PatchManager::Dialogs::onScreen()
 
     dialogs.chooseFile = [] (const ChooserRequest& request, std::function<void (const juce::File&)> done)
     {
-        auto chooser = std::make_shared<juce::FileChooser> (request.title, request.startFolder, request.pattern);
+        const auto start = request.proposedFileName.isNotEmpty()
+                               ? request.startFolder.getChildFile (request.proposedFileName)
+                               : request.startFolder;
+        auto chooser = std::make_shared<juce::FileChooser> (request.title, start, request.pattern);
         const int flags = request.saving
                               ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                                     juce::FileBrowserComponent::warnAboutOverwriting

@@ -359,8 +359,12 @@ void PatchManager::openSaveChooser (juce::Component* parent, PatchConversation& 
     if (chooserOpen.exchange (true))
         return;
 
-    const ChooserRequest request{ adopt ? "Save Patch As..." : "Save Patch As Copy...", true,
-                                  PatchFiles::getPatchesDirectory() };
+    ChooserRequest request{ adopt ? "Save Patch As..." : "Save Patch As Copy...", true,
+                            PatchFiles::getPatchesDirectory() };
+    // A named patch (a factory one, above all, which cannot be written over) is offered under its own name in the
+    // user's folder, so keeping a changed "Acid 303" takes one click.
+    if (name != "Untitled")
+        request.proposedFileName = juce::File::createLegalFileName (name) + ".json";
     dialogs.chooseFile (request,
                         [self = juce::WeakReference<PatchManager> (this), hadParent = parent != nullptr,
                          safeParent = juce::Component::SafePointer<juce::Component> (parent), &conversation, adopt,

@@ -35,6 +35,7 @@ public:
         bool saving = false;
         juce::File startFolder;
         juce::String pattern = "*.json";
+        juce::String proposedFileName; // a save chooser's file name field starts with it; may be empty
     };
 
     struct Dialogs

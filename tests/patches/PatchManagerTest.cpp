@@ -322,6 +322,7 @@ TEST (PatchManager, SaveAsChoosesAFileNameAndBindsThePatch)
         EXPECT_TRUE (rig.chooserRequests[0].saving);
         EXPECT_EQ (rig.chooserRequests[0].startFolder, patchFolder());
         EXPECT_EQ (rig.chooserRequests[0].pattern, "*.json");
+        EXPECT_EQ (rig.chooserRequests[0].proposedFileName, "") << "an untitled patch has no name to offer";
 
         rig.choose (patchFolder().getChildFile (c.chosen));
         const auto written = patchFolder().getChildFile (c.written);
@@ -368,14 +369,26 @@ TEST (PatchManager, QuickSaveOverwritesTheBoundFileButNeverAFactoryPatch)
     rig.patches.save (nullptr, rig.conversation);
     ASSERT_EQ (rig.chooserRequests.size(), 1u) << "saving over a factory patch asks for a new file";
     EXPECT_EQ (factoryFile.loadFileAsString(), factoryText);
+    EXPECT_EQ (rig.chooserRequests[0].startFolder, patchFolder()) << "in the user's folder, not the factory one";
+    EXPECT_EQ (rig.chooserRequests[0].proposedFileName, "Acid 303.json") << "under the patch's own name";
     rig.choose ({});
     EXPECT_TRUE (rig.patches.isDirty()) << "a cancelled chooser saves nothing";
+
+    // Taking the proposal keeps the changed sound as the user's own patch of that name.
+    rig.patches.save (nullptr, rig.conversation);
+    ASSERT_EQ (rig.chooserRequests.size(), 2u);
+    rig.choose (rig.chooserRequests[1].startFolder.getChildFile (rig.chooserRequests[1].proposedFileName));
+    const auto kept = patchFolder().getChildFile ("Acid 303.json");
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_NEAR ((double) readJson (kept)["parameters"]["filter_cutoff"], 5000.0, 0.05);
+    EXPECT_EQ (rig.patches.getCurrentFile(), kept);
+    EXPECT_EQ (factoryFile.loadFileAsString(), factoryText);
 
     const auto mine = patchFolder().getChildFile ("mine.json");
     ASSERT_TRUE (rig.patches.saveToFile (mine, rig.conversation, true).wasOk());
     rig.set ("filter_cutoff", 4000.0f);
     rig.patches.save (nullptr, rig.conversation);
-    EXPECT_EQ (rig.chooserRequests.size(), 1u);
+    EXPECT_EQ (rig.chooserRequests.size(), 2u);
     EXPECT_FALSE (rig.patches.isDirty());
     EXPECT_NEAR ((double) readJson (mine)["parameters"]["filter_cutoff"], 4000.0, 0.05);
     EXPECT_EQ (readJson (mine)["name"].toString(), "mine");
