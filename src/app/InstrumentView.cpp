@@ -206,6 +206,7 @@ void InstrumentView::setUpBottomBar()
     bottomBar.browseButton.onClick = [this] { togglePatchBrowser(); };
     patchBrowser.onChoose = [this] (const PatchLibrary::Entry& entry) { choosePatch (entry); };
     patchBrowser.onDismiss = [this] { patchBrowser.setVisible (false); };
+    patchBrowser.setOpener (&bottomBar.browseButton);
     addChildComponent (patchBrowser);
 
     patchManager.onPatchChanged = [this] { updateStatusBar(); };

@@ -44,6 +44,7 @@ PatchBrowser::PatchBrowser()
 
 PatchBrowser::~PatchBrowser()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     list.setModel (nullptr);
 }
 
@@ -83,9 +84,29 @@ void PatchBrowser::refilter()
 
 void PatchBrowser::visibilityChanged()
 {
+    // A floating list closes when the user turns to something else, as a menu does.
+    if (isVisible())
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
     // Typing starts filtering at once, as a search field should.
     if (isShowing())
         filterField.grabKeyboardFocus();
+}
+
+void PatchBrowser::mouseDown (const juce::MouseEvent& event)
+{
+    auto* target = event.eventComponent;
+    if (!isVisible() || target == nullptr || target == this || isParentOf (target))
+        return;
+    if (opener != nullptr && (target == opener || opener->isParentOf (target)))
+        return;
+    // Other windows (the category box's menu, a dialog) are no press in this one.
+    if (target->getTopLevelComponent() != getTopLevelComponent())
+        return;
+    if (onDismiss)
+        onDismiss();
 }
 
 void PatchBrowser::resized()

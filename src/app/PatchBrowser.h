@@ -23,8 +23,10 @@ public:
     void setEntries (std::vector<PatchLibrary::Entry> entries, const juce::File& current);
     // The chosen patch; the browser stays as it is, its owner decides whether to close it.
     std::function<void (const PatchLibrary::Entry&)> onChoose;
-    // Esc in the filter field: the owner closes the browser.
+    // Esc in the filter field, or a mouse press anywhere else in the window: the owner closes the browser.
     std::function<void()> onDismiss;
+    // The button that opens and closes the browser: a press on it is its own toggle, not a press elsewhere.
+    void setOpener (juce::Component* button) noexcept { opener = button; }
 
     // Shows only `category` ("Bass", ...); empty shows every category.
     void showCategory (const juce::String& category);
@@ -37,6 +39,8 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
     void visibilityChanged() override;
+    // Sees every mouse press while the browser is shown, its own and the rest of the desktop's.
+    void mouseDown (const juce::MouseEvent&) override;
 
 private:
     void refilter();
@@ -49,6 +53,7 @@ private:
 
     std::vector<PatchLibrary::Entry> all, shown;
     juce::File current;
+    juce::Component* opener = nullptr;
     juce::TextEditor filterField;
     juce::ComboBox categoryBox;
     juce::ListBox list{ "Patches", this };

@@ -33,6 +33,16 @@ void clickRow (PatchBrowser& browser, int row)
     rowComponent->mouseUp (event.withNewPosition (position));
 }
 
+// A mouse press on `target` as the browser, listening to every press on the desktop, hears of it.
+void pressOn (PatchBrowser& browser, juce::Component& target)
+{
+    const auto position = target.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    browser.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                         juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target,
+                                         &target, now, position, now, 1, false));
+}
+
 void typeFilter (PatchBrowser& browser, const juce::String& text)
 {
     auto& field = browser.getFilterField();
@@ -179,3 +189,25 @@ TEST_F (PatchBrowserTest, ArrowsStepThroughTheListAndAskFirstToo)
     EXPECT_EQ (patchName(), entries.back().name);
 }
 } // namespace
+
+TEST_F (PatchBrowserTest, APressElsewhereInTheWindowClosesItButNotOneInsideIt)
+{
+    auto& browser = openBrowser();
+    pressOn (browser, browser.getFilterField());
+    pressOn (browser, browser.getCategoryBox());
+    EXPECT_TRUE (browser.isVisible()) << "presses inside the browser keep it open";
+
+    pressOn (browser, window.getBottomBar().browseButton);
+    EXPECT_TRUE (browser.isVisible()) << "the browser's own button toggles it by its click";
+
+    juce::Component otherWindow;
+    pressOn (browser, otherWindow);
+    EXPECT_TRUE (browser.isVisible()) << "a press in another window (the category menu) is not one in this";
+
+    pressOn (browser, window.getView().getSynthPanel());
+    EXPECT_FALSE (browser.isVisible()) << "a press on the panel closes the browser";
+
+    openBrowser();
+    pressOn (browser, window.getView().getChatPanel());
+    EXPECT_FALSE (browser.isVisible()) << "and so does one on the chat";
+}

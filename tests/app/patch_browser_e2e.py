@@ -12,6 +12,7 @@ from app_harness import AppSession, main_arguments, reported_failure  # noqa: E4
 # The patch bar along the bottom 30 px of the 1250 x 700 window: the name takes the first 300 px, then the
 # previous arrow (26 px), the browser's button (74 px) and the next arrow.
 BROWSE_BUTTON = (224, 685)  # the patch bar: the name (170 px), the arrow (22 px), then the button (64 px)
+CHAT_HISTORY = (1050, 300)  # the chat's message list, right of the browser
 
 def patch_bar_text(app, timeout=10.0):
     """What OCR reads in the patch name's part of the patch bar (the chat may name the patch too)."""
@@ -52,3 +53,11 @@ with reported_failure("the patch browser lists and loads the factory patches", a
         name = patch_bar_text(app)
         app.screenshot("loaded.png")
         assert "Warm Analog Pad" in name, "the patch bar reads %r after loading" % name
+
+        # A click anywhere else in the window closes the browser again; the click on the chat's history does nothing
+        # else.
+        app.click(*BROWSE_BUTTON)
+        assert app.find_words("Acid 303", app.window, timeout=10.0), "the browser did not open again"
+        app.click(*CHAT_HISTORY)
+        assert not app.find_words("Acid 303", app.window, timeout=3.0), "a click outside left the browser open"
+        app.screenshot("closed-by-click.png")
