@@ -4,6 +4,8 @@
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
+#include <utility>
+
 namespace
 {
 void paintFrame (juce::Graphics& g, juce::Rectangle<float> bounds)
@@ -156,6 +158,55 @@ void OllamaVerifyDialog::resized()
 }
 
 //==============================================================================
+OllamaDownloadDialog::OllamaDownloadDialog (const juce::String& model, std::function<void()> cancelPressed) :
+    onCancel (std::move (cancelPressed))
+{
+    styleTitle (title, "Downloading " + model);
+    styleDescription (text, "Ollama is downloading the model. Models are a few GB, so this can take a while; "
+                            "Tembra goes on once Ollama has it.");
+    bar.setColour (juce::ProgressBar::backgroundColourId, Theme::panelDark);
+    bar.setColour (juce::ProgressBar::foregroundColourId, Theme::accentCyan);
+    bar.setTextToDisplay ("Starting...");
+    cancelButton.onClick = [this]
+    {
+        // The download stops within moments; the window goes once it has.
+        cancelButton.setEnabled (false);
+        cancelButton.setButtonText ("Cancelling...");
+        if (onCancel)
+            onCancel();
+    };
+    addAndMakeVisible (title);
+    addAndMakeVisible (text);
+    addAndMakeVisible (bar);
+    addAndMakeVisible (cancelButton);
+    setSize (460, 190);
+}
+
+void OllamaDownloadDialog::update (const OllamaPullProgress& pulled)
+{
+    progress = pulled.fraction();
+    bar.setTextToDisplay (OllamaPull::progressText (pulled));
+    bar.repaint();
+}
+
+void OllamaDownloadDialog::paint (juce::Graphics& g)
+{
+    paintFrame (g, getLocalBounds().toFloat());
+}
+
+void OllamaDownloadDialog::resized()
+{
+    auto area = getLocalBounds().reduced (16, 14);
+    title.setBounds (area.removeFromTop (24));
+    area.removeFromTop (6);
+    text.setBounds (area.removeFromTop (48));
+    area.removeFromTop (8);
+    bar.setBounds (area.removeFromTop (24));
+    area.removeFromTop (12);
+    cancelButton.setBounds (area.removeFromTop (28).withSizeKeepingCentre (120, 28));
+}
+
+//==============================================================================
 OnboardingDialogs::OnboardingDialogs (juce::Component& ownerToUse, Links linksToUse) :
     owner (ownerToUse), links (std::move (linksToUse))
 {
@@ -164,6 +215,7 @@ OnboardingDialogs::OnboardingDialogs (juce::Component& ownerToUse, Links linksTo
 OnboardingDialogs::~OnboardingDialogs()
 {
     hideVerification();
+    hideDownload();
 }
 
 void OnboardingDialogs::showPicker (std::function<void (int)> chosen)
@@ -233,6 +285,40 @@ void OnboardingDialogs::listInstalledModels (const juce::String& baseUrl,
             auto installed = OllamaModels::fetchInstalled (baseUrl);
             juce::MessageManager::callAsync ([installed, done = std::move (done)] { done (installed); });
         });
+}
+
+void OnboardingDialogs::showDownload (const juce::String& model, std::function<void()> cancelPressed)
+{
+    hideDownload();
+    auto* window = new OnboardingWindow ("Downloading " + model,
+                                         new OllamaDownloadDialog (model, std::move (cancelPressed)), owner, false);
+    window->setVisible (true);
+    window->enterModalState (true, nullptr, false);
+    downloadWindow = window;
+}
+
+void OnboardingDialogs::updateDownload (const OllamaPullProgress& progress)
+{
+    if (downloadWindow != nullptr)
+        if (auto* content = dynamic_cast<OllamaDownloadDialog*> (downloadWindow->getContentComponent()))
+            content->update (progress);
+}
+
+void OnboardingDialogs::hideDownload()
+{
+    if (downloadWindow == nullptr)
+        return;
+    auto window = std::exchange (downloadWindow, nullptr);
+    window->exitModalState (0);
+    delete window.getComponent();
+}
+
+void OnboardingDialogs::pullModel (const juce::String& baseUrl, const juce::String& model,
+                                   std::shared_ptr<const std::atomic<bool>> cancelled,
+                                   std::function<void (OllamaPullProgress)> progress,
+                                   std::function<void (OllamaPullResult)> done)
+{
+    OllamaPull::start (baseUrl, model, std::move (cancelled), std::move (progress), std::move (done));
 }
 
 void OnboardingDialogs::showVerification()

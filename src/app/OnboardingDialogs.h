@@ -44,6 +44,25 @@ private:
     juce::ProgressBar bar{ progress };
 };
 
+// "Downloading <model>": Ollama's progress in a bar with the megabytes and the percentage, and a Cancel.
+class OllamaDownloadDialog : public juce::Component
+{
+public:
+    OllamaDownloadDialog (const juce::String& model, std::function<void()> cancelPressed);
+    void update (const OllamaPullProgress&);
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::TextButton cancelButton{ "Cancel" };
+
+private:
+    juce::Label title;
+    juce::TextEditor text;
+    double progress = -1.0; // the framework's bar moves to and fro while no size is known
+    juce::ProgressBar bar{ progress };
+    std::function<void()> onCancel;
+};
+
 // The onboarding's steps as real windows over the main window.
 class OnboardingDialogs : public OnboardingFlow::Host
 {
@@ -62,6 +81,13 @@ public:
     void showAlert (const OnboardingFlow::Alert&, std::function<void (int, juce::String)> closed) override;
     void listInstalledModels (const juce::String& baseUrl,
                               std::function<void (std::optional<juce::StringArray>)> done) override;
+    void showDownload (const juce::String& model, std::function<void()> cancelPressed) override;
+    void updateDownload (const OllamaPullProgress&) override;
+    void hideDownload() override;
+    void pullModel (const juce::String& baseUrl, const juce::String& model,
+                    std::shared_ptr<const std::atomic<bool>> cancelled,
+                    std::function<void (OllamaPullProgress)> progress,
+                    std::function<void (OllamaPullResult)> done) override;
     void showVerification() override;
     void hideVerification() override;
     void runBenchmark (const AiBenchmark::Request&, std::function<void (AiBenchmarkResult)> done) override;
@@ -75,4 +101,5 @@ private:
     juce::Component& owner;
     Links links;
     juce::Component::SafePointer<juce::DialogWindow> verifyWindow;
+    juce::Component::SafePointer<juce::DialogWindow> downloadWindow;
 };

@@ -1,6 +1,7 @@
 #include "app/OnboardingFlow.h"
 
 #include "ai/ApiKeyValidator.h"
+#include "ai/OllamaModels.h"
 
 namespace
 {
@@ -14,6 +15,13 @@ juce::String wholeSeconds (double seconds)
 
 OnboardingFlow::OnboardingFlow (AiSettings& settingsToUse, Host& hostToUse) : settings (settingsToUse), host (hostToUse)
 {
+}
+
+OnboardingFlow::~OnboardingFlow()
+{
+    // A download nobody will hear the end of is stopped rather than left running.
+    if (downloadCancelled != nullptr)
+        downloadCancelled->store (true);
 }
 
 // Every answer arrives later, from a window or a worker; the flow may be gone by then.
@@ -135,20 +143,32 @@ void OnboardingFlow::modelsListed (const std::optional<juce::StringArray>& insta
         showModelChoice (*installed);
 }
 
+juce::String OnboardingFlow::suggestedModel() const
+{
+    const auto configured = settings.localModel.trim();
+    return configured.isNotEmpty() ? configured : OllamaModels::suggestions()[0];
+}
+
 void OnboardingFlow::showModelChoice (const juce::StringArray& installed)
 {
     step = Step::modelChoice;
+    const auto suggested = suggestedModel();
     Alert alert{ false,
                  "Choose a local model",
-                 "Ollama is running, but the model '" + settings.localModel.trim() +
-                     "' isn't installed. Pick one of the models you have; you can change it later in Settings "
-                     "(AI tab).",
-                 { "Use this model", backToPicker },
+                 "Ollama is running, but the model '" + suggested +
+                     "' isn't installed. Pick one of the models you have, or download '" + suggested +
+                     "' through Ollama (a few GB); you can change it later in Settings (AI tab).",
+                 { "Use this model", "Download " + suggested, backToPicker },
                  {} };
     alert.choices = installed;
     host.showAlert (alert, guarded (
-                               [installed] (OnboardingFlow& flow, int button, const juce::String& chosen)
+                               [installed, suggested] (OnboardingFlow& flow, int button, const juce::String& chosen)
                                {
+                                   if (button == 2)
+                                   {
+                                       flow.download (suggested);
+                                       return;
+                                   }
                                    if (button != 1 || !installed.contains (chosen))
                                    {
                                        flow.showPicker();
@@ -162,17 +182,97 @@ void OnboardingFlow::showModelChoice (const juce::StringArray& installed)
 
 void OnboardingFlow::showNoModels()
 {
-    // The place for downloading the suggested model through Ollama itself, with its progress, once Tembra can.
     step = Step::modelChoice;
-    const auto model = settings.localModel.trim();
+    const auto model = suggestedModel();
     host.showAlert ({ true,
                       "No local model yet",
-                      "Ollama is running, but has no models installed. Install one by running 'ollama pull " + model +
-                          "' in a terminal, then click Try again.",
-                      { "Try again", backToPicker },
+                      "Ollama is running, but has no models installed. Download '" + model +
+                          "' through Ollama now (a few GB), or run 'ollama pull " + model +
+                          "' in a terminal and click Try again.",
+                      { "Download " + model, "Try again", backToPicker },
                       {} },
-                    guarded ([] (OnboardingFlow& flow, int button, const juce::String&)
-                             { button == 1 ? flow.verify() : flow.showPicker(); }));
+                    guarded (
+                        [model] (OnboardingFlow& flow, int button, const juce::String&)
+                        {
+                            if (button == 1)
+                                flow.download (model);
+                            else if (button == 2)
+                                flow.verify();
+                            else
+                                flow.showPicker();
+                        }));
+}
+
+void OnboardingFlow::download (const juce::String& model)
+{
+    step = Step::downloading;
+    auto cancelled = std::make_shared<std::atomic<bool>> (false);
+    downloadCancelled = cancelled;
+    host.showDownload (model, [cancelled] { cancelled->store (true); });
+    host.pullModel (
+        settings.ollamaBaseUrl, model, cancelled,
+        guarded ([] (OnboardingFlow& flow, OllamaPullProgress progress) { flow.host.updateDownload (progress); }),
+        guarded ([model] (OnboardingFlow& flow, OllamaPullResult result) { flow.downloadEnded (model, result); }));
+}
+
+void OnboardingFlow::downloadEnded (const juce::String& model, const OllamaPullResult& result)
+{
+    using Kind = OllamaPullResult::Kind;
+    downloadCancelled.reset();
+    host.hideDownload();
+    if (result.kind == Kind::succeeded)
+    {
+        // From here on exactly as if the user had picked an installed model.
+        settings.localModel = model;
+        saveAndApply();
+        runBenchmark();
+        return;
+    }
+    if (result.kind == Kind::cancelled)
+    {
+        // Nothing was chosen: the models the server has now are offered again.
+        verify();
+        return;
+    }
+    step = Step::modelChoice;
+    host.showAlert (downloadProblemAlert (result, model, settings.ollamaBaseUrl),
+                    guarded ([model] (OnboardingFlow& flow, int button, const juce::String&)
+                             { button == 1 ? flow.download (model) : flow.showPicker(); }));
+}
+
+OnboardingFlow::Alert OnboardingFlow::downloadProblemAlert (const OllamaPullResult& result, const juce::String& model,
+                                                            const juce::String& baseUrl)
+{
+    using Kind = OllamaPullResult::Kind;
+    const auto quoted = "'" + model + "'";
+    const juce::String resumes ("Ollama continues from where it stopped.");
+    Alert alert{ true, {}, {}, { "Try again", backToPicker }, {} };
+    switch (result.kind)
+    {
+        case Kind::diskFull:
+            alert.title = "Not enough disk space";
+            alert.message = "The disk where Ollama keeps its models is full, so " + quoted +
+                            " couldn't be downloaded. Free some space, then click Try again: " + resumes;
+            break;
+        case Kind::connectionLost:
+            alert.title = "Download interrupted";
+            alert.message = "The connection to Ollama broke while downloading " + quoted +
+                            ". Make sure Ollama is still running, then click Try again: " + resumes;
+            break;
+        case Kind::notReached:
+            alert.title = "Couldn't reach Ollama";
+            alert.message = "No Ollama server answered at " + baseUrl + ". Start Ollama, then click Try again.";
+            break;
+        case Kind::failed:
+        case Kind::succeeded:
+        case Kind::cancelled:
+            alert.title = "Download failed";
+            alert.message = "Ollama couldn't download " + quoted + ".";
+            break;
+    }
+    if (result.detail.isNotEmpty())
+        alert.message << "\n\nDetails: " << result.detail;
+    return alert;
 }
 
 void OnboardingFlow::runBenchmark()

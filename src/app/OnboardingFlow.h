@@ -3,10 +3,13 @@
 #include "ai/AiBenchmark.h"
 #include "ai/AiSettings.h"
 #include "ai/KeyCheck.h"
+#include "ai/OllamaPull.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The first-run walk through choosing a model provider, as a chain of steps. The flow decides what comes next;
@@ -22,6 +25,7 @@ public:
         ollamaInfo,
         listingModels,
         modelChoice,
+        downloading,
         verification,
         benchmarkResult,
         groqWalkthrough,
@@ -62,6 +66,16 @@ public:
         // Asks the Ollama server at `baseUrl` which models it has; nothing when no server answers with a list.
         virtual void listInstalledModels (const juce::String& baseUrl,
                                           std::function<void (std::optional<juce::StringArray>)> done) = 0;
+        // The download window: a bar fed by updateDownload, and a Cancel that calls `cancelPressed`.
+        virtual void showDownload (const juce::String& model, std::function<void()> cancelPressed) = 0;
+        virtual void updateDownload (const OllamaPullProgress&) = 0;
+        virtual void hideDownload() = 0;
+        // Downloads `model` through the Ollama server at `baseUrl`; `progress`, then `done` once, on the message
+        // thread. Turning `cancelled` true stops it, and `done` then reports it cancelled.
+        virtual void pullModel (const juce::String& baseUrl, const juce::String& model,
+                                std::shared_ptr<const std::atomic<bool>> cancelled,
+                                std::function<void (OllamaPullProgress)> progress,
+                                std::function<void (OllamaPullResult)> done) = 0;
         virtual void showVerification() = 0;
         virtual void hideVerification() = 0;
         virtual void runBenchmark (const AiBenchmark::Request&, std::function<void (AiBenchmarkResult)> done) = 0;
@@ -76,6 +90,7 @@ public:
     static constexpr const char* ollamaWebsite = "https://ollama.com/download";
 
     OnboardingFlow (AiSettings& settings, Host& host);
+    ~OnboardingFlow();
 
     // Starts at the picker unless onboarding is already complete.
     void start();
@@ -90,6 +105,9 @@ public:
     // The result alert for a finished benchmark, chosen by kind and time.
     static Alert benchmarkAlert (const AiBenchmarkResult&);
 
+    // The alert for a download that did not succeed (nor was cancelled), chosen by what went wrong.
+    static Alert downloadProblemAlert (const OllamaPullResult&, const juce::String& model, const juce::String& baseUrl);
+
 private:
     void showPicker();
     void showOllamaInfo();
@@ -97,6 +115,9 @@ private:
     void modelsListed (const std::optional<juce::StringArray>& installed);
     void showModelChoice (const juce::StringArray& installed);
     void showNoModels();
+    juce::String suggestedModel() const;
+    void download (const juce::String& model);
+    void downloadEnded (const juce::String& model, const OllamaPullResult&);
     void runBenchmark();
     void showBenchmarkResult (const AiBenchmarkResult&);
     void showGroqWalkthrough (const juce::String& typedKey = {});
@@ -117,7 +138,8 @@ private:
     AiSettings& settings;
     Host& host;
     Step step = Step::idle;
-    juce::String remembered[3]; // provider, key and preset before "Open Settings"
+    juce::String remembered[3];                           // provider, key and preset before "Open Settings"
+    std::shared_ptr<std::atomic<bool>> downloadCancelled; // set while a download runs
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OnboardingFlow)
 };

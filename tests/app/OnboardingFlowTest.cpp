@@ -1,5 +1,6 @@
 #include "app/OnboardingFlow.h"
 #include "app/ScriptedOnboardingHost.h"
+#include "support/MessagePump.h"
 #include "support/ModelServer.h"
 #include "support/TemporaryHome.h"
 
@@ -377,7 +378,9 @@ TEST_F (Onboarding, APickedModelIsSavedAndMeasuredAndNoModelsOffersToTryAgain)
     EXPECT_EQ (host.lastAlert.choices, juce::StringArray ({ "llama3.2:3b", "qwen2.5:7b" }));
     EXPECT_TRUE (host.lastAlert.message.contains ("'gemma3:4b' isn't installed")) << host.lastAlert.message;
 
-    host.press (2, "llama3.2:3b"); // "Back to picker" keeps the setting
+    EXPECT_EQ (host.lastAlert.buttons,
+               juce::StringArray ({ "Use this model", "Download gemma3:4b", "Back to picker" }));
+    host.press (3, "llama3.2:3b"); // "Back to picker" keeps the setting
     EXPECT_EQ (host.shown[host.shown.size() - 1], "picker");
     EXPECT_EQ (saved().localModel, "gemma3:4b");
 
@@ -404,11 +407,196 @@ TEST_F (Onboarding, APickedModelIsSavedAndMeasuredAndNoModelsOffersToTryAgain)
     h.press (2);
     h.answerModelsFromServer();
     EXPECT_TRUE (h.lastAlert.message.contains ("ollama pull gemma3:4b")) << h.lastAlert.message;
-    h.press (1);
+    EXPECT_EQ (h.lastAlert.buttons, juce::StringArray ({ "Download gemma3:4b", "Try again", "Back to picker" }));
+    h.press (2);
     EXPECT_EQ (f.getStep(), OnboardingFlow::Step::listingModels);
     server.setJsonReply ("GET", "/api/tags", R"({"models":[{"name":"gemma3:4b"}]})");
     h.answerModelsFromServer();
     EXPECT_TRUE (h.verifying);
+}
+
+namespace
+{
+// The onboarding of a user whose Ollama at `server` has other models than the one the settings name.
+struct DownloadOnboarding : Onboarding
+{
+    ModelServer server;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+        settings.ollamaBaseUrl = server.getBaseUrl();
+        settings.localModel = "qwen3:8b"; // suggested, but not saved: a saved "qwen3:8b" can only come from the flow
+        server.setJsonReply ("GET", "/api/tags", R"({"models":[{"name":"llama3.2:3b"}]})");
+        Onboarding::SetUp();
+        host.choose (OnboardingFlow::local);
+        host.press (2);
+        host.answerModelsFromServer();
+        ASSERT_EQ (host.lastAlert.title, "Choose a local model");
+    }
+
+    // Presses "Download qwen3:8b" and waits for the download to end, however it ends.
+    void download()
+    {
+        host.press (2, "llama3.2:3b");
+        ASSERT_EQ (flow.getStep(), OnboardingFlow::Step::downloading);
+        ASSERT_TRUE (host.downloading);
+        EXPECT_EQ (host.downloadingModel, "qwen3:8b");
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return flow.getStep() != OnboardingFlow::Step::downloading; }, 30000))
+            << "the download never ended";
+        EXPECT_FALSE (host.downloading) << "the download window closes when it ends";
+    }
+
+    int pullRequests() const
+    {
+        int count = 0;
+        for (auto& request : server.getRequests())
+            count += request.path == "/api/pull" ? 1 : 0;
+        return count;
+    }
+};
+} // namespace
+
+TEST_F (DownloadOnboarding, TheSuggestedModelDownloadsWithProgressAndIsThenChosenSavedAndMeasured)
+{
+    ModelServer::Pull pull;
+    pull.totalBytes = 2000000000;
+    pull.steps = 10;
+    pull.stepDelayMs = 60;
+    server.setPullReply (pull);
+    download();
+
+    const auto requests = server.getRequests();
+    const auto sent = requests.back().json();
+    EXPECT_EQ (requests.back().path, "/api/pull");
+    EXPECT_EQ (sent["model"].toString(), "qwen3:8b");
+    EXPECT_TRUE ((bool) sent["stream"]) << "progress needs the streamed answer";
+
+    // The bar moved forward through the download, in megabytes and percent of the whole model.
+    ASSERT_GE (host.downloadProgress.size(), 2u);
+    double before = -1.0;
+    for (const auto& progress : host.downloadProgress)
+    {
+        EXPECT_GE (progress.fraction(), before);
+        before = progress.fraction();
+    }
+    const auto& midway = host.downloadProgress[host.downloadProgress.size() / 2];
+    EXPECT_GT (midway.fraction(), 0.0);
+    EXPECT_LT (midway.fraction(), 1.0);
+    EXPECT_EQ (midway.totalBytes, 2000000000);
+    EXPECT_TRUE (OllamaPull::progressText (midway).contains (" MB of 2000 MB (")) << OllamaPull::progressText (midway);
+
+    // Then as if picked from the list: saved, and measured.
+    EXPECT_EQ (saved().localModel, "qwen3:8b");
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::verification);
+    EXPECT_TRUE (host.verifying);
+    EXPECT_EQ (host.benchmarkRequest.model, "qwen3:8b");
+}
+
+TEST_F (DownloadOnboarding, AFailedDownloadSaysWhyChangesNothingAndCanBeTriedAgain)
+{
+    using Outcome = ModelServer::Pull::Outcome;
+    struct Case
+    {
+        Outcome outcome;
+        bool serverGone;
+        const char* title;
+        const char* says;
+    };
+    const Case cases[] = {
+        { Outcome::error, false, "Download failed", "Details: pull model manifest: file does not exist" },
+        { Outcome::diskFull, false, "Not enough disk space", "Details: write /usr/share/ollama" },
+        { Outcome::drop, false, "Download interrupted", "Make sure Ollama is still running" },
+        { Outcome::success, true, "Couldn't reach Ollama", "No Ollama server answered at http://127.0.0.1:" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        ModelServer::Pull pull;
+        pull.outcome = c.outcome;
+        server.setPullReply (pull);
+        const auto address = settings.ollamaBaseUrl;
+        if (c.serverGone)
+            settings.ollamaBaseUrl = "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort());
+        const auto pullsBefore = pullRequests();
+        download();
+
+        EXPECT_EQ (host.lastAlert.title, c.title);
+        EXPECT_TRUE (host.lastAlert.message.contains (c.says)) << host.lastAlert.message;
+        EXPECT_TRUE (host.lastAlert.message.contains ("'qwen3:8b'") || c.serverGone) << host.lastAlert.message;
+        EXPECT_EQ (host.lastAlert.buttons, juce::StringArray ({ "Try again", "Back to picker" }));
+        EXPECT_FALSE (host.verifying);
+        EXPECT_EQ (saved().localModel, "gemma3:4b") << "nothing chosen";
+
+        host.press (1); // "Try again" downloads again at once
+        EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::downloading);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return flow.getStep() != OnboardingFlow::Step::downloading; }, 30000));
+        EXPECT_EQ (pullRequests(), pullsBefore + (c.serverGone ? 0 : 2));
+        EXPECT_EQ (host.lastAlert.title, c.title);
+
+        host.press (2); // "Back to picker"
+        EXPECT_EQ (host.shown[host.shown.size() - 1], "picker");
+        settings.ollamaBaseUrl = address;
+        host.choose (OnboardingFlow::local);
+        host.press (2);
+        host.answerModelsFromServer();
+        ASSERT_EQ (host.lastAlert.title, "Choose a local model");
+    }
+}
+
+TEST_F (DownloadOnboarding, CancelStopsAStalledDownloadAndOffersTheModelsAgain)
+{
+    ModelServer::Pull pull;
+    pull.outcome = ModelServer::Pull::Outcome::stall;
+    server.setPullReply (pull);
+    host.press (2, "llama3.2:3b");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !host.downloadProgress.empty(); }, 20000));
+    ASSERT_EQ (flow.getStep(), OnboardingFlow::Step::downloading) << "the server holds the rest back";
+
+    // The server would hold the download for minutes: ending within seconds means curl was stopped.
+    const auto pressed = juce::Time::getMillisecondCounter();
+    host.cancelDownload();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return flow.getStep() != OnboardingFlow::Step::downloading; }, 20000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - pressed, 20000u);
+    EXPECT_FALSE (host.downloading);
+
+    // Nothing half-chosen: the settings are as they were and the list is asked for again.
+    EXPECT_EQ (settings.localModel, "qwen3:8b");
+    EXPECT_EQ (saved().localModel, "gemma3:4b");
+    EXPECT_FALSE (host.verifying);
+    EXPECT_EQ (flow.getStep(), OnboardingFlow::Step::listingModels);
+    host.answerModelsFromServer();
+    EXPECT_EQ (host.lastAlert.title, "Choose a local model");
+    EXPECT_EQ (host.lastAlert.choices, juce::StringArray ({ "llama3.2:3b" })) << "the cut download left no model";
+}
+
+TEST (OllamaPull, ProgressSumsEveryFileAndReadsAsMegabytesAndPercent)
+{
+    OllamaPullStream stream;
+    EXPECT_TRUE (stream.read (juce::JSON::parse (R"({"status":"pulling manifest"})")));
+    EXPECT_EQ (OllamaPull::progressText (stream.progress()), "pulling manifest") << "no size known yet";
+    EXPECT_LT (stream.progress().fraction(), 0.0);
+
+    const char* lines[] = {
+        R"({"status":"pulling a","digest":"sha256:a","total":3000000000,"completed":400000000})",
+        R"({"status":"pulling b","digest":"sha256:b","total":12000000,"completed":12000000})",
+        R"({"status":"pulling a","digest":"sha256:a","total":3000000000,"completed":9000000000})",
+        R"({"status":"pulling a","digest":"sha256:a","total":3000000000,"completed":100})",
+    };
+    for (const auto* line : lines)
+        EXPECT_TRUE (stream.read (juce::JSON::parse (line)));
+    EXPECT_EQ (stream.progress().totalBytes, 3012000000);
+    EXPECT_EQ (stream.progress().completedBytes, 3012000000) << "never past a file's size nor backwards";
+    EXPECT_EQ (OllamaPull::progressText ({ "pulling a", 412000000, 3338000000 }), "412 MB of 3338 MB (12%)");
+    EXPECT_FALSE (stream.succeeded());
+
+    EXPECT_FALSE (stream.read (juce::var ("not an object")));
+    EXPECT_TRUE (stream.read (juce::JSON::parse (R"({"status":"success"})")));
+    EXPECT_TRUE (stream.succeeded());
+
+    for (const auto* full : { "write /x/blobs/sha256-1-partial: no space left on device", "Not enough space on disk" })
+        EXPECT_TRUE (OllamaPull::reportsFullDisk (full)) << full;
+    EXPECT_FALSE (OllamaPull::reportsFullDisk ("pull model manifest: file does not exist"));
 }
 
 TEST_F (Onboarding, SkipWarningSaysWhatTheChatWillDoWithTheSettingsAsTheyAre)

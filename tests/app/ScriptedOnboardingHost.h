@@ -4,6 +4,7 @@
 #include "app/OnboardingFlow.h"
 
 #include <utility>
+#include <vector>
 
 // Plays the user's part: each shown step is recorded, and answers are given by the test, one at a time.
 struct ScriptedHost : OnboardingFlow::Host
@@ -21,6 +22,11 @@ struct ScriptedHost : OnboardingFlow::Host
     std::function<void()> settingsClosed;
     juce::StringArray messages, browsed;
     bool browserWorks = true, verifying = false;
+    // The download window: what it was opened for, the progress it showed, and its Cancel.
+    juce::String downloadingModel;
+    std::vector<OllamaPullProgress> downloadProgress;
+    std::function<void()> cancelDownload;
+    bool downloading = false;
     int changes = 0;
 
     void showPicker (std::function<void (int)> chosen) override
@@ -39,6 +45,24 @@ struct ScriptedHost : OnboardingFlow::Host
     {
         listedUrl = baseUrl;
         modelList = std::move (done);
+    }
+    void showDownload (const juce::String& model, std::function<void()> cancelPressed) override
+    {
+        shown.add ("download");
+        downloadingModel = model;
+        downloadProgress.clear();
+        cancelDownload = std::move (cancelPressed);
+        downloading = true;
+    }
+    void updateDownload (const OllamaPullProgress& progress) override { downloadProgress.push_back (progress); }
+    void hideDownload() override { downloading = false; }
+    // The real download, from the server the flow names: the test pumps the message loop until it ends.
+    void pullModel (const juce::String& baseUrl, const juce::String& model,
+                    std::shared_ptr<const std::atomic<bool>> cancelled,
+                    std::function<void (OllamaPullProgress)> progress,
+                    std::function<void (OllamaPullResult)> done) override
+    {
+        OllamaPull::start (baseUrl, model, std::move (cancelled), std::move (progress), std::move (done));
     }
     void showVerification() override
     {

@@ -93,6 +93,23 @@ void ModelServer::setReply (const juce::String& method, const juce::String& path
     control ("/__control/reply", juce::JSON::toString (juce::var (script), true));
 }
 
+void ModelServer::setPullReply (const Pull& pull)
+{
+    static const char* const outcomes[] = { "success", "error", "diskFull", "drop", "stall" };
+    auto stream = new juce::DynamicObject();
+    stream->setProperty ("outcome", outcomes[(int) pull.outcome]);
+    stream->setProperty ("totalBytes", pull.totalBytes);
+    stream->setProperty ("steps", pull.steps);
+    stream->setProperty ("stepDelayMs", pull.stepDelayMs);
+    if (pull.error.isNotEmpty())
+        stream->setProperty ("error", pull.error);
+    auto script = new juce::DynamicObject();
+    script->setProperty ("method", "POST");
+    script->setProperty ("path", "/api/pull");
+    script->setProperty ("pull", juce::var (stream));
+    control ("/__control/reply", juce::JSON::toString (juce::var (script), true));
+}
+
 void ModelServer::release (const juce::String& method, const juce::String& path)
 {
     auto which = new juce::DynamicObject();

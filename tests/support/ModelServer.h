@@ -52,6 +52,24 @@ public:
         juce::var json() const { return juce::JSON::parse (body); }
     };
 
+    // How POST /api/pull streams Ollama's download progress (model_server.py says what each ending sends).
+    struct Pull
+    {
+        enum class Outcome
+        {
+            success, // then GET /api/tags lists the model too
+            error,
+            diskFull,
+            drop, // the connection closes halfway
+            stall // halfway, nothing more comes until the client hangs up
+        };
+        Outcome outcome = Outcome::success;
+        juce::int64 totalBytes = 3338801804;
+        int steps = 5;
+        int stepDelayMs = 0;
+        juce::String error; // Outcome::error's text; the server's own when empty
+    };
+
     // Port 0 picks a free port.
     explicit ModelServer (int port = 0);
     ~ModelServer();
@@ -66,6 +84,7 @@ public:
     // Every later `method` request to `path` (without query) gets this reply, until it is replaced or reset.
     void setReply (const juce::String& method, const juce::String& path, const Reply& reply);
     void setJsonReply (const juce::String& method, const juce::String& path, const juce::String& body, int delayMs = 0);
+    void setPullReply (const Pull& pull);
     // Lets the requests held by a `holdUntilReleased` reply for this method and path be answered, now and later.
     void release (const juce::String& method, const juce::String& path);
 

@@ -27,6 +27,12 @@ Control paths (never recorded):
                             A stream goes out in HTTP chunks: "truncateAfter" drops the connection after that many
                             bytes of it; "endStreamAfter" ends it cleanly there, even inside an event. Any other
                             reply is sent as it is.
+                            A reply with "pull" (POST /api/pull's default has one) streams Ollama's download
+                            progress instead: {"totalBytes", "steps", "stepDelayMs", "outcome", "error"}, where
+                            outcome "success" (the default) ends with {"status": "success"} and adds the model to
+                            the GET /api/tags list; "error" and "diskFull" stream {"error": ...} (Ollama's own "no
+                            space left on device" text for diskFull, or "error") halfway; "drop" closes the
+                            connection halfway; "stall" stops sending halfway until the client goes away.
   POST /__control/release   {"method", "path"} lets the requests held for that reply be answered
   GET  /__control/requests  every request received so far: [{"method", "path", "headers": [[name, value]...],
                             "body", "bodyBase64"}] ("body" as UTF-8 text, "bodyBase64" the exact bytes, for
@@ -52,6 +58,8 @@ import base64
 import json
 import os
 import re
+import select
+import socket
 import sys
 import threading
 import time
@@ -65,12 +73,16 @@ HOLD_LIMIT_SECONDS = 120  # a test that fails before it releases must not leave 
 
 DEFAULT_REPLIES = {
     ("GET", "/api/tags"): {"status": 200, "body": '{"models": []}'},
+    ("POST", "/api/pull"): {"status": 200, "pull": {}},
     ("GET", "/models"): {"status": 200, "body": '{"object": "list", "data": []}'},
 }
 
 
 CHARS_PER_TOKEN = 4
 slot = {"prompt": ""}  # the one cached prompt
+pulled = []  # models downloaded through /api/pull, listed by /api/tags from then on
+DISK_FULL_ERROR = ("write /usr/share/ollama/.ollama/models/blobs/sha256-aa1b2c3d-partial-0: "
+                   "no space left on device")
 
 
 def tokens(chars):
@@ -135,6 +147,23 @@ def with_prompt_counts(path, reply_body, prompt_chars, reused_chars):
                                    "prompt_tokens_details": {"cached_tokens": tokens(reused_chars)}})
     else:
         return reply_body
+    return json.dumps(reply)
+
+
+def with_pulled_models(reply_body):
+    """A model list with the models pulled since, as Ollama lists what it has downloaded."""
+    with lock:
+        extra = list(pulled)
+    if not extra:
+        return reply_body
+    try:
+        reply = json.loads(reply_body)
+    except (ValueError, TypeError):
+        return reply_body
+    if not isinstance(reply, dict) or not isinstance(reply.get("models"), list):
+        return reply_body
+    names = {entry.get("name") for entry in reply["models"] if isinstance(entry, dict)}
+    reply["models"] += [{"name": name} for name in extra if name not in names]
     return json.dumps(reply)
 
 
@@ -297,6 +326,7 @@ class Handler(BaseHTTPRequestHandler):
                 replies.clear()
                 received.clear()
                 slot["prompt"] = ""
+                del pulled[:]
                 for gate in held.values():
                     gate.set()
                 held.clear()
@@ -348,6 +378,9 @@ class Handler(BaseHTTPRequestHandler):
         if script is None:
             self.send(404, json.dumps({"error": {"message": "no reply scripted for %s %s" % key}}))
             return
+        if isinstance(script.get("pull"), dict):
+            self.send_pull(script["pull"], body)
+            return
         delay = script.get("delayMs", 0)
         if delay:
             time.sleep(delay / 1000.0)
@@ -365,6 +398,8 @@ class Handler(BaseHTTPRequestHandler):
             if events is not None:
                 self.send_stream(stream_dialect, events, script, stream_gate)
                 return
+        if key == ("GET", "/api/tags"):
+            reply_body = with_pulled_models(reply_body)
         if "truncateAfter" in script:
             self.send_truncated(script.get("status", 200), reply_body, int(script["truncateAfter"]),
                                 script.get("contentType", "application/json"))
@@ -418,6 +453,70 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError):
             pass  # the client stopped reading (a cancelled request)
+
+    def send_pull(self, pull, raw_body):
+        """Ollama's streamed pull: a manifest line, progress of two files, then the scripted ending."""
+        try:
+            request = json.loads(raw_body or b"{}")
+        except ValueError:
+            request = {}
+        model = (request.get("model") or request.get("name") or "") if isinstance(request, dict) else ""
+        total = int(pull.get("totalBytes", 3338801804))
+        steps = max(1, int(pull.get("steps", 5)))
+        delay = pull.get("stepDelayMs", 0) / 1000.0
+        outcome = pull.get("outcome", "success")
+        small, large = 567, total - 567
+        large_digest, small_digest = "sha256:aa1b2c3d" + "0" * 56, "sha256:ee5f6a7b" + "0" * 56
+
+        def progress(digest, size, done):
+            return {"status": "pulling " + digest[7:19], "digest": digest, "total": size, "completed": done}
+
+        lines = [{"status": "pulling manifest"}, progress(small_digest, small, small)]
+        halfway = None
+        for step in range(1, steps + 1):
+            lines.append(progress(large_digest, large, large * step // steps))
+            if halfway is None and step * 2 >= steps:
+                halfway = len(lines)
+        if outcome == "success":
+            lines += [{"status": "verifying sha256 digest"}, {"status": "writing manifest"}, {"status": "success"}]
+        elif outcome in ("error", "diskFull"):
+            text = DISK_FULL_ERROR if outcome == "diskFull" else pull.get("error", "pull model manifest: file does "
+                                                                                   "not exist")
+            lines = lines[:halfway] + [{"error": text}]
+        else:
+            lines = lines[:halfway]
+
+        self.protocol_version = "HTTP/1.1"
+        self.send_response(200)
+        self.send_header("Content-Type", "application/x-ndjson")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            for line in lines:
+                data = (json.dumps(line) + "\n").encode("utf-8")
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+                self.wfile.flush()
+                if delay:
+                    time.sleep(delay)
+            if outcome == "drop":
+                return  # no closing chunk: the connection just ends
+            if outcome == "stall":
+                deadline = time.monotonic() + HOLD_LIMIT_SECONDS
+                while time.monotonic() < deadline:  # until the client hangs up
+                    readable, _, _ = select.select([self.connection], [], [], 0.1)
+                    if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                        break
+                return
+            if outcome == "success":
+                with lock:
+                    if model and model not in pulled:
+                        pulled.append(model)
+            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client stopped the download
 
     do_GET = handle_any
     do_POST = handle_any

@@ -75,6 +75,11 @@ class ModelServerProcess:
         """Every later `method` request to `path` gets `body` (turned into JSON) with this status."""
         self.control("/__control/reply", {"method": method, "path": path, "status": status, "body": json.dumps(body)})
 
+    def script_pull(self, outcome="success", total_bytes=3338801804, steps=5, step_delay_ms=0):
+        """How POST /api/pull streams Ollama's download progress; see model_server.py for the outcomes."""
+        self.control("/__control/reply", {"method": "POST", "path": "/api/pull", "pull": {
+            "outcome": outcome, "totalBytes": total_bytes, "steps": steps, "stepDelayMs": step_delay_ms}})
+
     def requests(self, method=None, path=None):
         """The requests received so far, oldest first, optionally only those of one method and path."""
         return [r for r in self.control("/__control/requests")
