@@ -166,7 +166,11 @@ OllamaDownloadDialog::OllamaDownloadDialog (const juce::String& model, std::func
                             "Tembra goes on once Ollama has it.");
     bar.setColour (juce::ProgressBar::backgroundColourId, Theme::panelDark);
     bar.setColour (juce::ProgressBar::foregroundColourId, Theme::accentCyan);
-    bar.setTextToDisplay ("Starting...");
+    bar.setPercentageDisplay (false);
+    amount.setText ("Starting...", juce::dontSendNotification);
+    amount.setFont (Fonts::plain (13.0f));
+    amount.setColour (juce::Label::textColourId, Theme::textPrimary);
+    amount.setJustificationType (juce::Justification::centred);
     cancelButton.onClick = [this]
     {
         // The download stops within moments; the window goes once it has.
@@ -178,14 +182,15 @@ OllamaDownloadDialog::OllamaDownloadDialog (const juce::String& model, std::func
     addAndMakeVisible (title);
     addAndMakeVisible (text);
     addAndMakeVisible (bar);
+    addAndMakeVisible (amount);
     addAndMakeVisible (cancelButton);
-    setSize (460, 190);
+    setSize (460, 210);
 }
 
 void OllamaDownloadDialog::update (const OllamaPullProgress& pulled)
 {
     progress = pulled.fraction();
-    bar.setTextToDisplay (OllamaPull::progressText (pulled));
+    amount.setText (OllamaPull::progressText (pulled), juce::dontSendNotification);
     bar.repaint();
 }
 
@@ -201,8 +206,10 @@ void OllamaDownloadDialog::resized()
     area.removeFromTop (6);
     text.setBounds (area.removeFromTop (48));
     area.removeFromTop (8);
-    bar.setBounds (area.removeFromTop (24));
-    area.removeFromTop (12);
+    bar.setBounds (area.removeFromTop (16));
+    area.removeFromTop (4);
+    amount.setBounds (area.removeFromTop (20));
+    area.removeFromTop (10);
     cancelButton.setBounds (area.removeFromTop (28).withSizeKeepingCentre (120, 28));
 }
 

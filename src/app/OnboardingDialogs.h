@@ -60,6 +60,7 @@ private:
     juce::TextEditor text;
     double progress = -1.0; // the framework's bar moves to and fro while no size is known
     juce::ProgressBar bar{ progress };
+    juce::Label amount; // the megabytes and percent, beside the bar rather than on its fill, where they read poorly
     std::function<void()> onCancel;
 };
 

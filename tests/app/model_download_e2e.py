@@ -35,19 +35,23 @@ def settings_file(app):
 
 
 def window_text(app, window, name):
-    """What OCR reads in a window of the dark theme (inverted and enlarged first, which tesseract needs)."""
-    shot = os.path.join(app.artefact_dir, name + ".png")
+    """What OCR reads in a window of the dark theme (inverted and enlarged first, which tesseract needs). Cut from
+    the whole screen: a grab of the window alone can show what was painted there before it drew itself."""
+    shot = app.screenshot(name + ".png", whole_screen=True)
+    geometry = dict(line.split("=", 1) for line in app.xdotool("getwindowgeometry", "--shell", window).split())
+    crop = "%sx%s+%s+%s" % (geometry["WIDTH"], geometry["HEIGHT"], geometry["X"], geometry["Y"])
     prepared = os.path.join(app.artefact_dir, name + "-prepared.png")
-    app._run(["import", "-window", str(window), shot])
-    app._run(["convert", shot, "-colorspace", "Gray", "-negate", "-resize", "300%", "-threshold", "55%", prepared])
+    app._run(["convert", shot, "-crop", crop, "+repage", "-colorspace", "Gray", "-negate", "-resize", "200%",
+              "-threshold", "55%", prepared])
     return " ".join(app._run(["tesseract", prepared, "stdout", "--psm", "11"]).stdout.split())
 
 
 def read_progress(app, window, index):
-    """(megabytes, percent) from the bar's "412 MB of 3338 MB (12%)", or None while it reads otherwise."""
+    """(megabytes, percent) from the line under the bar, "412 MB of 3338 MB (12%)", or None while it reads
+    otherwise."""
     try:
         text = window_text(app, window, "download-%d" % index)
-    except Exception:  # the window went away between the search and the shot
+    except Exception:  # the window closed while it was read
         return None
     found = re.search(r"(\d+) ?MB of 3338 ?MB \((\d+) ?%", text)
     return (int(found.group(1)), int(found.group(2))) if found else None
@@ -59,7 +63,7 @@ os.makedirs(artefacts, exist_ok=True)
 with reported_failure("downloading the suggested model during the first start", artefacts):
     with ModelServerProcess(artefacts, port=OLLAMA_PORT) as server:
         server.script("GET", "/api/tags", {"models": [{"name": "llama3.2:3b"}]})
-        server.script_pull(total_bytes=3338000000, steps=40, step_delay_ms=400)
+        server.script_pull(total_bytes=3338000000, steps=150, step_delay_ms=500)
         server.script("POST", "/api/chat", {"model": "any", "done": True,
                                             "message": {"role": "assistant", "content": json.dumps(REPLY)}})
 
@@ -76,15 +80,19 @@ with reported_failure("downloading the suggested model during the first start", 
             choice = wait_for_window(app, "Choose a local model", timeout=30)
             app.screenshot("model-choice.png", whole_screen=True)
             assert app.find_words("llama3.2:3b", choice, timeout=10.0), "the list does not show the installed model"
-            button = app.find_words("Download " + SUGGESTED, choice)
-            assert button, "no button offers the download"
-            click_in(app, choice, *button)
+            assert app.find_words("Download " + SUGGESTED, choice), "nothing offers the download"
+            # The message names the download too: the button is the one between the other two of the row.
+            use, back = app.find_words("Use this model", choice), app.find_words("Back to picker", choice)
+            assert use and back, "the alert's buttons could not be read"
+            click_in(app, choice, (use[0] + back[0]) // 2, use[1])
 
-            download = wait_for_window(app, "Downloading " + SUGGESTED.replace(".", "\\."), timeout=20)
+            download = wait_for_window(app, "Downloading " + SUGGESTED, timeout=20)
             readings = []
-            deadline = time.monotonic() + 30
+            deadline = time.monotonic() + 90
+            attempt = 0
             while time.monotonic() < deadline and find_window(app, "Downloading " + SUGGESTED) and len(readings) < 3:
-                reading = read_progress(app, download, len(readings))
+                attempt += 1
+                reading = read_progress(app, download, attempt)
                 if reading and (not readings or reading[1] > readings[-1][1]):
                     readings.append(reading)
                 time.sleep(0.5)
@@ -94,7 +102,7 @@ with reported_failure("downloading the suggested model during the first start", 
             assert readings[-1][0] > readings[0][0], "the megabytes did not grow: %s" % readings
 
             # Done: chosen and measured like a picked model, then the onboarding completes on it.
-            wait_for_window(app, "Local AI ready", timeout=60)
+            wait_for_window(app, "Local AI ready", timeout=120)
             app.screenshot("benchmark-result.png", whole_screen=True)
             app.key("Return")
             wait_for(lambda: settings_file(app).get("first_launch_onboarding_complete"), 10,

@@ -56,8 +56,8 @@ with reported_failure("the patch browser lists and loads the factory patches", a
 
         # A click anywhere else in the window closes the browser again; the click on the chat's history does nothing
         # else.
-        app.click(*BROWSE_BUTTON)
-        assert app.find_words("Acid 303", app.window, timeout=10.0), "the browser did not open again"
+        app.click(*BROWSE_BUTTON)  # it keeps the filter, "pad"
+        assert app.find_words("Dark Ambient Pad", app.window, timeout=10.0), "the browser did not open again"
         app.click(*CHAT_HISTORY)
-        assert not app.find_words("Acid 303", app.window, timeout=3.0), "a click outside left the browser open"
+        assert not app.find_words("Dark Ambient Pad", app.window, timeout=3.0), "a click outside left it open"
         app.screenshot("closed-by-click.png")

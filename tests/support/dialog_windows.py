@@ -7,8 +7,9 @@ from app_harness import HarnessError
 
 
 def find_window(app, title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.app_process.pid), "--name",
-                             "^" + title + "$"], env=app.env, capture_output=True, text=True)
+    # --all: without it xdotool lists the windows that meet any one condition, so any window of the app would do.
+    result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.app_process.pid),
+                             "--name", "^" + title + "$"], env=app.env, capture_output=True, text=True)
     ids = result.stdout.split()
     return ids[-1] if ids else None
 
