@@ -27,7 +27,8 @@ ModelServer::ModelServer (int requestedPort) :
                         0))
         return;
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    // Generous: on a busy machine Python alone can take many seconds to start.
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     while (juce::Time::getMillisecondCounter() < deadline && process.isRunning())
     {
         if (readyFile.existsAsFile())
