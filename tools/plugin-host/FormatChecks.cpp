@@ -165,7 +165,14 @@ void churnOnce (int cycle, PluginLoader& loader, const HostOptions& options, con
     instance.getStateInformation (saved);
     if (HostedState::pluginPartOf (saved) != pluginState)
         failed ("saved another state than it was given");
-    prepareInstance (instance, churnRate, churnBlock);
+    {
+        // The framework's LV2 host makes the plugin's instance afresh in prepareToPlay while its message thread may
+        // be posting values to the old one, so its wrapper is prepared and ended with that thread held still. The
+        // plugin has a message thread of its own that this lock does not touch: it is still made, played and ended
+        // on this thread while its own thread runs.
+        const juce::MessageManagerLock hostMessageThread;
+        prepareInstance (instance, churnRate, churnBlock);
+    }
 
     juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumOutputChannels()), churnBlock);
     juce::MidiBuffer midi;
@@ -197,6 +204,7 @@ void churnOnce (int cycle, PluginLoader& loader, const HostOptions& options, con
     else if (peak < 1.0e-4f)
         failed ("the output is silent");
 
+    const juce::MessageManagerLock hostMessageThread;
     instance.releaseResources();
     loaded.instance.reset();
 }
