@@ -141,6 +141,29 @@ void benchmarkFeature (double sampleRate, int blockSize, const char* name, Setti
                  blockSize, held.audioSeconds, held.cpuSeconds, held.percentOfOneCore());
 }
 
+// A feature's price as a ratio to its baseline, read on a machine other work is using: both play the same held
+// chord side by side in short turns, and each keeps its cheapest turn, the one nothing else interrupted. Measured
+// one after the other, the two figures swung by +-0.2 on a busy machine.
+void benchmarkCostRatio (double sampleRate, int blockSize, const char* name, Settings feature, int lowestNote = 48)
+{
+    Session baseline (sampleRate, blockSize, {});
+    Session featured (sampleRate, blockSize, feature);
+    for (auto* session : { &baseline, &featured })
+    {
+        session->render (0.5);
+        session->press (spreadNotes (8, lowestNote, 4));
+        session->render (0.5);
+    }
+    double cheapestBaseline = 1.0e9, cheapestFeatured = 1.0e9;
+    for (int turn = 0; turn < 40; ++turn)
+    {
+        cheapestBaseline = std::min (cheapestBaseline, baseline.render (0.25).cpuSeconds);
+        cheapestFeatured = std::min (cheapestFeatured, featured.render (0.25).cpuSeconds);
+    }
+    std::printf ("  %-22s %6.0f Hz %4d   %5.2f x its baseline (cheapest of 40 turns each)\n", name, sampleRate,
+                 blockSize, cheapestFeatured / cheapestBaseline);
+}
+
 void benchmarkFeatures (double sampleRate, int blockSize)
 {
     benchmarkFeature (sampleRate, blockSize, "static cutoff", {});
@@ -154,6 +177,9 @@ void benchmarkFeatures (double sampleRate, int blockSize)
     benchmarkFeature (sampleRate, blockSize, "unison 8, spread",
                       { { "unison_voices", 8.0f }, { "unison_detune", 20.0f } });
     benchmarkFeature (sampleRate, blockSize, "limiter acting", { { "master_volume", 1.0f }, { "dist_enabled", 1.0f } });
+    benchmarkCostRatio (sampleRate, blockSize, "LFO on cutoff", { { "lfo_depth", 0.5f }, { "lfo_rate", 5.0f } });
+    benchmarkCostRatio (sampleRate, blockSize, "filter drive 1", { { "filter_drive", 1.0f } });
+    benchmarkCostRatio (sampleRate, blockSize, "drive 1, notes 76-104", { { "filter_drive", 1.0f } }, 76);
 }
 // The saturator alone, one channel of a full-scale saw at the drive's highest gain: the plain curve against the
 // anti-aliased one (twice the rate, antiderivative), so the price of the anti-aliasing is visible by itself.
@@ -222,6 +248,8 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    // `tembra-bench engine` prints only the engine's costs, for a run while the machine is otherwise quiet.
+    const bool engineOnly = argc > 1 && juce::String (argv[1]) == "engine";
     std::printf ("Tembra engine benchmark (targets at 44.1 kHz, 64-sample blocks: init patch <= 1.0 %% of one core,"
                  " worst case <= 10 %%, LFO on cutoff and drive <= 1.25 x static cutoff)\n");
     for (const auto& [sampleRate, blockSize] : { std::pair{ 44100.0, 64 }, std::pair{ 48000.0, 512 } })
@@ -231,6 +259,8 @@ int main (int argc, char** argv)
     }
     benchmarkFeatures (44100.0, 64);
     benchmarkSaturator (44100.0);
+    if (engineOnly)
+        return 0;
     benchmarkChangePreviews();
     benchmarkResponsiveness();
     benchmarkOutsideInputs();

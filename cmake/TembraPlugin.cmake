@@ -8,7 +8,15 @@ set(TEMBRA_LV2_URI "https://tembra.app/plugins/tembra")
 # The LV2 bundle's Turtle files are written after the link by juce_lv2_helper, which loads the built library and asks
 # it for its ports and parameters. Debian ships the helper ready-built with its JUCE; naming it here keeps the
 # framework from compiling a copy of its own.
-if(TARGET juce::juce_lv2_helper AND NOT TARGET juce_lv2_helper)
+# A ThreadSanitizer build's plugin needs the sanitizer's runtime from the program that loads it, so that build
+# compiles the helper from the framework's source instead (it then carries the runtime).
+if(TEMBRA_SANITIZE STREQUAL "thread")
+    get_target_property(TEMBRA_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    add_executable(juce_lv2_helper
+        ${TEMBRA_JUCE_MODULES}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp)
+    find_package(Threads REQUIRED)
+    target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+elseif(TARGET juce::juce_lv2_helper AND NOT TARGET juce_lv2_helper)
     add_executable(juce_lv2_helper ALIAS juce::juce_lv2_helper)
 endif()
 
@@ -49,6 +57,13 @@ set_target_properties(TembraPlugin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TEMBRA_
 set_target_properties(TembraPlugin_LV2 PROPERTIES PREFIX "")
 set(TEMBRA_VST3_BUNDLE ${TEMBRA_PLUGIN_FOLDER}/VST3/Tembra.vst3)
 set(TEMBRA_LV2_BUNDLE ${TEMBRA_PLUGIN_FOLDER}/LV2/Tembra.lv2)
+
+# The framework links each library with --no-undefined; a ThreadSanitizer build's library takes the sanitizer's
+# symbols from the host that loads it, so only that build lets them stay undefined.
+if(TEMBRA_SANITIZE STREQUAL "thread")
+    target_link_options(TembraPlugin_VST3 PRIVATE "-Wl,-z,undefs")
+    target_link_options(TembraPlugin_LV2 PRIVATE "-Wl,-z,undefs")
+endif()
 
 # Each library exports its format's entry points and nothing else.
 target_link_options(TembraPlugin_VST3 PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/TembraPlugin.vst3.map")

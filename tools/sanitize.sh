@@ -40,13 +40,14 @@ fi
 
 build="${TEMBRA_TSAN_DIR:-$root/build-tsan}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRA_SANITIZE=thread >/dev/null
+# tembra_tests brings the plugins and tembra-plugin-host with it.
 cmake --build "$build" -j "$jobs" --target tembra_tests
 export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 cd "$build"
 # The code that hands work between threads: the sequence player and the audio processor (audio thread vs. the
-# message thread), the parameter state manager, the session logger's writer, the MIDI hand-over queue and the
-# provider workers.
-threaded='SequencePlayer|ParameterStateManager|SessionLogger|TembraAudioProcessor|PendingMidiQueue|ProviderWorker|AIService'
+# message thread), the parameter state manager, the session logger's writer, the MIDI hand-over queue, the
+# provider workers, and both plugins' instances made and ended on a host's worker thread while another plays.
+threaded='SequencePlayer|ParameterStateManager|SessionLogger|TembraAudioProcessor|PendingMidiQueue|ProviderWorker|AIService|SurvivesInstancesComingAndGoing'
 if [ $# -eq 0 ]; then
     exec ctest --output-on-failure -j "$jobs" -R "$threaded"
 fi

@@ -7,9 +7,10 @@
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A reference to the thread the LV2 wrapper already runs: taken only off the message thread, where the wrapper holds
-// its own for as long as the instance lives, it never starts one. (Where the bundle's Turtle is written, the
-// instance is made on the message thread and no such thread exists.)
+// A reference to the thread the wrapper already runs: taken only off the message thread, where the wrapper holds its
+// own for as long as the instance lives, it never starts one. Both wrappers run one on Linux; the VST3 wrapper stops
+// it while a host's run loop drives an open window. (Where the bundle's Turtle is written, the instance is made on
+// the message thread and no such thread exists.)
 struct MessageThreadHold::FrameworkThread
 {
     juce::SharedResourcePointer<juce::MessageThread> thread;
@@ -18,7 +19,8 @@ struct MessageThreadHold::FrameworkThread
 MessageThreadHold::MessageThreadHold()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2 &&
+    const auto wrapper = juce::PluginHostType::getPluginLoadedAs();
+    if ((wrapper == juce::AudioProcessor::wrapperType_LV2 || wrapper == juce::AudioProcessor::wrapperType_VST3) &&
         messageManager != nullptr && !messageManager->isThisTheMessageThread())
         frameworkThread = std::make_unique<FrameworkThread>();
     hold();
@@ -35,8 +37,8 @@ bool MessageThreadHold::mustWaitForMessageThread (bool windowOpen) const
     if (messageManager == nullptr || messageManager->isThisTheMessageThread() ||
         messageManager->currentThreadHasLockedMessageManager())
         return false;
-    if (frameworkThread != nullptr)
-        return frameworkThread->thread->isRunning();
+    if (frameworkThread != nullptr && frameworkThread->thread->isRunning())
+        return true;
     return windowOpen;
 }
 

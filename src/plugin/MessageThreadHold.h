@@ -10,10 +10,10 @@
 // (the way the framework's own MessageManagerLock does) means nothing of the instance runs while it changes, and a
 // timer stopped inside the hold has fired for the last time.
 //
-// The hold is only taken where the framework runs its own message thread (the LV2 wrapper always does). That thread
-// only ever runs short callbacks, so waiting for it cannot block for long. In a VST3 host nothing dispatches the
-// instance's messages unless one of its windows is open, and a host closes those before it ends the instance:
-// nothing to wait for there.
+// The hold is only taken where the framework runs its own message thread (on Linux both wrappers do; the VST3
+// wrapper hands the work to the host's run loop while a window is open). That thread only ever runs short
+// callbacks, so waiting for it cannot block for long. A host closes an instance's windows before it ends the
+// instance, so no run loop of the host has to be waited for then.
 class MessageThreadHold
 {
 public:

@@ -19,8 +19,15 @@ namespace
 {
 constexpr double churnRate = 48000.0;
 constexpr int churnBlock = 256;
-constexpr int churnBlocksPerCycle = 24;        // about an eighth of a second of a held note
+constexpr int churnBlocksPerCycle = 24; // about an eighth of a second of a held note
+#if TEMBRA_SANITIZED_BUILD
+constexpr double churnDeadlineSeconds = 1500.0; // a sanitizer slows every cycle several times over
+#else
 constexpr double churnDeadlineSeconds = 240.0; // inside the test runner's five minutes: a hang reports itself
+#endif
+// The rate and block size of the checks that compare values rather than sound.
+constexpr double checkRate = 48000.0;
+constexpr int checkBlock = 256;
 
 std::unique_ptr<juce::AudioPluginInstance> loadInstance (Report& report, PluginLoader& loader,
                                                          const HostOptions& options, double rate, int block)
@@ -38,6 +45,16 @@ void settle (juce::AudioPluginInstance& instance, double rate, int block)
     prepareInstance (instance, rate, block);
     renderMiddleC ({ &instance }, rate, block, 0.05, false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+}
+
+// One instance at the checks' rate, past its first blocks; nullptr once its failure is reported.
+std::unique_ptr<juce::AudioPluginInstance> loadSettled (Report& report, PluginLoader& loader,
+                                                        const HostOptions& options)
+{
+    auto instance = loadInstance (report, loader, options, checkRate, checkBlock);
+    if (instance != nullptr)
+        settle (*instance, checkRate, checkBlock);
+    return instance;
 }
 
 // A sound far from the defaults, as a user would leave it: what the states in these checks hold.
@@ -148,7 +165,14 @@ void churnOnce (int cycle, PluginLoader& loader, const HostOptions& options, con
     instance.getStateInformation (saved);
     if (HostedState::pluginPartOf (saved) != pluginState)
         failed ("saved another state than it was given");
-    prepareInstance (instance, churnRate, churnBlock);
+    {
+        // The framework's LV2 host makes the plugin's instance afresh in prepareToPlay while its message thread may
+        // be posting values to the old one, so its wrapper is prepared and ended with that thread held still. The
+        // plugin has a message thread of its own that this lock does not touch: it is still made, played and ended
+        // on this thread while its own thread runs.
+        const juce::MessageManagerLock hostMessageThread;
+        prepareInstance (instance, churnRate, churnBlock);
+    }
 
     juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumOutputChannels()), churnBlock);
     juce::MidiBuffer midi;
@@ -180,6 +204,7 @@ void churnOnce (int cycle, PluginLoader& loader, const HostOptions& options, con
     else if (peak < 1.0e-4f)
         failed ("the output is silent");
 
+    const juce::MessageManagerLock hostMessageThread;
     instance.releaseResources();
     loaded.instance.reset();
 }
@@ -280,10 +305,9 @@ void choices (Report& report, const HostOptions& options)
     if (formatOfBundle (options.plugin) != PluginFormatKind::lv2)
         return report.fail ("choices reads an LV2 bundle's Turtle");
     PluginLoader loader;
-    auto instance = loadInstance (report, loader, options, 48000.0, 256);
+    auto instance = loadSettled (report, loader, options);
     if (instance == nullptr)
         return;
-    settle (*instance, 48000.0, 256);
 
     juce::Array<juce::var> checked;
     for (const auto* definition : ParameterMetadata::treeDefinitions())
@@ -308,7 +332,7 @@ void choices (Report& report, const HostOptions& options)
             }
             // What an LV2 host does with the value it read: sends it, in the Turtle's range.
             parameter->setValue ((point->second - turtle->minimum) / (turtle->maximum - turtle->minimum));
-            settle (*instance, 48000.0, 256);
+            settle (*instance, checkRate, checkBlock);
             const auto held = HostedState::patchOf (*instance)["parameters"][juce::Identifier (definition->id)];
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("parameter", definition->id);
@@ -328,8 +352,8 @@ void choices (Report& report, const HostOptions& options)
 void valuesShown (Report& report, const HostOptions& options)
 {
     PluginLoader loader;
-    auto shaped = loadInstance (report, loader, options, 48000.0, 256);
-    auto fresh = loadInstance (report, loader, options, 48000.0, 256);
+    auto shaped = loadInstance (report, loader, options, checkRate, checkBlock);
+    auto fresh = loadInstance (report, loader, options, checkRate, checkBlock);
     if (shaped == nullptr || fresh == nullptr)
         return;
 
@@ -355,15 +379,15 @@ void valuesShown (Report& report, const HostOptions& options)
         return compared;
     };
 
-    settle (*fresh, 48000.0, 256);
+    settle (*fresh, checkRate, checkBlock);
     report.set ("compared_after_instantiation", compare (*fresh, "after instantiation"));
 
     shapeASound (report, *shaped);
-    settle (*shaped, 48000.0, 256);
+    settle (*shaped, checkRate, checkBlock);
     juce::MemoryBlock state;
     shaped->getStateInformation (state);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
-    settle (*fresh, 48000.0, 256);
+    settle (*fresh, checkRate, checkBlock);
     report.set ("compared_after_restore", compare (*fresh, "after a restore"));
     report.set ("filter_cutoff_shown",
                 hostRealValue (*fresh, options, *ParameterMetadata::findDefinition ("filter_cutoff")).value_or (-1.0f));
@@ -374,10 +398,9 @@ void valuesShown (Report& report, const HostOptions& options)
 void steps (Report& report, const HostOptions& options)
 {
     PluginLoader loader;
-    auto instance = loadInstance (report, loader, options, 48000.0, 256);
+    auto instance = loadSettled (report, loader, options);
     if (instance == nullptr)
         return;
-    settle (*instance, 48000.0, 256);
 
     juce::Array<juce::var> checked;
     for (const auto* definition : ParameterMetadata::treeDefinitions())
@@ -393,7 +416,7 @@ void steps (Report& report, const HostOptions& options)
         const auto expectedSteps = (int) std::lround (definition->end - definition->start) + 1;
         // A tenth of the way up lies between two steps of every one of these ranges: the plugin takes a step.
         parameter->setValue (0.1f);
-        settle (*instance, 48000.0, 256);
+        settle (*instance, checkRate, checkBlock);
 
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("parameter", definition->id);
