@@ -83,7 +83,8 @@ TEST (AssistantSide, SaveMenuItemsReachTheirOperations)
     juce::StringArray names;
     while (items.next())
         names.add (items.getItem().text + "=" + juce::String (items.getItem().itemID));
-    EXPECT_EQ (names, juce::StringArray ({ "Save As...=2", "Save As Copy...=3" }));
+    EXPECT_EQ (names, juce::StringArray ({ "Save As...=2", "Save As Copy...=3",
+                                           juce::String (juce::CharPointer_UTF8 ("Match a Sound\xe2\x80\xa6=4")) }));
 
     window.handleSaveMenuResult (0);
     EXPECT_TRUE (dialogs.chooserTitles.isEmpty()) << "dismissing the menu does nothing";
