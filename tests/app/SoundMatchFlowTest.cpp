@@ -321,3 +321,32 @@ TEST (SoundMatchFlow, FixItThatFindsNothingSaysSoPlainly)
     EXPECT_TRUE (window.messages().back().text.contains ("could not fix this by ear")) << window.messages().back().text;
     EXPECT_EQ (window.instrument.getStateManager().takeSnapshot().values, before.values);
 }
+
+TEST (SoundMatchFlow, MatchASoundInThePatchMenuAsksForAnAudioFileThenMatchesIt)
+{
+    MatchWindow window;
+    PatchManager::ChooserRequest asked;
+    std::function<void (const juce::File&)> answer;
+    window.instrument.getPatchManager().dialogs.chooseFile =
+        [&] (const PatchManager::ChooserRequest& request, std::function<void (const juce::File&)> done)
+    {
+        asked = request;
+        answer = std::move (done);
+    };
+
+    window.view.handleSaveMenuResult (BottomBar::matchSoundItem);
+    ASSERT_TRUE (answer != nullptr);
+    EXPECT_EQ (asked.title, juce::String (juce::CharPointer_UTF8 ("Match a Sound\xe2\x80\xa6")));
+    EXPECT_EQ (asked.pattern, "*.wav;*.aif;*.aiff;*.flac");
+    EXPECT_FALSE (asked.saving);
+
+    answer (juce::File());
+    EXPECT_FALSE (window.chat().isLoading()) << "a cancelled chooser starts nothing";
+
+    answer (window.home.tembraFolder().getChildFile ("voice.wav"));
+    EXPECT_TRUE (pumpMessagesUntil (
+        [&]
+        { return window.instrument.getConversation().getReplyProgress().startsWith ("Matching voice.wav: 50 %"); }));
+    window.matcher->open = true;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window.value ("filter_cutoff") == 2500.0f; }));
+}
