@@ -83,8 +83,10 @@ public:
     bool explainCurrentSound (const juce::String& request, ConversationView& view);
 
     // Offered as "Fix it" under a measured line that says the sound did not move the way the user asked: called with
-    // the reply as shown and the first direction it missed. Empty: no such button.
-    std::function<void (const ChatMessage& reply, const SoundDirection& missed)> onFixMissedDirection;
+    // the reply as shown, the first direction it missed and the measures of the sound before the reply. Empty: no
+    // such button.
+    std::function<void (const ChatMessage& reply, const SoundDirection& missed, const SoundFigures& before)>
+        onFixMissedDirection;
 
     // Asks the model to fold the turns not yet covered into the running summary. `onComplete` (may be empty) is
     // always called once, on the message thread, whatever happens. A user message sent meanwhile stops it: on a
@@ -152,7 +154,7 @@ private:
                                      const std::vector<ParameterAssignment>& soundBefore,
                                      const std::optional<ParameterSnapshot>& stateBefore);
     ConversationView::Action fixByEarFor (const MeasuredReply::Report& report, const juce::String& userText,
-                                          const ChatMessage& shown);
+                                          const ChatMessage& shown, const SoundFigures& before);
     void finishRequest();
 
     void sendSummaryRequest (std::function<void()> onComplete);

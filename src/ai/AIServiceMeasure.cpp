@@ -65,7 +65,7 @@ void AIService::measureChange (const juce::String& userText, const ChatMessage& 
             logger->logReplyMeasured (userText, measuresForLog (report, before, after));
         auto action = self->fixFor (report, soundBefore, stateBefore);
         if (action.buttonText.isEmpty())
-            action = self->fixByEarFor (report, userText, shown);
+            action = self->fixByEarFor (report, userText, shown, before.figures);
         target->appendToMessage (shown, report.line, action);
     };
     previewer->measure (std::move (job));
@@ -97,16 +97,16 @@ ConversationView::Action AIService::fixFor (const MeasuredReply::Report& report,
 }
 
 ConversationView::Action AIService::fixByEarFor (const MeasuredReply::Report& report, const juce::String& userText,
-                                                 const ChatMessage& shown)
+                                                 const ChatMessage& shown, const SoundFigures& before)
 {
     if (!onFixMissedDirection || report.missed.isEmpty())
         return {};
     for (const auto& direction : MeasuredReply::askedDirections (userText))
         if (report.missed.contains (direction.words))
-            return { "Fix it", [self = juce::WeakReference<AIService> (this), shown, direction]
+            return { "Fix it", [self = juce::WeakReference<AIService> (this), shown, direction, before]
                      {
                          if (self != nullptr && self->onFixMissedDirection)
-                             self->onFixMissedDirection (shown, direction);
+                             self->onFixMissedDirection (shown, direction, before);
                      } };
     return {};
 }

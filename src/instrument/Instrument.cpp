@@ -18,8 +18,9 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives
     matchLinks.askForLesson = [this] (const juce::String& request)
     { return aiService.explainCurrentSound (request, conversation); };
     soundMatch = std::make_unique<SoundMatchRunner> (std::move (matchLinks), std::move (matchWork));
-    aiService.onFixMissedDirection = [this] (const ChatMessage& reply, const SoundDirection& missed)
-    { soundMatch->startFix (reply, missed); };
+    aiService.onFixMissedDirection =
+        [this] (const ChatMessage& reply, const SoundDirection& missed, const SoundFigures& before)
+    { soundMatch->startFix (reply, missed, before); };
 
     aiService.setParameterStateManager (&stateManager);
     aiService.setSequencePlayer (&processor.sequencePlayer);

@@ -1,5 +1,6 @@
 #include "instrument/SoundMatchRunner.h"
 
+#include "ai/MeasuredReply.h"
 #include "diagnostics/SessionLogger.h"
 #include "instrument/MatchedLine.h"
 #include "render/PatchPreview.h"
@@ -170,7 +171,8 @@ bool SoundMatchRunner::startMatch (const juce::File& target)
     return true;
 }
 
-bool SoundMatchRunner::startFix (const ChatMessage& reply, const SoundDirection& direction)
+bool SoundMatchRunner::startFix (const ChatMessage& reply, const SoundDirection& direction,
+                                 std::optional<SoundFigures> askedFrom)
 {
     if (!mayStart())
         return false;
@@ -189,6 +191,7 @@ bool SoundMatchRunner::startFix (const ChatMessage& reply, const SoundDirection&
     }
     request.start = currentSound();
     request.direction = direction;
+    request.askedFrom = std::move (askedFrom);
     request.note = PatchPreview::noteForOctave (keyboardOctaveOf (request.start));
     request.sampleRate = links.sampleRate ? links.sampleRate() : 48000.0;
     runningDirection = direction;
@@ -295,13 +298,15 @@ void SoundMatchRunner::finishMatch (const SoundMatchWork::Outcome& outcome)
 void SoundMatchRunner::finishFix (const SoundMatchWork::Outcome& outcome)
 {
     const auto asked = juce::String (runningDirection.words);
-    const auto moved = outcome.error.isEmpty() && !outcome.sound.empty() &&
-                       MeasuredReply::movement (runningDirection.measure, outcome.aimed, outcome.reached) ==
-                           runningDirection.expectedSign;
+    // The steering judged its own result against the direction table: found means moved past the threshold with
+    // the other measures held.
+    const auto moved = outcome.error.isEmpty() && !outcome.sound.empty();
     if (!moved)
     {
-        refuse ("Tembra could not fix this by ear (\"" + asked +
-                "\") without changing the rest of the sound. Ask again in other words, or undo.");
+        refuse (outcome.error.isNotEmpty() ? outcome.error
+                                           : "Tembra could not fix this by ear (\"" + asked +
+                                                 "\") without changing the rest of the sound. Ask again in other "
+                                                 "words, or undo.");
         log ("fix", juce::var());
         return;
     }

@@ -44,9 +44,11 @@ public:
     // (a reply or another match is on its way, the file is no audio file Tembra reads).
     bool startMatch (const juce::File& target);
 
-    // Steers the sound by ear towards `direction`, moving only the parameters `reply` changed that are still the
-    // assistant's and unlocked. False, with a line saying why, when it cannot start.
-    bool startFix (const ChatMessage& reply, const SoundDirection& direction);
+    // Steers the sound by ear towards `direction` (away from `askedFrom`, the sound before the reply), moving only
+    // the parameters `reply` changed that are still the assistant's and unlocked. False, with a line saying why,
+    // when it cannot start.
+    bool startFix (const ChatMessage& reply, const SoundDirection& direction,
+                   std::optional<SoundFigures> askedFrom = std::nullopt);
 
     bool isRunning() const noexcept { return job != nullptr; }
 

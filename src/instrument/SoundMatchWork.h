@@ -1,13 +1,14 @@
 #pragma once
 
-#include "ai/MeasuredReply.h"
 #include "engine/ParameterAssignments.h"
+#include "match/SoundDirections.h"
 #include "render/SoundMeasurement.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
         std::vector<ParameterAssignment> start;
         std::vector<juce::String> searched; // the only parameters that may move
         SoundDirection direction;           // the measure to move, and which way
+        // The sound before the reply that missed: the measure must move away from here. None: from `start`.
+        std::optional<SoundFigures> askedFrom;
         int note = 60;
         double sampleRate = 48000.0;
     };

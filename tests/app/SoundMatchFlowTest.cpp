@@ -112,7 +112,7 @@ struct MatchWindow
         auto* parameter = processor.apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
     }
-    std::vector<ChatMessage> messages() const { return instrument.getConversation().messageList(); }
+    std::vector<ChatMessage> messages() { return instrument.getConversation().messageList(); }
     ChatPanel& chat() { return view.getChatPanel(); }
 
     // Drops a file on the window and waits for the progress bubble at half way.
@@ -308,7 +308,7 @@ TEST (SoundMatchFlow, FixItThatFindsNothingSaysSoPlainly)
 {
     MatchWindow window;
     window.matcher->open = true;
-    window.matcher->error = "nothing found";
+    window.matcher->error = "Could not make it brighter without changing the rest of the sound.";
     ChatMessage reply = ChatMessage::ai ("Closing the filter.", { { "filter_cutoff", "3000.00", "400.00" } });
     {
         const AssistantChangeScope assistant (&window.instrument.getStateManager());
@@ -318,7 +318,8 @@ TEST (SoundMatchFlow, FixItThatFindsNothingSaysSoPlainly)
     const auto brighter = MeasuredReply::askedDirections ("brighter").front();
     ASSERT_TRUE (window.instrument.getSoundMatch().startFix (reply, brighter));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !window.chat().isLoading(); }));
-    EXPECT_TRUE (window.messages().back().text.contains ("could not fix this by ear")) << window.messages().back().text;
+    EXPECT_EQ (window.messages().back().text, "Could not make it brighter without changing the rest of the sound.");
+    EXPECT_EQ (window.messages().back().role, ChatMessage::Role::Error);
     EXPECT_EQ (window.instrument.getStateManager().takeSnapshot().values, before.values);
 }
 
