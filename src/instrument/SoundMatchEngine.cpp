@@ -7,6 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -68,7 +69,8 @@ juce::AudioBuffer<float> readMono (juce::AudioFormatReader& reader, double engin
 {
     const auto samples =
         (int) juce::jmin (reader.lengthInSamples, (juce::int64) std::ceil (longestTargetSeconds * reader.sampleRate));
-    juce::AudioBuffer<float> file ((int) juce::jmax (1u, reader.numChannels), juce::jmax (1, samples));
+    // The reader hands over at most its first two channels.
+    juce::AudioBuffer<float> file (juce::jlimit (1, 2, (int) reader.numChannels), juce::jmax (1, samples));
     file.clear();
     reader.read (&file, 0, samples, 0, true, true);
     juce::AudioBuffer<float> mono (1, file.getNumSamples());

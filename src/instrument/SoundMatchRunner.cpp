@@ -114,7 +114,7 @@ SoundMatchRunner::~SoundMatchRunner()
 
 bool SoundMatchRunner::isAudioFileName (const juce::File& file)
 {
-    return file.hasFileExtension (audioFilePatterns);
+    return file.hasFileExtension ("wav;aif;aiff;flac");
 }
 
 juce::String SoundMatchRunner::progressText (const juce::String& what, double fraction, int seconds)

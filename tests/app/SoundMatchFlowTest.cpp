@@ -23,7 +23,7 @@ class GatedMatcher : public SoundMatchWork
 {
 public:
     std::map<juce::String, float> found{ { "filter_cutoff", 2500.0f },
-                                         { "amp_attack", 0.25f },
+                                         { "env_attack", 0.25f },
                                          { "filter_resonance", 0.7f } };
     juce::String error;
     std::atomic<bool> open{ false };
@@ -160,10 +160,10 @@ TEST (SoundMatchFlow, DropShowsProgressThenAppliesOneAssistantStepAndLeavesLocks
 
     window.matcher->open = true;
     ASSERT_TRUE (pumpMessagesUntil ([&] { return window.value ("filter_cutoff") == 2500.0f; }));
-    EXPECT_FLOAT_EQ (window.value ("amp_attack"), 0.25f);
+    EXPECT_FLOAT_EQ (window.value ("env_attack"), 0.25f);
     EXPECT_EQ (window.value ("filter_resonance"), resonance) << "a locked knob stays where it was";
     EXPECT_EQ (state.getOwner ("filter_cutoff"), ParameterOwner::AI);
-    EXPECT_EQ (state.getOwner ("amp_attack"), ParameterOwner::AI);
+    EXPECT_EQ (state.getOwner ("env_attack"), ParameterOwner::AI);
 
     const auto matched = window.messages().back();
     EXPECT_TRUE (matched.text.contains ("cello.wav")) << matched.text;
@@ -267,8 +267,8 @@ TEST (SoundMatchFlow, FixItSearchesWhatTheReplyChangedAndAppliesOneStep)
 {
     MatchWindow window;
     window.matcher->open = true;
-    window.matcher->found = { { "filter_cutoff", 5000.0f }, { "amp_release", 2.0f } };
-    window.instrument.getStateManager().setLocked ("amp_release", true);
+    window.matcher->found = { { "filter_cutoff", 5000.0f }, { "env_release", 2.0f } };
+    window.instrument.getStateManager().setLocked ("env_release", true);
     window.set ("filter_cutoff", 3000.0f);
     // The model answers "brighter" by closing the filter: the measured line flags it and offers "Fix it".
     window.lesson ("Closing the filter.", R"({"filter_cutoff": 400, "filter_resonance": 0.3})");
@@ -295,7 +295,7 @@ TEST (SoundMatchFlow, FixItSearchesWhatTheReplyChangedAndAppliesOneStep)
 
     const std::vector<juce::String> searched{ "filter_cutoff", "filter_resonance" };
     EXPECT_EQ (window.matcher->lastSearched, searched) << "only what the reply changed";
-    EXPECT_NE (window.value ("amp_release"), 2.0f) << "a locked knob stays where it was";
+    EXPECT_NE (window.value ("env_release"), 2.0f) << "a locked knob stays where it was";
     const auto fixed = window.messages().back();
     EXPECT_TRUE (fixed.text.startsWith ("Fixed by ear")) << fixed.text;
     EXPECT_TRUE (fixed.text.contains ("Measured:")) << fixed.text;

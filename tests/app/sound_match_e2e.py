@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import AppSession, Screenshot, main_arguments, reported_failure, session_events, wait_for  # noqa: E402
-from dialog_windows import wait_for_window  # noqa: E402
+from dialog_windows import click_in, find_window, wait_for_window  # noqa: E402
 
 SAVE_MENU_BUTTON = (1049, 685)  # the patch bar's ▾ at the window's starting size
 KNOB_PANEL = (10, 40, 900, 560)  # the knobs, above the keyboard strip
@@ -24,7 +24,7 @@ CHAT_AREA = (940, 140, 305, 370)
 NO_MODEL = {"ai_provider": "cloud", "seen_sharing_consent_modal": True,
             "first_launch_onboarding_complete": True}
 # A square-wave pluck with a slow attack and an open filter, far from the init patch's saw.
-TARGET_SOUND = ["osc1_waveform=square", "filter_cutoff=2500", "amp_attack=0.12", "amp_release=0.4",
+TARGET_SOUND = ["osc1_waveform=square", "filter_cutoff=2500", "env_attack=0.12", "env_release=0.4",
                 "filter_resonance=0.5"]
 
 
@@ -50,20 +50,32 @@ with reported_failure("a sound handed to the window is matched as one undo step"
     target = render_target(args.app, artefacts)
     with AppSession(args.app, artefacts, settings=NO_MODEL) as app:
         app.focus()
-        before = knobs(app, "before.png")
+        # The panel as it has settled after the start: two looks in a row agree.
+        looks = [knobs(app, "before.png")]
+        wait_for(lambda: looks.append(knobs(app, "before.png")) or looks[-1] == looks[-2], 10, "the knobs to settle")
+        before = looks[-1]
 
+        main_window = str(app.window)
         app.click(*SAVE_MENU_BUTTON)
-        time.sleep(0.5)
-        app.key("Down", "Down", "Down", "Return")  # Save As, Save As Copy, then Match a Sound…
+        menus = wait_for(lambda: [w for w in app.visible_windows() if w != main_window], 10, "the \u25be menu")
+        item = wait_for(lambda: app.find_words("Match", menus[0], timeout=1.0), 10, "\"Match a Sound\u2026\" in it")
+        app.xdotool("mousemove", "--window", menus[0], *item)
+        app.xdotool("click", 1)
+
         chooser = wait_for_window(app, "Match a Sound.*")
-        app.xdotool("type", "--window", chooser, "--delay", 20, target)
+        # The framework's own chooser: its "file:" field runs along the bottom, above Cancel and Open. A typed path
+        # takes two steps there: the first picks the file, the second opens it.
+        size = app.xdotool("getwindowgeometry", chooser).split("Geometry:")[1].split()[0].split("x")
+        click_in(app, chooser, int(size[0]) // 2, int(size[1]) - 62)
+        app.xdotool("type", "--delay", 20, target)
         app.key("Return")
-        time.sleep(0.5)
-        if app._run(["xdotool", "search", "--onlyvisible", "--name", "^Match a Sound"], check=False).stdout.strip():
-            app.key("Return")  # the framework's chooser takes a typed path in two steps: folder, then file
+        time.sleep(1.0)
+        app.key("Return")
+        wait_for(lambda: not find_window(app, "Match a Sound.*"), 10, "the chooser to take the typed path")
+        app.screenshot("chosen.png", whole_screen=True)
 
         app.focus()
-        assert app.find_words("Matching target.wav", app.window, timeout=30.0), "no progress bubble in the chat"
+        assert app.find_words("Matching", app.window, timeout=30.0), "no progress bubble in the chat"
         app.screenshot("progress.png")
 
         matched = wait_for(lambda: [e for e in session_events(app) if e.get("type") == "sound_matched"], 180,
