@@ -96,44 +96,79 @@ float levelDb (double power, double referencePower)
     return (float) juce::jmax (-floorDb, db);
 }
 
+// What every analysis at one FFT size, rate and band layout shares; made once per thread and kept.
+struct Analyser
+{
+    Analyser (int order, double sampleRate, bool pitchIndependent) :
+        size (1 << order), fft (order), weights (bandWeights (1 << order, sampleRate, pitchIndependent))
+    {
+        window.resize ((size_t) size);
+        for (int i = 0; i < size; ++i)
+            window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size);
+        for (float w : window)
+            windowPower += (double) w * w;
+        buffer.resize ((size_t) size * 2);
+    }
+
+    int size;
+    juce::dsp::FFT fft;
+    BandWeights weights;
+    std::vector<float> window;
+    double windowPower = 0.0;
+    std::vector<float> buffer;
+};
+
+Analyser& analyserFor (int order, double sampleRate, bool pitchIndependent)
+{
+    struct Key
+    {
+        int order;
+        double sampleRate;
+        bool pitchIndependent;
+    };
+    thread_local std::vector<std::pair<Key, std::unique_ptr<Analyser>>> analysers;
+    for (auto& [key, analyser] : analysers)
+        if (key.order == order && key.sampleRate == sampleRate && key.pitchIndependent == pitchIndependent)
+            return *analyser;
+    analysers.emplace_back (Key{ order, sampleRate, pitchIndependent },
+                            std::make_unique<Analyser> (order, sampleRate, pitchIndependent));
+    return *analysers.back().second;
+}
+
 Features::Spectrogram spectrogram (const std::vector<float>& signal, double meanPower, int order, double sampleRate,
                                    bool pitchIndependent)
 {
-    const int size = 1 << order;
-    const int hop = size / 4;
-    const auto weights = bandWeights (size, sampleRate, pitchIndependent);
-    juce::dsp::FFT fft (order);
-    std::vector<float> window ((size_t) size);
-    for (int i = 0; i < size; ++i)
-        window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size);
-    double windowPower = 0.0;
-    for (float w : window)
-        windowPower += (double) w * w;
+    auto& analyser = analyserFor (order, sampleRate, pitchIndependent);
+    const int size = analyser.size;
+    const int hop = size / 2;
+    auto& buffer = analyser.buffer;
 
     // A band's power is the mean square of the signal in it: the level of a steady sound at the overall level
     // lands near 0 dB whatever the window.
-    const double reference = meanPower * windowPower * size;
+    const double reference = meanPower * analyser.windowPower * size;
     Features::Spectrogram result;
     const int length = (int) signal.size();
     result.frames = juce::jmax (1, (length + hop - 1) / hop);
     result.levelsDb.assign ((size_t) result.frames * bandCount, (float) -floorDb);
     result.meanDb.assign ((size_t) bandCount, 0.0f);
-    std::vector<float> buffer ((size_t) size * 2);
+    std::vector<float> power ((size_t) size / 2 + 1);
     for (int frame = 0; frame < result.frames; ++frame)
     {
         const int start = frame * hop - size / 2; // frames centred on their hop
         std::fill (buffer.begin(), buffer.end(), 0.0f);
         for (int i = juce::jmax (0, -start); i < size && start + i < length; ++i)
-            buffer[(size_t) i] = signal[(size_t) (start + i)] * window[(size_t) i];
-        fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+            buffer[(size_t) i] = signal[(size_t) (start + i)] * analyser.window[(size_t) i];
+        analyser.fft.performRealOnlyForwardTransform (buffer.data(), true);
+        for (size_t bin = 0; bin < power.size(); ++bin)
+            power[bin] = buffer[2 * bin] * buffer[2 * bin] + buffer[2 * bin + 1] * buffer[2 * bin + 1];
         auto* levels = result.levelsDb.data() + (size_t) frame * bandCount;
         for (int band = 0; band < bandCount; ++band)
         {
-            double power = 0.0;
-            for (const auto& tap : weights.bands[(size_t) band])
-                power += (double) tap.weight * buffer[(size_t) tap.bin] * buffer[(size_t) tap.bin];
+            double sum = 0.0;
+            for (const auto& tap : analyser.weights.bands[(size_t) band])
+                sum += (double) tap.weight * power[(size_t) tap.bin];
             // Both halves of the spectrum carry the signal's power.
-            levels[band] = levelDb (2.0 * power * size, reference);
+            levels[band] = levelDb (2.0 * sum * size, reference);
         }
     }
     for (int frame = 0; frame < result.frames; ++frame)

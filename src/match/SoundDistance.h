@@ -10,7 +10,7 @@
 //
 // The terms, all measured on the sound mixed to mono and scaled to the same overall level first (a sound and its
 // quieter copy are the same sound; the level is the master volume's business):
-//   - three log-mel spectrograms, with FFT sizes 256, 1024 and 4096 (a quarter of a window apart, Hann windows),
+//   - three log-mel spectrograms, with FFT sizes 256, 1024 and 4096 (half a window apart, Hann windows),
 //     64 bands each from 20 Hz to 16 kHz: the short window hears the attack's clicks and the long one the partials.
 //     Each band's level is in dB, floored 70 dB below the sound's overall level; the term is the mean absolute
 //     difference over every frame and band, divided by 20 dB. Weight 0.25 each.
