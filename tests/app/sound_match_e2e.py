@@ -43,6 +43,15 @@ def knobs(app, name):
     return Screenshot(app.screenshot(name)).crop(KNOB_PANEL)
 
 
+def differing(one, other):
+    """Pixels that differ visibly (antialiased edges of a knob drawn at the same value may differ by a shade)."""
+    def channels(rgb):
+        return (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255
+
+    return sum(1 for a, b in zip(one, other)
+               if a != b and max(abs(x - y) for x, y in zip(channels(a), channels(b))) > 24)
+
+
 args = main_arguments(__doc__)
 artefacts = os.path.join(args.artefacts, "sound_match")
 os.makedirs(artefacts, exist_ok=True)
@@ -52,7 +61,8 @@ with reported_failure("a sound handed to the window is matched as one undo step"
         app.focus()
         # The panel as it has settled after the start: two looks in a row agree.
         looks = [knobs(app, "before.png")]
-        wait_for(lambda: looks.append(knobs(app, "before.png")) or looks[-1] == looks[-2], 10, "the knobs to settle")
+        wait_for(lambda: looks.append(knobs(app, "before.png")) or not differing(looks[-1], looks[-2]), 10,
+                 "the knobs to settle")
         before = looks[-1]
 
         main_window = str(app.window)
@@ -83,9 +93,9 @@ with reported_failure("a sound handed to the window is matched as one undo step"
         assert matched.get("changed", 0) > 0, "the match changed no knob: %s" % matched
         assert os.path.dirname(target) not in str(matched), "the log holds the file's folder"
 
-        wait_for(lambda: knobs(app, "matched.png") != before, 10, "the knobs to show the matched sound")
+        wait_for(lambda: differing(knobs(app, "matched.png"), before) > 1000, 10, "the knobs to show the matched sound")
         assert app.find_words("Matched", app.window, timeout=10.0), "no measured line under the match"
 
         app.focus()
         app.key("ctrl+z")
-        wait_for(lambda: knobs(app, "undone.png") == before, 10, "one undo to bring every knob back")
+        wait_for(lambda: not differing(knobs(app, "undone.png"), before), 10, "one undo to bring every knob back")
