@@ -78,6 +78,16 @@ public:
     // removed, nothing of its reply is applied, and the chat says it was stopped. False when none is pending.
     bool cancelPendingRequest (ConversationView& view);
 
+    // Asks the model to explain the sound as it stands as a short lesson (a question, so the reply teaches but changes
+    // no parameter), as the request the user waits for. False, asking nothing, when no model is set up.
+    bool explainCurrentSound (const juce::String& request, ConversationView& view);
+
+    // Offered as "Fix it" under a measured line that says the sound did not move the way the user asked: called with
+    // the reply as shown, the first direction it missed and the measures of the sound before the reply. Empty: no
+    // such button.
+    std::function<void (const ChatMessage& reply, const SoundDirection& missed, const SoundFigures& before)>
+        onFixMissedDirection;
+
     // Asks the model to fold the turns not yet covered into the running summary. `onComplete` (may be empty) is
     // always called once, on the message thread, whatever happens. A user message sent meanwhile stops it: on a
     // server that works on one request at a time the message would otherwise wait behind the summary.
@@ -143,6 +153,8 @@ private:
     ConversationView::Action fixFor (const MeasuredReply::Report& report,
                                      const std::vector<ParameterAssignment>& soundBefore,
                                      const std::optional<ParameterSnapshot>& stateBefore);
+    ConversationView::Action fixByEarFor (const MeasuredReply::Report& report, const juce::String& userText,
+                                          const ChatMessage& shown, const SoundFigures& before);
     void finishRequest();
 
     void sendSummaryRequest (std::function<void()> onComplete);

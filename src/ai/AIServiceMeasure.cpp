@@ -63,7 +63,10 @@ void AIService::measureChange (const juce::String& userText, const ChatMessage& 
         const auto report = MeasuredReply::describe (before, after, userText);
         if (auto* logger = self->sessionLogger)
             logger->logReplyMeasured (userText, measuresForLog (report, before, after));
-        target->appendToMessage (shown, report.line, self->fixFor (report, soundBefore, stateBefore));
+        auto action = self->fixFor (report, soundBefore, stateBefore);
+        if (action.buttonText.isEmpty())
+            action = self->fixByEarFor (report, userText, shown, before.figures);
+        target->appendToMessage (shown, report.line, action);
     };
     previewer->measure (std::move (job));
 }
@@ -90,5 +93,20 @@ ConversationView::Action AIService::fixFor (const MeasuredReply::Report& report,
         case MeasuredReply::Fix::none:
             break;
     }
+    return {};
+}
+
+ConversationView::Action AIService::fixByEarFor (const MeasuredReply::Report& report, const juce::String& userText,
+                                                 const ChatMessage& shown, const SoundFigures& before)
+{
+    if (!onFixMissedDirection || report.missed.isEmpty())
+        return {};
+    for (const auto& direction : MeasuredReply::askedDirections (userText))
+        if (report.missed.contains (direction.words))
+            return { "Fix it", [self = juce::WeakReference<AIService> (this), shown, direction, before]
+                     {
+                         if (self != nullptr && self->onFixMissedDirection)
+                             self->onFixMissedDirection (shown, direction, before);
+                     } };
     return {};
 }

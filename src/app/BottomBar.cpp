@@ -95,5 +95,7 @@ juce::PopupMenu BottomBar::createSaveMenu()
     juce::PopupMenu menu;
     menu.addItem (saveAsItem, "Save As...");
     menu.addItem (saveAsCopyItem, "Save As Copy...");
+    menu.addSeparator();
+    menu.addItem (matchSoundItem, juce::String (juce::CharPointer_UTF8 ("Match a Sound\xe2\x80\xa6")));
     return menu;
 }

@@ -22,7 +22,8 @@ struct BottomBar
     enum SaveMenuItem
     {
         saveAsItem = 2,
-        saveAsCopyItem = 3
+        saveAsCopyItem = 3,
+        matchSoundItem = 4
     };
     static juce::PopupMenu createSaveMenu();
 

@@ -136,7 +136,12 @@ void InstrumentView::connectChat()
         aiService.handleParameterQuestionPath (ids, text, conversation);
     };
     chatPanel.handKeysToInstrument = [this] { handKeysToInstrument(); };
-    chatPanel.onStopRequest = [&aiService, &conversation] { aiService.cancelPendingRequest (conversation); };
+    // Stop and Esc end whatever the chat waits for: a match or fix first, else the assistant's request.
+    chatPanel.onStopRequest = [this, &aiService, &conversation]
+    {
+        if (!instrument.getSoundMatch().stop())
+            aiService.cancelPendingRequest (conversation);
+    };
     chatPanel.onVisualizerTypeChanged = [this] (const juce::String& type)
     {
         auto& settings = instrument.getSettings();
@@ -267,6 +272,41 @@ void InstrumentView::handleSaveMenuResult (int item)
         patchManager.saveAs (this, instrument.getConversation());
     else if (item == BottomBar::saveAsCopyItem)
         patchManager.saveAsCopy (this, instrument.getConversation());
+    else if (item == BottomBar::matchSoundItem)
+        chooseSoundToMatch();
+}
+
+void InstrumentView::chooseSoundToMatch()
+{
+    PatchManager::ChooserRequest request;
+    request.title = juce::String (juce::CharPointer_UTF8 ("Match a Sound\xe2\x80\xa6"));
+    request.startFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    request.pattern = SoundMatchRunner::audioFilePatterns;
+    instrument.getPatchManager().dialogs.chooseFile (
+        request,
+        [safeThis = juce::Component::SafePointer<InstrumentView> (this)] (const juce::File& chosen)
+        {
+            if (safeThis != nullptr && chosen != juce::File())
+                safeThis->instrument.getSoundMatch().startMatch (chosen);
+        });
+}
+
+bool InstrumentView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return !files.isEmpty();
+}
+
+void InstrumentView::filesDropped (const juce::StringArray& files, int, int)
+{
+    // One sound is matched at a time: the first audio file among those dropped.
+    for (const auto& path : files)
+        if (SoundMatchRunner::isAudioFileName (juce::File (path)))
+        {
+            instrument.getSoundMatch().startMatch (juce::File (path));
+            return;
+        }
+    if (!files.isEmpty())
+        instrument.getSoundMatch().startMatch (juce::File (files[0]));
 }
 
 void InstrumentView::updateStatusBar()

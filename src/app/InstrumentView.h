@@ -22,7 +22,7 @@
 // The window onto one instrument: the knob panel with its keyboard strip, the chat, and the patch bar. The app
 // shows one for its whole run; a plugin host opens and closes them while the instrument lives on, so everything
 // that must last is in the instrument and this only shows it and turns clicks and keys into changes of it.
-class InstrumentView : public juce::Component, private juce::FocusChangeListener
+class InstrumentView : public juce::Component, public juce::FileDragAndDropTarget, private juce::FocusChangeListener
 {
 public:
     struct Links
@@ -47,6 +47,12 @@ public:
     void applySettings();
     // Asks the save menu's items to run; dismissing the menu (0) does nothing.
     void handleSaveMenuResult (int item);
+
+    // An audio file dropped anywhere on the view is a sound to match; other files get a line saying what works.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    // "Match a Sound…": asks for an audio file, then matches the sound to it.
+    void chooseSoundToMatch();
 
     // Opens the patch browser over the panel, listing what is installed now, or closes it when it is open.
     void togglePatchBrowser();

@@ -286,6 +286,18 @@ void SessionLogger::logReplyMeasured (const juce::String& prompt, const juce::va
     writeLine (event.get());
 }
 
+void SessionLogger::logSoundMatched (const juce::String& kind, const juce::String& targetName, const juce::var& details)
+{
+    auto event = makeEvent ("sound_matched");
+    event->setProperty ("kind", kind);
+    if (targetName.isNotEmpty())
+        event->setProperty ("target", targetName);
+    if (auto* object = details.getDynamicObject())
+        for (auto& member : object->getProperties())
+            event->setProperty (member.name, member.value);
+    writeUserLine (event.get());
+}
+
 void SessionLogger::logSessionMeta (const juce::String& provider, const juce::String& preset, const juce::String& model)
 {
     auto event = makeEvent ("session_meta");

@@ -70,6 +70,9 @@ public:
     void logPromptTokens (const juce::String& requestKind, const juce::String& provider, int processed, int cached);
     // What the previews before and after a reply measured; the members of the object `measures` join the event.
     void logReplyMeasured (const juce::String& prompt, const juce::var& measures);
+    // A sound matched to a recording or steered by ear ("kind": "match" or "fix"): the target file's name only (never
+    // its folder or contents) and the members of `details`. Something the user did, so it starts a waiting log.
+    void logSoundMatched (const juce::String& kind, const juce::String& targetName, const juce::var& details);
     void logSessionMeta (const juce::String& provider, const juce::String& preset, const juce::String& model);
     void logAIError (const juce::String& cause, const juce::String& provider, const juce::String& model,
                      const juce::String& detail);

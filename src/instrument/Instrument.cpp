@@ -2,11 +2,26 @@
 
 #include "instrument/DiagnosticsLinks.h"
 #include "instrument/SessionLogLinks.h"
+#include "instrument/SoundMatchEngine.h"
 #include "instrument/StartupCleanup.h"
 
-Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives) :
-    processor (processorToPlay), home (whereItLives)
+Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives,
+                        std::unique_ptr<SoundMatchWork> matchWork) :
+    processor (processorToPlay),
+    home (whereItLives)
 {
+    if (matchWork == nullptr)
+        matchWork = makeSoundMatchEngine();
+    SoundMatchRunner::Links matchLinks{ processor.apvts, stateManager, conversation, {}, {}, {} };
+    matchLinks.sessionLogger = [this] { return sessionLogger.get(); };
+    matchLinks.sampleRate = [this] { return processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0; };
+    matchLinks.askForLesson = [this] (const juce::String& request)
+    { return aiService.explainCurrentSound (request, conversation); };
+    soundMatch = std::make_unique<SoundMatchRunner> (std::move (matchLinks), std::move (matchWork));
+    aiService.onFixMissedDirection =
+        [this] (const ChatMessage& reply, const SoundDirection& missed, const SoundFigures& before)
+    { soundMatch->startFix (reply, missed, before); };
+
     aiService.setParameterStateManager (&stateManager);
     aiService.setSequencePlayer (&processor.sequencePlayer);
 
@@ -39,6 +54,8 @@ Instrument::Instrument (TembraAudioProcessor& processorToPlay, Home whereItLives
 
 Instrument::~Instrument()
 {
+    aiService.onFixMissedDirection = nullptr;
+    soundMatch.reset();
     if (sessionLogger != nullptr)
         sessionLogger->finalizeSession (home == Home::plugin ? SessionLogger::FinalUpload::none
                                                              : SessionLogger::FinalUpload::waitForIt);

@@ -7,6 +7,7 @@
 #include "diagnostics/SessionLogger.h"
 #include "engine/TembraAudioProcessor.h"
 #include "instrument/ConversationRecord.h"
+#include "instrument/SoundMatchRunner.h"
 #include "patches/PatchManager.h"
 #include "state/ParameterStateManager.h"
 
@@ -29,7 +30,9 @@ public:
     };
 
     // Installs the factory patches when they are missing or older than this version's.
-    explicit Instrument (TembraAudioProcessor& processorToPlay, Home home = Home::app);
+    // `matchWork` is what matches sounds and fixes them by ear; none: Tembra's own matcher.
+    explicit Instrument (TembraAudioProcessor& processorToPlay, Home home = Home::app,
+                         std::unique_ptr<SoundMatchWork> matchWork = nullptr);
     ~Instrument();
 
     TembraAudioProcessor& getProcessor() noexcept { return processor; }
@@ -37,6 +40,8 @@ public:
     ConversationRecord& getConversation() noexcept { return conversation; }
     PatchManager& getPatchManager() noexcept { return patchManager; }
     AIService& getAIService() noexcept { return aiService; }
+    // Matches the sound to a recording, and fixes a reply by ear.
+    SoundMatchRunner& getSoundMatch() noexcept { return *soundMatch; }
     // The user's preferences, shared by the assistant, the views, the onboarding and the diagnostics.
     AiSettings& getSettings() noexcept { return settings; }
     // Null when the data folder cannot be written (everyone then simply logs nothing).
@@ -70,6 +75,8 @@ private:
     ConversationRecord conversation;
     PatchManager patchManager{ processor.apvts };
     AIService aiService{ processor.apvts, settings };
+    // After everything it writes to; its worker is stopped and waited for before they go.
+    std::unique_ptr<SoundMatchRunner> soundMatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Instrument)
 };

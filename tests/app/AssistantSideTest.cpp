@@ -82,8 +82,11 @@ TEST (AssistantSide, SaveMenuItemsReachTheirOperations)
     juce::PopupMenu::MenuItemIterator items (menu);
     juce::StringArray names;
     while (items.next())
-        names.add (items.getItem().text + "=" + juce::String (items.getItem().itemID));
-    EXPECT_EQ (names, juce::StringArray ({ "Save As...=2", "Save As Copy...=3" }));
+        if (!items.getItem().isSeparator)
+            names.add (items.getItem().text + "=" + juce::String (items.getItem().itemID));
+    juce::StringArray expected ("Save As...=2", "Save As Copy...=3");
+    expected.add (juce::String (juce::CharPointer_UTF8 ("Match a Sound\xe2\x80\xa6=4")));
+    EXPECT_EQ (names, expected);
 
     window.handleSaveMenuResult (0);
     EXPECT_TRUE (dialogs.chooserTitles.isEmpty()) << "dismissing the menu does nothing";
