@@ -1,6 +1,7 @@
 // Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
+#include "BuiltInAssistantBenchmark.h"
 #include "OutsideInputBenchmark.h"
 #include "PreviewBenchmark.h"
 #include "RequestShapeBenchmark.h"
@@ -221,6 +222,12 @@ int main (int argc, char** argv)
         benchmarkRequestShapes();
         return 0;
     }
+    // `tembra-bench builtin` prints only the built-in assistant's lines.
+    if (argc > 1 && juce::String (argv[1]) == "builtin")
+    {
+        benchmarkBuiltInAssistant();
+        return 0;
+    }
 
     std::printf ("Tembra engine benchmark (targets at 44.1 kHz, 64-sample blocks: init patch <= 1.0 %% of one core,"
                  " worst case <= 10 %%, LFO on cutoff and drive <= 1.25 x static cutoff)\n");
@@ -232,6 +239,7 @@ int main (int argc, char** argv)
     benchmarkFeatures (44100.0, 64);
     benchmarkSaturator (44100.0);
     benchmarkChangePreviews();
+    benchmarkBuiltInAssistant();
     benchmarkResponsiveness();
     benchmarkOutsideInputs();
     benchmarkRequestShapes();
