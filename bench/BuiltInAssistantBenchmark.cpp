@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace
 {
@@ -94,7 +95,8 @@ void benchmarkBuiltInAssistant()
     }
     std::printf ("  slowest built-in reply            %6.0f ms wall\n", worst * 1000.0);
 
-    int cases = 0, moved = 0, movedAndHeld = 0;
+    int cases = 0, noRoom = 0, moved = 0, movedAndHeld = 0;
+    std::map<juce::String, juce::StringArray> misses;
     double slowestRefinement = 0.0;
     for (const auto& file : FactoryPresets::buildAll())
     {
@@ -103,6 +105,11 @@ void benchmarkBuiltInAssistant()
         const auto before = heard (sound);
         for (const auto& direction : MeasuredReply::directionTable())
         {
+            if (!BuiltInAssistant::hasRoomToMove (direction.measure, direction.expectedSign, before))
+            {
+                ++noRoom;
+                continue;
+            }
             const auto request = requestFor (direction.words, PromptType::Refinement, {}, sound);
             const auto started = juce::Time::getMillisecondCounterHiRes();
             const auto reply = BuiltInAssistant::answer (request);
@@ -113,7 +120,10 @@ void benchmarkBuiltInAssistant()
             const auto after = heard (BuiltInSound::complete (values));
             ++cases;
             if (MeasuredReply::movement (direction.measure, before.figures, after.figures) != direction.expectedSign)
+            {
+                misses[direction.words].add (file.patch["name"].toString());
                 continue;
+            }
             ++moved;
             bool othersHeld = true;
             for (auto other : { SoundMeasure::loudness, SoundMeasure::brightness, SoundMeasure::attack,
@@ -125,7 +135,10 @@ void benchmarkBuiltInAssistant()
         }
     }
     std::printf ("  refinement steering: moved the asked way %d of %d (%.0f %%), others held too %d (%.0f %%), "
-                 "slowest %.0f ms\n",
+                 "slowest %.0f ms; %d more cases had no room to move that way\n",
                  moved, cases, 100.0 * moved / juce::jmax (1, cases), movedAndHeld,
-                 100.0 * movedAndHeld / juce::jmax (1, cases), slowestRefinement * 1000.0);
+                 100.0 * movedAndHeld / juce::jmax (1, cases), slowestRefinement * 1000.0, noRoom);
+    for (const auto& [words, patches] : misses)
+        std::printf ("    missed \"%s\" on %d: %s\n", words.toRawUTF8(), patches.size(),
+                     patches.joinIntoString (", ").toRawUTF8());
 }

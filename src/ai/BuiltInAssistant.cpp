@@ -18,10 +18,13 @@ using BuiltInSound::Sound;
 
 // A word's moves are pushed at most this many times harder before the built-in assistant settles for the last.
 constexpr int strongestPush = 3;
-// Where a sound that came too close to full scale is brought back to.
-constexpr double levelTargetDb = -3.0;
+// Where a sound that came too close to full scale is brought back to: just below the limit, so a sound asked to
+// get louder keeps most of what it gained.
+constexpr double levelTargetDb = -1.5;
 constexpr double highestPeakDb = -1.0;
 constexpr int levelCorrections = 3;
+// A word that is not about level may move it this much before the master volume takes it back.
+constexpr double levelDriftDb = 0.8;
 
 struct StartingPatch
 {
@@ -97,6 +100,30 @@ std::vector<ParameterAssignment> movedKnobs (const SoundWords::Word& word, const
     return knobs;
 }
 
+// A word that asks for anything but level should not change the level as it goes (opening a filter lets more
+// harmonics through, unison adds voices): the master volume takes back what the moves added or removed, as long as
+// the asked measure stays where the word took it.
+void keepLevel (Sound& sound, PatchPreview::Result& measured, const PatchPreview::Result& start,
+                const SoundWords::Word& word, const Request& request)
+{
+    if (word.measure == SoundMeasure::loudness || measured.figures.isSilent() || start.figures.isSilent())
+        return;
+    const auto drift = measured.figures.loudnessDb - start.figures.loudnessDb;
+    if (std::abs (drift) <= levelDriftDb)
+        return;
+    if (request.lockedIds.count (ParameterMetadata::definitionOf (ParameterKey::masterVolume).id) > 0)
+        return;
+    auto candidate = sound;
+    BuiltInSound::set (candidate, ParameterKey::masterVolume,
+                       BuiltInSound::valueOf (sound, ParameterKey::masterVolume) *
+                           (float) juce::Decibels::decibelsToGain (-drift));
+    const auto levelled = preview (candidate, request.sampleRate);
+    if (levelled.figures.isSilent() || (reached (word, start, measured) && !reached (word, start, levelled)))
+        return;
+    sound = candidate;
+    measured = levelled;
+}
+
 // Steers `sound` by ear towards what `word` asks: the word's moves at growing strength, each candidate rendered and
 // measured, until the measure has moved the asked way. A candidate that falls silent is never kept.
 WordOutcome steer (Sound& sound, PatchPreview::Result& current, const SoundWords::Word& word, const juce::String& form,
@@ -128,6 +155,7 @@ WordOutcome steer (Sound& sound, PatchPreview::Result& current, const SoundWords
         }
     }
 
+    keepLevel (best, bestPreview, current, word, request);
     sound = best;
     current = bestPreview;
     outcome.valuesAfter = movedKnobs (word, sound);
@@ -296,6 +324,25 @@ juce::String needsModelText()
            "(\"warm pad\", \"bright pluck\"), changes them (\"brighter\", \"cutoff to 2 kHz\", \"reverb off\") and "
            "answers questions about a knob (\"what does resonance do?\"). Set up a model in Settings (AI tab) for "
            "anything else.";
+}
+
+bool hasRoomToMove (SoundMeasure measure, int sign, const PatchPreview::Result& preview)
+{
+    const auto& figures = preview.figures;
+    switch (measure)
+    {
+        case SoundMeasure::loudness:
+            return sign < 0 || peakBeforeLimiterDb (preview) < highestPeakDb - 1.0;
+        case SoundMeasure::brightness:
+            return true;
+        case SoundMeasure::attack:
+            return sign > 0 || figures.attackSeconds > 0.012;
+        case SoundMeasure::release:
+            return sign < 0 ? figures.releaseSeconds > 0.05 : figures.releaseEnded;
+        case SoundMeasure::width:
+            return sign > 0 || figures.width > 0.03;
+    }
+    return true;
 }
 
 double peakBeforeLimiterDb (const PatchPreview::Result& preview)

@@ -76,6 +76,11 @@ juce::String asModelReply (const Reply& reply);
 // The sentence shown when a request needs a language model.
 juce::String needsModelText();
 
+// Whether a sound measured as `preview` has room to move `measure` the `sign` way at all: a mono sound cannot get
+// narrower, a 1 ms attack no faster, a release that outlasts the preview cannot be heard to grow, and a sound near
+// full scale gets no louder without the limiter.
+bool hasRoomToMove (SoundMeasure measure, int sign, const PatchPreview::Result& preview);
+
 // The peak a sound reaches before the safety limiter catches it.
 double peakBeforeLimiterDb (const PatchPreview::Result& preview);
 } // namespace BuiltInAssistant

@@ -87,7 +87,10 @@ juce::String wordSentence (const BuiltInAssistant::WordOutcome& outcome)
         const auto measure = *word.measure;
         sentence << " Measured " << measureName (measure) << ": " << measureText (measure, outcome.before.figures)
                  << arrow << measureText (measure, outcome.after.figures)
-                 << (outcome.reached ? "." : dash + "less than asked; push it further by hand.");
+                 << (outcome.reached ? juce::String (".")
+                     : BuiltInAssistant::hasRoomToMove (measure, word.expectedSign, outcome.before)
+                         ? dash + "less than asked; push it further by hand."
+                         : dash + "it was already about as far that way as it goes.");
     }
     return sentence;
 }

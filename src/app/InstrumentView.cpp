@@ -170,7 +170,8 @@ void InstrumentView::applySettings()
 
 void InstrumentView::updateChatReady()
 {
-    chatPanel.setAiReady (AiSettings::isConfiguredForUse (instrument.getSettings()), {});
+    // Without a model set up the built-in assistant answers, so the chat always takes messages.
+    chatPanel.setAiReady (true, {});
 }
 
 void InstrumentView::updateTooltipVisibility()

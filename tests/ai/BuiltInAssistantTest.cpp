@@ -150,26 +150,39 @@ TEST (BuiltInAssistant, EverySoundClassWithDescribingWordsSoundsLikeItsClassAndK
 TEST (BuiltInAssistant, RefinementsMoveTheAskedMeasureAsOftenAsSteeringMust)
 {
     // Every word of the direction table on one factory patch of each class: the measure the word names must move
-    // the asked way, judged on the rendered sound before and after.
-    int cases = 0, moved = 0;
-    juce::StringArray misses;
+    // the asked way, judged on the rendered sound before and after. A sound with no room to move that way (a mono
+    // sound asked to get narrower) is counted apart: no steering can do it.
+    int cases = 0, possible = 0, moved = 0;
+    juce::StringArray misses, impossible;
     for (const auto& [soundClass, sound] : factorySoundPerClass())
+    {
+        const auto before = heard (sound);
         for (const auto& direction : MeasuredReply::directionTable())
         {
-            const auto request = requestFor (direction.words, PromptType::Refinement, {}, sound);
-            const auto reply = BuiltInAssistant::answer (request);
             ++cases;
-            const auto before = heard (sound);
+            const auto name = soundClass + ": " + direction.words;
+            if (!BuiltInAssistant::hasRoomToMove (direction.measure, direction.expectedSign, before))
+            {
+                impossible.add (name);
+                continue;
+            }
+            ++possible;
+            const auto reply =
+                BuiltInAssistant::answer (requestFor (direction.words, PromptType::Refinement, {}, sound));
             const auto after = heard (applied (sound, reply));
             if (MeasuredReply::movement (direction.measure, before.figures, after.figures) == direction.expectedSign)
                 ++moved;
             else
-                misses.add (soundClass + ": " + direction.words);
+                misses.add (name);
         }
+    }
 
-    const double rate = (double) moved / (double) cases;
-    std::printf ("built-in refinement steering: %d of %d moved the asked way (%.0f %%)\n  missed: %s\n", moved, cases,
-                 rate * 100.0, misses.joinIntoString (", ").toRawUTF8());
+    const double rate = (double) moved / (double) juce::jmax (1, possible);
+    std::printf ("built-in refinement steering: %d of %d possible cases moved the asked way (%.0f %%); %d of %d "
+                 "had no room to move\n  missed: %s\n  no room: %s\n",
+                 moved, possible, rate * 100.0, cases - possible, cases, misses.joinIntoString (", ").toRawUTF8(),
+                 impossible.joinIntoString (", ").toRawUTF8());
+    EXPECT_GE (possible, cases * 3 / 4) << "most cases must be possible, or the rate says little";
     EXPECT_GE (rate, 0.9) << misses.joinIntoString (", ");
 }
 
