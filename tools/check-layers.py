@@ -12,7 +12,7 @@ ROWS = [
     ["core"],
     ["engine"],
     ["state"],
-    ["diagnostics", "ai", "patches", "render", "midi"],
+    ["diagnostics", "ai", "patches", "render", "match", "midi"],
     ["instrument"],
     ["ui"],
     ["editor", "chat", "visualizers"],

@@ -3,62 +3,13 @@
 #include "engine/ValueFormatter.h"
 
 #include <cmath>
-#include <utility>
 
 namespace MeasuredReply
 {
 namespace
 {
-// Smallest changes that count as heard, per measure.
-constexpr double loudnessStepDb = 0.5;
-constexpr double brightnessRatio = 1.05;
-constexpr double attackStepSeconds = 0.005, attackRatio = 1.2;
-constexpr double releaseStepSeconds = 0.02, releaseRatio = 1.15;
-constexpr double widthStep = 0.02, widthRatio = 1.25;
-
 const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
 const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-
-juce::StringArray wordsOf (const juce::String& text)
-{
-    juce::StringArray words;
-    juce::String word;
-    const auto lowered = text.toLowerCase(); // the pointer below walks this string, so it must outlive the loop
-    for (auto p = lowered.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (juce::CharacterFunctions::isLetter (c))
-            word << juce::String::charToString (c);
-        else if (word.isNotEmpty())
-            words.add (std::exchange (word, {}));
-    }
-    if (word.isNotEmpty())
-        words.add (word);
-    return words;
-}
-
-bool containsPhrase (const juce::StringArray& words, const juce::StringArray& phrase)
-{
-    for (int start = 0; start + phrase.size() <= words.size(); ++start)
-    {
-        int matched = 0;
-        while (matched < phrase.size() && words[start + matched] == phrase[matched])
-            ++matched;
-        if (matched == phrase.size())
-            return true;
-    }
-    return false;
-}
-
-// Moved by more than `step` and by more than `ratio` times: both, so neither tiny values nor tiny steps count.
-int timeMovement (double before, double after, double step, double ratio)
-{
-    if (after - before > step && after > before * ratio)
-        return 1;
-    if (before - after > step && before > after * ratio)
-        return -1;
-    return 0;
-}
 
 juce::String trimmedNumber (double value)
 {
@@ -112,73 +63,6 @@ juce::String joinedWithOr (const juce::StringArray& items)
     return items.joinIntoString (" or ");
 }
 } // namespace
-
-const std::vector<SoundDirection>& directionTable()
-{
-    static const std::vector<SoundDirection> table{
-        { "brighter", SoundMeasure::brightness, +1, "brighter" },
-        { "darker", SoundMeasure::brightness, -1, "darker" },
-        { "duller", SoundMeasure::brightness, -1, "duller" },
-        { "louder", SoundMeasure::loudness, +1, "louder" },
-        { "quieter", SoundMeasure::loudness, -1, "quieter" },
-        { "softer", SoundMeasure::loudness, -1, "softer" },
-        { "wider", SoundMeasure::width, +1, "wider" },
-        { "narrower", SoundMeasure::width, -1, "narrower" },
-        { "punchier", SoundMeasure::attack, -1, "punchier" },
-        { "snappier", SoundMeasure::attack, -1, "snappier" },
-        { "faster attack", SoundMeasure::attack, -1, "a faster attack" },
-        { "slower attack", SoundMeasure::attack, +1, "a slower attack" },
-        { "longer release", SoundMeasure::release, +1, "a longer release" },
-        { "shorter release", SoundMeasure::release, -1, "a shorter release" },
-        { "longer tail", SoundMeasure::release, +1, "a longer tail" },
-        { "shorter tail", SoundMeasure::release, -1, "a shorter tail" },
-    };
-    return table;
-}
-
-std::vector<SoundDirection> askedDirections (const juce::String& userText)
-{
-    const auto words = wordsOf (userText);
-    std::vector<SoundDirection> asked;
-    for (const auto& direction : directionTable())
-        if (containsPhrase (words, juce::StringArray::fromTokens (direction.words, " ", {})))
-            asked.push_back (direction);
-    return asked;
-}
-
-int movement (SoundMeasure measure, const SoundFigures& before, const SoundFigures& after)
-{
-    switch (measure)
-    {
-        case SoundMeasure::loudness:
-        {
-            const double step = after.loudnessDb - before.loudnessDb;
-            return step > loudnessStepDb ? 1 : step < -loudnessStepDb ? -1 : 0;
-        }
-        case SoundMeasure::brightness:
-        {
-            if (before.centroidHz <= 0.0 || after.centroidHz <= 0.0)
-                return 0;
-            const double ratio = after.centroidHz / before.centroidHz;
-            return ratio > brightnessRatio ? 1 : ratio < 1.0 / brightnessRatio ? -1 : 0;
-        }
-        case SoundMeasure::attack:
-            return timeMovement (before.attackSeconds, after.attackSeconds, attackStepSeconds, attackRatio);
-        case SoundMeasure::release:
-        {
-            // A release that outlasted its preview is only known to be at least that long: it grew for sure only
-            // from a known length, and shrank for sure only to one.
-            const int moved =
-                timeMovement (before.releaseSeconds, after.releaseSeconds, releaseStepSeconds, releaseRatio);
-            if ((moved > 0 && !before.releaseEnded) || (moved < 0 && !after.releaseEnded))
-                return 0;
-            return moved;
-        }
-        case SoundMeasure::width:
-            return timeMovement (before.width, after.width, widthStep, widthRatio);
-    }
-    return 0;
-}
 
 Report describe (const PatchPreview::Result& before, const PatchPreview::Result& after, const juce::String& userText)
 {

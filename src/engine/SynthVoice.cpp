@@ -100,6 +100,19 @@ void SynthVoice::resetState()
     clearCurrentNote();
 }
 
+void SynthVoice::restartFromSilence()
+{
+    resetState();
+    lfoPhase = 0.0;
+    noise.setSeed (noiseSeed);
+}
+
+void SynthVoice::setNoiseSeed (juce::int64 seed)
+{
+    noiseSeed = seed;
+    noise.setSeed (seed);
+}
+
 void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*,
                             int currentPitchWheelPosition)
 {

@@ -35,6 +35,13 @@ public:
     // The LFO phase, the smoothers and the triangle integrators are kept.
     void resetState();
 
+    // Back to exactly the state of a new voice, LFO phase and noise sequence included, so an offline render on a
+    // reused processor sounds sample for sample like one on a fresh processor.
+    void restartFromSilence();
+
+    // Each voice draws its own noise sequence; a fixed seed per voice keeps offline renders repeatable.
+    void setNoiseSeed (juce::int64 seed);
+
     // Still sounding the fade of a stolen note (the framework already counts the voice as free).
     bool isFadingOut() const noexcept { return fadeRemaining > 0; }
 
@@ -131,6 +138,7 @@ private:
     int cutoffCountdown = 0; // samples until the cutoff is computed again
 
     juce::Random noise;
+    juce::int64 noiseSeed = 1;
     Smoother cutoffSmoother{ 20000.0f };
     Smoother noiseSmoother{ 0.0f };
     Smoother pulseWidthSmoother{ 0.5f };

@@ -84,7 +84,11 @@ void TembraAudioProcessor::initVoices()
     synth.addSound (new SynthSound());
     synthVoices.clear();
     for (int i = 0; i < voiceCount; ++i)
-        synthVoices.push_back (static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts, noteStarts))));
+    {
+        auto* voice = static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts, noteStarts)));
+        voice->setNoiseSeed (i + 1);
+        synthVoices.push_back (voice);
+    }
 }
 
 void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -107,6 +111,15 @@ void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     if (masterVolume != nullptr)
         masterGain.setCurrentAndTargetValue (masterVolume->load());
 
+    silenceWatchdog.reset();
+}
+
+void TembraAudioProcessor::restartFromSilence()
+{
+    synth.allNotesOff (0, false);
+    for (auto* voice : synthVoices)
+        voice->restartFromSilence();
+    effectsChain.reset();
     silenceWatchdog.reset();
 }
 

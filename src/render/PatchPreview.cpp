@@ -1,10 +1,9 @@
 #include "render/PatchPreview.h"
 
+#include "render/OfflineProcessor.h"
 #include "render/ThreadCpuClock.h"
 
 #include "engine/TembraAudioProcessor.h"
-
-#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <memory>
@@ -51,40 +50,6 @@ double effectsTailSeconds (const std::vector<ParameterAssignment>& sound)
     }
     return tail;
 }
-
-// The processor's parameter tree and its silence report run timers on the message thread; a processor made or
-// ended on another thread at the same moment would race them. A worker therefore makes and ends its processor
-// while it holds the message thread's lock (about a millisecond). When the thread is being stopped the lock is not
-// granted: the message thread is then waiting for this thread and runs no timer.
-class LockedForMessageThread
-{
-public:
-    LockedForMessageThread()
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
-            lock = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
-    }
-
-    bool stopRequested() const { return lock != nullptr && !lock->lockWasGained(); }
-
-private:
-    std::unique_ptr<juce::MessageManagerLock> lock;
-};
-
-std::unique_ptr<TembraAudioProcessor> makeProcessor()
-{
-    const LockedForMessageThread locked;
-    if (locked.stopRequested())
-        return nullptr;
-    return std::make_unique<TembraAudioProcessor>();
-}
-
-void endProcessor (std::unique_ptr<TembraAudioProcessor> processor)
-{
-    const LockedForMessageThread locked;
-    processor.reset();
-}
 } // namespace
 
 int noteForOctave (int keyboardOctave)
@@ -110,7 +75,7 @@ RenderRequest requestFor (const std::vector<ParameterAssignment>& sound, int not
 Result renderAndMeasure (const std::vector<ParameterAssignment>& sound, int note, double sampleRate)
 {
     const auto cpuBefore = threadCpuSeconds();
-    auto processor = makeProcessor();
+    auto processor = OfflineProcessor::make();
     if (processor == nullptr)
         return {};
 
@@ -125,7 +90,7 @@ Result renderAndMeasure (const std::vector<ParameterAssignment>& sound, int note
                                          audio.copyFrom (channel, written, block, channel, 0, block.getNumSamples());
                                      written += block.getNumSamples();
                                  });
-    endProcessor (std::move (processor));
+    OfflineProcessor::end (std::move (processor));
 
     Result result;
     result.rendered = true;
