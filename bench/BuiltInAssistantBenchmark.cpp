@@ -11,8 +11,10 @@
 #include "patches/PatchValueReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -28,10 +30,27 @@ BuiltInAssistant::Request requestFor (const juce::String& text, PromptType type,
     return request;
 }
 
+// As the app runs it: on a thread of its own while the message thread runs (the renderers it steers with take the
+// message thread's lock for a moment to make their engines).
+BuiltInAssistant::Reply answered (const BuiltInAssistant::Request& request)
+{
+    auto reply = std::make_shared<BuiltInAssistant::Reply>();
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    juce::Thread::launch (
+        [request, reply, done]
+        {
+            *reply = BuiltInAssistant::answer (request);
+            done->store (true);
+        });
+    while (!done->load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    return *reply;
+}
+
 double secondsFor (const BuiltInAssistant::Request& request)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    juce::ignoreUnused (BuiltInAssistant::answer (request));
+    juce::ignoreUnused (answered (request));
     return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 }
 
@@ -112,7 +131,7 @@ void benchmarkBuiltInAssistant()
             }
             const auto request = requestFor (direction.words, PromptType::Refinement, {}, sound);
             const auto started = juce::Time::getMillisecondCounterHiRes();
-            const auto reply = BuiltInAssistant::answer (request);
+            const auto reply = answered (request);
             slowestRefinement =
                 std::max (slowestRefinement, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
             auto values = sound;

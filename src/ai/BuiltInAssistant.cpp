@@ -8,6 +8,7 @@
 #include "patches/FactoryPresets.h"
 #include "patches/PatchValueReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace BuiltInAssistant
@@ -156,6 +157,7 @@ WordOutcome steer (Sound& sound, PatchPreview::Result& current, const SoundWords
     }
 
     keepLevel (best, bestPreview, current, word, request);
+    outcome.reached = reached (word, current, bestPreview);
     sound = best;
     current = bestPreview;
     outcome.valuesAfter = movedKnobs (word, sound);

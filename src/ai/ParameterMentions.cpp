@@ -60,7 +60,9 @@ const std::vector<Name>& names()
         for (auto* definition : ParameterMetadata::allDefinitions())
         {
             list.push_back ({ spaced (definition->id), definition });
-            list.push_back ({ spaced (definition->displayName), definition });
+            // A switch's display name ends in "On" ("Delay On"), which would swallow the "on" of "delay on".
+            if (definition->kind != ParameterKind::toggle)
+                list.push_back ({ spaced (definition->displayName), definition });
             list.push_back ({ spaced (ValueFormatter::nameOf (*definition)), definition });
         }
         for (const auto& common : commonWords)

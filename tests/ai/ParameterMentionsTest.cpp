@@ -33,8 +33,8 @@ TEST (ParameterMentions, ReadsANamedValueInItsUnitsAndClampsItToTheRange)
         { "release at 1.5 s",                "env_release",        1.5f,    false },
         { "filter env attack to 200 ms",     "filter_env_attack",  0.2f,    false },
         { "reverb off",                      "reverb_enabled",     0.0f,    false },
-        { "turn the delay on",               "delay_enabled",      1.0f,    false },
         { "resonance 0.3",                   "filter_resonance",   0.3f,    false }, // a fraction of a 0-1 knob
+        { "turn the delay on",               "delay_enabled",      1.0f,    false },
         { "delay on",                        "delay_enabled",      1.0f,    false },
         { "distortion off",                  "dist_enabled",       0.0f,    false },
         { "reso 40 %",                       "filter_resonance",   0.4f,    false },
