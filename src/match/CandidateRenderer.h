@@ -17,7 +17,8 @@ class ThreadPool;
 // Renders many candidate notes at once on a pool of worker threads below the audio thread's priority, one
 // offline processor per worker. The processors are made (and later ended) on the thread that makes the renderer;
 // that may be the message thread or any thread of the app, never the audio thread. Every render starts from
-// silence on a processor as a new one has it, so a candidate sounds the same whichever worker renders it.
+// silence with every voice and effect as on a new processor and a fixed noise sequence, so a candidate sounds the
+// same whichever worker renders it and whatever it rendered before.
 class CandidateRenderer
 {
 public:
