@@ -9,7 +9,8 @@
 
 namespace
 {
-constexpr double settleSeconds = 0.05;
+// Long enough for the slowest glide, the voice-count gain's 60 ms rise, to arrive within 0.1 %.
+constexpr double settleSeconds = 0.4;
 
 // Puts every voice and effect back as a new processor has them, with a fixed noise sequence per voice, so a
 // processor that rendered other notes before renders this one sample for sample like any other.
@@ -58,8 +59,8 @@ CandidateRenderer::~CandidateRenderer()
 juce::AudioBuffer<float> CandidateRenderer::renderOn (TembraAudioProcessor& processor, const RenderRequest& request,
                                                       OfflineRenderer::Statistics& statistics)
 {
-    // A moment of silence with the candidate's values first: the effects' smoothers glide from wherever the last
-    // render left them, and must have arrived before the note starts.
+    // A moment of silence with the candidate's values first: the effects' smoothers and the voice-count gain glide
+    // from wherever the last render left them, and must have arrived before the note starts.
     restartFromSilence (processor);
     auto settle = request;
     settle.notes.clear();

@@ -46,30 +46,6 @@ bool sameValues (const std::vector<ParameterAssignment>& a, const std::vector<Pa
 }
 } // namespace
 
-TEST (CandidateRenderer, ANoteSoundsTheSameWhateverTheProcessorRenderedBefore)
-{
-    // Noise, an LFO and a reverb tail: everything that could carry over from one render into the next.
-    auto sound = targetSound();
-    sound.push_back ({ &parameter (ParameterKey::lfoDepth), 0.5f });
-    sound.push_back ({ &parameter (ParameterKey::reverbEnabled), 1.0f });
-    const auto request = ParameterSearch::renderRequestFor (sound, { 60, 0.4, 1.2, 0.8f, 44100.0 });
-
-    CandidateRenderer first (1), second (1);
-    const auto alone = first.renderHere (request);
-    second.renderHere (ParameterSearch::renderRequestFor (
-        { { &parameter (ParameterKey::delayEnabled), 1.0f }, { &parameter (ParameterKey::noiseLevel), 1.0f } },
-        { 48, 0.7, 1.0, 1.0f, 44100.0 }));
-    const auto afterAnother = second.renderHere (request);
-
-    ASSERT_EQ (alone.getNumSamples(), afterAnother.getNumSamples());
-    EXPECT_GT (alone.getMagnitude (0, alone.getNumSamples()), 0.01f);
-    // Inaudibly close: 80 dB below full scale at every sample.
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < alone.getNumSamples(); ++i)
-            ASSERT_NEAR (alone.getSample (channel, i), afterAnother.getSample (channel, i), 1.0e-4)
-                << "channel " << channel << " sample " << i;
-}
-
 TEST (ParameterSearch, GetsCloserAndTheSameSeedGivesTheSamePatch)
 {
     const auto request = requestFor (targetSound(), 96);

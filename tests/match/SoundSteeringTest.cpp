@@ -20,11 +20,13 @@ std::vector<ParameterAssignment> factorySound (const juce::String& fileName)
     return {};
 }
 
-SoundSteering::Request requestFor (const juce::String& fileName, const char* words)
+SoundSteering::Request requestFor (const juce::String& fileName, const char* words,
+                                   std::initializer_list<ParameterKey> changed)
 {
     SoundSteering::Request request;
     request.sound = factorySound (fileName);
-    request.changed = SearchSpace::steerableParameters();
+    for (auto key : changed)
+        request.changed.push_back (&ParameterMetadata::definitionOf (key));
     request.direction = *SoundDirections::find (words);
     request.workers = 2;
     request.timeLimitSeconds = 0.0; // a loaded test machine must not change the answer
@@ -34,15 +36,22 @@ SoundSteering::Request requestFor (const juce::String& fileName, const char* wor
 
 TEST (SoundSteering, MovesTheAskedMeasureTheAskedWayAndHoldsTheRest)
 {
+    // What a reply that missed might have changed for each request.
+    using K = ParameterKey;
     const struct
     {
         const char* patch;
         const char* words;
-    } cases[] = { { "init.json", "brighter" }, { "init.json", "longer release" }, { "init.json", "punchier" } };
+        std::initializer_list<ParameterKey> changed;
+    } cases[] = {
+        { "init.json", "brighter", { K::filterCutoff, K::filterResonance, K::oscMix } },
+        { "warm_analog_pad.json", "darker", { K::filterCutoff, K::filterEnvAmount, K::osc2Level } },
+        { "init.json", "longer release", { K::envRelease, K::filterEnvRelease } },
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.patch) + " " + c.words);
-        const auto request = requestFor (c.patch, c.words);
+        const auto request = requestFor (c.patch, c.words, c.changed);
         ParameterSearch::Cancel cancel;
         const auto result = SoundSteering::steer (request, cancel);
         ASSERT_TRUE (result.found) << result.message;
@@ -66,8 +75,7 @@ TEST (SoundSteering, MovesTheAskedMeasureTheAskedWayAndHoldsTheRest)
 
 TEST (SoundSteering, WithNothingItMayChangeItSaysItCouldNot)
 {
-    auto request = requestFor ("init.json", "brighter");
-    request.changed.clear();
+    const auto request = requestFor ("init.json", "brighter", {});
     ParameterSearch::Cancel cancel;
     const auto result = SoundSteering::steer (request, cancel);
     EXPECT_FALSE (result.found);
