@@ -1,6 +1,7 @@
 // Measures how much of one CPU core the synth engine needs, rendering through the same processor as the app.
 // Prints numbers; it never fails. Build with tools/build.sh, run ./build/tembra-bench.
 
+#include "BuiltInAssistantBenchmark.h"
 #include "OutsideInputBenchmark.h"
 #include "PreviewBenchmark.h"
 #include "RequestShapeBenchmark.h"
@@ -247,6 +248,12 @@ int main (int argc, char** argv)
         benchmarkRequestShapes();
         return 0;
     }
+    // `tembra-bench builtin` prints only the built-in assistant's lines.
+    if (argc > 1 && juce::String (argv[1]) == "builtin")
+    {
+        benchmarkBuiltInAssistant();
+        return 0;
+    }
 
     // `tembra-bench engine` prints only the engine's costs, for a run while the machine is otherwise quiet.
     const bool engineOnly = argc > 1 && juce::String (argv[1]) == "engine";
@@ -262,6 +269,7 @@ int main (int argc, char** argv)
     if (engineOnly)
         return 0;
     benchmarkChangePreviews();
+    benchmarkBuiltInAssistant();
     benchmarkResponsiveness();
     benchmarkOutsideInputs();
     benchmarkRequestShapes();

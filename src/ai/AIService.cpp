@@ -15,7 +15,6 @@
 
 namespace
 {
-const juce::String notConfiguredText ("Check your AI provider in the settings");
 const juce::String stoppedText ("Stopped. Nothing was changed.");
 
 juce::String groqBaseUrl()
@@ -147,11 +146,7 @@ void AIService::setProvider (const juce::String& providerId)
 //==============================================================================
 void AIService::handleUserMessage (const juce::String& text, ConversationView& view, const PromptOverrides& overrides)
 {
-    if (!AiSettings::isConfiguredForUse (settings))
-    {
-        view.addMessage (ChatMessage::error (notConfiguredText));
-        return;
-    }
+    const bool modelSetUp = AiSettings::isConfiguredForUse (settings);
 
     beginRequest (view);
     view.setLoading (true);
@@ -173,6 +168,12 @@ void AIService::handleUserMessage (const juce::String& text, ConversationView& v
     if (sessionLogger != nullptr)
         sessionLogger->logPromptSent (text, classified.type, overrides.soundClass, overrides.type);
 
+    pendingClassification = classified;
+    if (!modelSetUp)
+    {
+        answerWithBuiltIn (text, classified, "no model set up", {}, view);
+        return;
+    }
     dispatch (text, classified, view);
 }
 
@@ -195,6 +196,7 @@ void AIService::dispatch (const juce::String& text, const ClassifiedPrompt& clas
                                       return;
                                   writeDiagnosticLine ("LLM-fallback classifier resolved as: " +
                                                        getPromptTypeName (type));
+                                  pendingClassification = { type, {}, ClassifiedPrompt::Confidence::High };
                                   dispatch (text, { type, {}, ClassifiedPrompt::Confidence::High }, *target);
                               });
         return;
@@ -249,6 +251,7 @@ void AIService::handleCreationPath (const juce::String& text, const juce::String
                               return;
                           }
                           const auto namedClass = soundClassFromModelAnswer (response.content);
+                          pendingClassification.soundClass = namedClass;
                           writeDiagnosticLine ("AI classified sound as: " + namedClass);
                           sendCreationRequest (text, namedClass, target);
                       }));
@@ -287,6 +290,7 @@ void AIService::handleParameterQuestionPath (const juce::StringArray& parameterI
         return;
 
     applier.setFocus (parameterIds);
+    pendingClassification = { PromptType::Question, {}, ClassifiedPrompt::Confidence::High };
 
     beginRequest (view);
     view.setLoading (true);

@@ -61,6 +61,9 @@ public:
     // change.
     void setSessionLogger (SessionLogger* logger);
     SessionLogger* getSessionLogger() const noexcept { return sessionLogger; }
+    // What the built-in assistant's "Open Settings" button calls (the view that can open the dialog sets it and
+    // clears it when it goes); empty: no button.
+    void setSettingsOpener (std::function<void()> opener) { settingsOpener = std::move (opener); }
     // Sends the session log to the developers when the user reports a bug or the model flags one.
     void setBugReportUploader (BugReportUploader* uploader) noexcept { bugReportUploader = uploader; }
 
@@ -109,10 +112,28 @@ public:
     const ReplyApplier& getReplyApplier() const noexcept { return applier; }
 
 private:
-    // Handles one reply to a creation, refinement or question request: errors become bubbles; a parsed reply is
-    // applied, recorded and shown.
+    // Who wrote a reply: the model set up, or Tembra's built-in assistant (its bubble says so).
+    enum class ReplySource
+    {
+        model,
+        builtIn
+    };
+
+    // Handles one reply to a creation, refinement or question request: errors become bubbles (or, when the model
+    // cannot be reached and the settings allow it, the built-in assistant's answer); a parsed reply is applied,
+    // recorded and shown.
     void applyAIResponse (const juce::String& userText, const AIResponse& response, ConversationView& view,
-                          PromptType type);
+                          PromptType type, ReplySource source = ReplySource::model);
+
+    // The built-in assistant answers `text` on a worker thread; `reason` goes to the log ("no model set up",
+    // "provider unreachable"), with the provider's failure when there was one.
+    void answerWithBuiltIn (const juce::String& text, const ClassifiedPrompt& classified, const juce::String& reason,
+                            const juce::String& failure, ConversationView& view);
+    // Whether a failed request is handed to the built-in assistant instead of shown.
+    bool fallsBackToBuiltIn (const AIResponse& failure) const;
+    bool answeredByBuiltInInstead (const juce::String& userText, const AIResponse& failure, ConversationView& view);
+    void showNeedsModel (const juce::String& userText, const juce::String& text, ConversationView& view,
+                         PromptType type);
 
     // The request paths; an empty class makes the creation path ask the model for one first.
     void handleCreationPath (const juce::String& text, const juce::String& soundClass, ConversationView& view);
@@ -192,6 +213,11 @@ private:
     CancelFlag summaryCancel;
 
     std::unique_ptr<ReplyPreviewer> previewer; // made with the first change to measure
+
+    // How the request the user waits for was classified: the built-in assistant answers it the same way when the
+    // model cannot be reached.
+    ClassifiedPrompt pendingClassification;
+    std::function<void()> settingsOpener;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AIService)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AIService)

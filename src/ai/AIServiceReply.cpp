@@ -24,6 +24,7 @@ const juce::String bugNoticeText (
     "automatically notified of this potential issue. If you have disabled logging, please contact the developers "
     "directly so we can investigate.");
 const juce::String defaultAcknowledgment ("Glad you like it!");
+const juce::String builtInAssistantName ("built-in assistant");
 
 constexpr int loggedExcerptLength = 200;
 
@@ -77,8 +78,11 @@ void AIService::showProviderFailure (const AIResponse& response, ConversationVie
 }
 
 void AIService::applyAIResponse (const juce::String& userText, const AIResponse& response, ConversationView& view,
-                                 PromptType type)
+                                 PromptType type, ReplySource source)
 {
+    if (!response.success && source == ReplySource::model && answeredByBuiltInInstead (userText, response, view))
+        return;
+
     view.setLoading (false);
     logPromptCounts (getPromptTypeName (type), response);
 
@@ -111,9 +115,10 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     if (type == PromptType::Creation && changes.empty())
         logAIError ("empty_on_creation", parsed.explanation.substring (0, loggedExcerptLength));
 
+    const bool builtIn = source == ReplySource::builtIn;
     if (sessionLogger != nullptr)
-        sessionLogger->logAIResponse (userText, changes, activeProviderName(), parsed.explanation, parsed.parameters,
-                                      type);
+        sessionLogger->logAIResponse (userText, changes, builtIn ? builtInAssistantName : activeProviderName(),
+                                      parsed.explanation, parsed.parameters, type);
 
     const auto explanation = withoutSecrets (handleBugFlag (userText, parsed), settings);
 
@@ -121,8 +126,8 @@ void AIService::applyAIResponse (const juce::String& userText, const AIResponse&
     // Only the lesson goes back to the model: the reply's JSON would take most of the history's budget and teach the
     // model nothing it does not see in the patch state.
     recordExchange (userText, parsed.explanation.trim());
-    const auto shown =
-        ChatMessage::ai (shownExplanation (explanation) + lockedParameterLines (applied.keptByLocks), changes);
+    auto shown = ChatMessage::ai (shownExplanation (explanation) + lockedParameterLines (applied.keptByLocks), changes);
+    shown.fromBuiltInAssistant = builtIn;
     view.addMessage (shown);
     if (settings.measureChanges && !sameSound (applier.currentSound(), applied.soundBefore))
         measureChange (userText, shown, std::move (applied.soundBefore), std::move (applied.stateBefore), view);
@@ -157,6 +162,8 @@ void AIService::handleAcknowledgmentReply (const juce::String& userText, const A
 
     // A thank-you cut off at the length limit still says most of what it meant to: show it rather than an error.
     const auto cutOffWithText = response.errorType == "cut_off" && response.content.trim().isNotEmpty();
+    if (!response.success && !cutOffWithText && answeredByBuiltInInstead (userText, response, view))
+        return;
     if (!response.success && !cutOffWithText)
     {
         showProviderFailure (response, view, false);

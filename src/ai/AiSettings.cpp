@@ -41,6 +41,7 @@ void forEachSetting (Settings& s, Visitor&& visit)
     visit ("legacy_backfill_done", s.legacyBackfillDone);
     visit ("ollama_base_url", s.ollamaBaseUrl);
     visit ("measure_changes", s.measureChanges);
+    visit ("builtin_when_unreachable", s.builtInWhenUnreachable);
 }
 
 // A value of the wrong JSON type counts as unreadable for its key: the key keeps its default and is named, instead

@@ -83,6 +83,9 @@ public:
     bool showVisualizer = true;
     // After a reply changes the sound, preview it before and after and add the measured difference to the lesson.
     bool measureChanges = true;
+    // When the model set up cannot be reached (no connection, time-out, rate limit, key rejected), Tembra's
+    // built-in assistant answers instead of the error; off: the error is shown.
+    bool builtInWhenUnreachable = true;
     juce::String visualizerType = "waveform";
     juce::String installId;
     bool legacyBackfillDone = false;

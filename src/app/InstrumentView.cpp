@@ -81,12 +81,21 @@ InstrumentView::InstrumentView (Instrument& instrumentToShow, juce::MidiKeyboard
 
     // "Ask Tembra about this parameter" in any control's menu puts that parameter into the chat's focus bar.
     ParamLockUI::askTembraCallback() = [this] (const juce::String& paramId) { chatPanel.addParameterFocus (paramId); };
+
+    // The built-in assistant's "Open Settings" button opens the dialog this view opens.
+    instrument.getAIService().setSettingsOpener (
+        [this]
+        {
+            if (links.openSettings)
+                links.openSettings ({});
+        });
 }
 
 InstrumentView::~InstrumentView()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     ParamLockUI::askTembraCallback() = nullptr;
+    instrument.getAIService().setSettingsOpener (nullptr);
     auto& patchManager = instrument.getPatchManager();
     patchManager.onNewPatch = nullptr;
     patchManager.onPatchChanged = nullptr;
@@ -166,7 +175,8 @@ void InstrumentView::applySettings()
 
 void InstrumentView::updateChatReady()
 {
-    chatPanel.setAiReady (AiSettings::isConfiguredForUse (instrument.getSettings()), {});
+    // Without a model set up the built-in assistant answers, so the chat always takes messages.
+    chatPanel.setAiReady (true, {});
 }
 
 void InstrumentView::updateTooltipVisibility()

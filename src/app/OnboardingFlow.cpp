@@ -524,8 +524,13 @@ OnboardingFlow::Alert OnboardingFlow::skipWarning (const AiSettings& s)
 {
     const juce::String again ("The picker will reappear next time you launch Tembra; Settings (AI tab) sets up a "
                               "provider any time.");
+    const juce::String builtIn ("the built-in assistant is active: it makes and changes sounds from describing "
+                                "words (\"warm pad\", \"brighter\") and explains the knobs, without a model.");
     juce::String message;
-    if (s.aiProvider == "local")
+    if (s.aiProvider == "local" && s.builtInWhenUnreachable)
+        message = "Heads up -- " + builtIn + " The chat still tries a local Ollama server at " + s.ollamaBaseUrl +
+                  " with the model '" + s.localModel + "' first, and uses it whenever it answers. " + again;
+    else if (s.aiProvider == "local")
         message = "Heads up -- until you set up a provider, the chat sends your requests to a local Ollama server at " +
                   s.ollamaBaseUrl + " with the model '" + s.localModel +
                   "', and tells you in the chat when it can't reach it. " + again;
@@ -533,7 +538,7 @@ OnboardingFlow::Alert OnboardingFlow::skipWarning (const AiSettings& s)
         message = "Heads up -- the chat keeps using the provider already set up (" + s.cloudPreset + ", model '" +
                   s.cloudModel + "'). " + again;
     else
-        message = "Heads up -- you won't be able to use the AI chat until you set up a provider. " + again;
+        message = "Heads up -- until you set up a provider, " + builtIn + " " + again;
     return { true, "Skip for now?", message, { "OK, skip for now", backToPicker }, {} };
 }
 

@@ -23,15 +23,15 @@ constexpr int changeListBottom = 16;
 
 struct RoleStyle
 {
-    const char* label;
+    juce::String label;
     juce::Colour stripe;
     juce::Colour background;
     juce::Colour body;
 };
 
-RoleStyle styleFor (ChatMessage::Role role)
+RoleStyle styleFor (const ChatMessage& message)
 {
-    switch (role)
+    switch (message.role)
     {
         case ChatMessage::Role::User:
             return { "You", Theme::accentGreen, Theme::userMsg, Theme::textPrimary };
@@ -43,6 +43,9 @@ RoleStyle styleFor (ChatMessage::Role role)
             break;
     }
     // A role from a newer or damaged source is shown as an assistant message rather than dropped.
+    if (message.fromBuiltInAssistant)
+        return { juce::String::fromUTF8 ("Built-in assistant \xe2\x80\x94 no model"), Theme::accentCyan, Theme::aiMsg,
+                 Theme::textPrimary };
     return { "Tembra", Theme::accentViolet, Theme::aiMsg, Theme::textPrimary };
 }
 
@@ -127,7 +130,7 @@ const juce::TextLayout& MessageBubbleComponent::bodyLayout (int textWidth) const
 {
     if (textWidth != cachedBodyWidth)
     {
-        cachedBody = layoutText (message.text, textWidth, bodyFontHeight, styleFor (message.role).body);
+        cachedBody = layoutText (message.text, textWidth, bodyFontHeight, styleFor (message).body);
         cachedBodyWidth = textWidth;
         ++bodyLayoutCount;
     }
@@ -158,7 +161,7 @@ int MessageBubbleComponent::getRequiredHeight (int listWidth) const
 void MessageBubbleComponent::paint (juce::Graphics& g)
 {
     const auto [bubbleX, bubbleWidth] = geometryFor (getWidth());
-    const auto style = styleFor (message.role);
+    const auto style = styleFor (message);
     const auto height = getHeight();
 
     g.setColour (style.background);

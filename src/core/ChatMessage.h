@@ -24,6 +24,8 @@ struct ChatMessage
     juce::String text;
     juce::String timestamp;               // local "%H:%M" at creation; may be empty for restored messages
     std::vector<ParameterChange> changes; // in the order applied; only assistant replies carry any
+    // An assistant reply Tembra wrote itself, without a language model: its bubble says so.
+    bool fromBuiltInAssistant = false;
 
     static ChatMessage user (const juce::String& text);
     static ChatMessage ai (const juce::String& text, std::vector<ParameterChange> changes);
@@ -35,7 +37,8 @@ struct ChatMessage
 
     bool operator== (const ChatMessage& other) const
     {
-        return role == other.role && text == other.text && timestamp == other.timestamp && changes == other.changes;
+        return role == other.role && text == other.text && timestamp == other.timestamp && changes == other.changes &&
+               fromBuiltInAssistant == other.fromBuiltInAssistant;
     }
     bool operator!= (const ChatMessage& other) const { return !(*this == other); }
 };

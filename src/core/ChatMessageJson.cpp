@@ -63,6 +63,8 @@ juce::var toVar (const ChatMessage& message)
     object->setProperty ("text", message.text);
     object->setProperty ("timestamp", message.timestamp);
     object->setProperty ("param_changes", changes);
+    if (message.fromBuiltInAssistant)
+        object->setProperty ("built_in_assistant", true);
     return juce::var (object);
 }
 
@@ -76,6 +78,7 @@ std::optional<ChatMessage> fromVar (const juce::var& entry)
     message.text = entry["text"].toString();
     message.timestamp = entry["timestamp"].toString();
     message.changes = changesFromVar (entry["param_changes"]);
+    message.fromBuiltInAssistant = message.role == ChatMessage::Role::AI && (bool) entry["built_in_assistant"];
     return message;
 }
 

@@ -276,6 +276,17 @@ void SessionLogger::logBugFlag (const juce::String& prompt)
     writeUserLine (event.get());
 }
 
+void SessionLogger::logBuiltInAnswer (const juce::String& prompt, const juce::String& reason,
+                                      const juce::String& failure)
+{
+    auto event = makeEvent ("builtin_assistant");
+    event->setProperty ("prompt", prompt);
+    event->setProperty ("reason", reason);
+    if (failure.isNotEmpty())
+        event->setProperty ("failure", failure);
+    writeUserLine (event.get());
+}
+
 void SessionLogger::logReplyMeasured (const juce::String& prompt, const juce::var& measures)
 {
     auto event = makeEvent ("reply_measured");

@@ -65,6 +65,9 @@ public:
     void logEffectSilentOutput (const juce::String& stageName, const juce::var& settingsObject);
     void logBenchmarkResult (const juce::String& model, double tokensPerSecond, const juce::String& details);
     void logBugFlag (const juce::String& prompt);
+    // The built-in assistant answered `prompt` instead of a model, and why: "no model set up" or "provider
+    // unreachable" (with the provider's failure).
+    void logBuiltInAnswer (const juce::String& prompt, const juce::String& reason, const juce::String& failure);
     // The server's own account of one request's prompt: tokens processed and tokens reused from its cache (-1 when
     // it does not say).
     void logPromptTokens (const juce::String& requestKind, const juce::String& provider, int processed, int cached);

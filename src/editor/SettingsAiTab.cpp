@@ -235,6 +235,18 @@ void SettingsAiTab::buildGeneralGroup()
         saveImmediately();
     };
 
+    styleCaption (unreachableLabel);
+    unreachableBox.addItemList ({ "use the built-in assistant", "show the error" }, 1);
+    unreachableBox.setSelectedId (settings.builtInWhenUnreachable ? 1 : 2, juce::dontSendNotification);
+    unreachableBox.setTooltip ("When the model you set up cannot be reached (no connection, no answer in time, a rate "
+                               "limit or a rejected key), Tembra's built-in assistant can answer instead: it makes "
+                               "and changes sounds from describing words and explains the knobs, without a model.");
+    unreachableBox.onChange = [this]
+    {
+        settings.builtInWhenUnreachable = unreachableBox.getSelectedId() != 2;
+        saveImmediately();
+    };
+
     styleSwitch (visualizerSwitch);
     visualizerSwitch.setTooltip ("Show the live sound display under the logo.");
     visualizerSwitch.setToggleState (settings.showVisualizer, juce::dontSendNotification);
@@ -265,7 +277,7 @@ void SettingsAiTab::buildGeneralGroup()
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &autoPlayLabel, &autoPlayBox, &sharingSwitch, &sharingNote, &tooltipsSwitch, &visualizerSwitch,
-             &visualizerLabel, &visualizerBox, &measureSwitch })
+             &visualizerLabel, &visualizerBox, &measureSwitch, &unreachableLabel, &unreachableBox })
         addAndMakeVisible (c);
 }
 
@@ -564,6 +576,10 @@ void SettingsAiTab::resized()
     autoPlayBox.setBounds (autoPlayRow.removeFromLeft (juce::jmin (210, autoPlayRow.getWidth())));
     area.removeFromTop (4);
     measureSwitch.setBounds (area.removeFromTop (26));
+    area.removeFromTop (4);
+    auto unreachableRow = area.removeFromTop (28);
+    unreachableLabel.setBounds (unreachableRow.removeFromLeft (190));
+    unreachableBox.setBounds (unreachableRow.removeFromLeft (juce::jmin (230, unreachableRow.getWidth())));
 
     if (local)
     {

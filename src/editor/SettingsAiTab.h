@@ -56,6 +56,8 @@ public:
     juce::ToggleButton tooltipsSwitch{ "Show parameter tooltips on hover" };
     juce::ToggleButton visualizerSwitch{ "Show sound visualizer" };
     juce::ToggleButton measureSwitch{ "Measure each change the assistant makes" };
+    juce::Label unreachableLabel{ {}, "When no model is reachable:" };
+    juce::ComboBox unreachableBox;
     juce::Label visualizerLabel{ {}, "Visualizer:" };
     juce::ComboBox visualizerBox;
 

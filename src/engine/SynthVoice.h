@@ -39,7 +39,7 @@ public:
     // reused processor sounds sample for sample like one on a fresh processor.
     void restartFromSilence();
 
-    // Each voice draws its own noise sequence; a fixed seed per voice keeps offline renders repeatable.
+    // Fixes the noise sequence restartFromSilence() starts again from, for renders that must repeat exactly.
     void setNoiseSeed (juce::int64 seed);
 
     // Still sounding the fade of a stolen note (the framework already counts the voice as free).

@@ -84,11 +84,7 @@ void TembraAudioProcessor::initVoices()
     synth.addSound (new SynthSound());
     synthVoices.clear();
     for (int i = 0; i < voiceCount; ++i)
-    {
-        auto* voice = static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts, noteStarts)));
-        voice->setNoiseSeed (i + 1);
-        synthVoices.push_back (voice);
-    }
+        synthVoices.push_back (static_cast<SynthVoice*> (synth.addVoice (new SynthVoice (apvts, noteStarts))));
 }
 
 void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -111,15 +107,6 @@ void TembraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     if (masterVolume != nullptr)
         masterGain.setCurrentAndTargetValue (masterVolume->load());
 
-    silenceWatchdog.reset();
-}
-
-void TembraAudioProcessor::restartFromSilence()
-{
-    synth.allNotesOff (0, false);
-    for (auto* voice : synthVoices)
-        voice->restartFromSilence();
-    effectsChain.reset();
     silenceWatchdog.reset();
 }
 

@@ -35,10 +35,6 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    // Silences every voice and effect and puts them back as a new processor has them, so one processor can render
-    // many offline notes that each sound exactly as if rendered alone. Never while the audio device runs it.
-    void restartFromSilence();
     using juce::AudioProcessor::processBlock;
 
     const juce::String getName() const override { return "Tembra"; }

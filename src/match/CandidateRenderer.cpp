@@ -2,9 +2,31 @@
 
 #include "render/OfflineProcessor.h"
 
+#include "engine/SynthVoice.h"
 #include "engine/TembraAudioProcessor.h"
 
 #include <juce_core/juce_core.h>
+
+namespace
+{
+// Long enough for the slowest glide, the voice-count gain's 60 ms rise, to arrive within 0.1 %.
+constexpr double settleSeconds = 0.4;
+
+// Puts every voice and effect back as a new processor has them, with a fixed noise sequence per voice, so a
+// processor that rendered other notes before renders this one sample for sample like any other.
+void restartFromSilence (TembraAudioProcessor& processor)
+{
+    auto& synth = processor.synth;
+    synth.allNotesOff (0, false);
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+        {
+            voice->setNoiseSeed (i + 1);
+            voice->restartFromSilence();
+        }
+    processor.effectsChain.reset();
+}
+} // namespace
 
 CandidateRenderer::CandidateRenderer (int workers)
 {
@@ -37,7 +59,16 @@ CandidateRenderer::~CandidateRenderer()
 juce::AudioBuffer<float> CandidateRenderer::renderOn (TembraAudioProcessor& processor, const RenderRequest& request,
                                                       OfflineRenderer::Statistics& statistics)
 {
-    processor.restartFromSilence();
+    // A moment of silence with the candidate's values first: the effects' smoothers and the voice-count gain glide
+    // from wherever the last render left them, and must have arrived before the note starts.
+    restartFromSilence (processor);
+    auto settle = request;
+    settle.notes.clear();
+    settle.holdSeconds = 0.0;
+    settle.tailSeconds = settleSeconds;
+    OfflineRenderer::render (processor, settle, [] (const juce::AudioBuffer<float>&) {});
+    restartFromSilence (processor);
+
     juce::AudioBuffer<float> audio (2, (int) OfflineRenderer::lengthInSamples (request));
     int written = 0;
     statistics =
@@ -63,17 +94,19 @@ bool CandidateRenderer::renderAll (int count, const std::function<RenderRequest 
                                    const std::atomic<bool>& cancelled)
 {
     jassert (isReady());
-    std::atomic<int> next{ 0 };
     std::atomic<int> completed{ 0 };
     std::atomic<int> running{ (int) processors.size() };
     juce::WaitableEvent allDone;
-    for (auto& processor : processors)
+    // Candidate i always renders on worker i % workers, in order: a worker's history (and so every last bit of
+    // its output) is the same in every run with the same requests.
+    const int workers = (int) processors.size();
+    for (int worker = 0; worker < workers; ++worker)
     {
-        auto* target = processor.get();
+        auto* target = processors[(size_t) worker].get();
         pool->addJob (std::function<juce::ThreadPoolJob::JobStatus()> (
-            [&, target]
+            [&, target, worker]
             {
-                for (int index = next++; index < count && !cancelled.load(); index = next++)
+                for (int index = worker; index < count && !cancelled.load(); index += workers)
                 {
                     OfflineRenderer::Statistics statistics;
                     const auto audio = renderOn (*target, requestFor (index), statistics);

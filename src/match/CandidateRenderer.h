@@ -17,7 +17,10 @@ class ThreadPool;
 // Renders many candidate notes at once on a pool of worker threads below the audio thread's priority, one
 // offline processor per worker. The processors are made (and later ended) on the thread that makes the renderer;
 // that may be the message thread or any thread of the app, never the audio thread. Every render starts from
-// silence on a processor as a new one has it, so a candidate sounds the same whichever worker renders it.
+// silence (voices, effects and a fixed noise sequence reset, a moment of settling), and candidate i of a batch
+// always renders on worker i % workers, so the same requests give the same audio in every run. A processor's
+// earlier renders can still colour the first milliseconds of the next note slightly (a few dB at -70 dBFS), which
+// is why a run's results depend on its order of renders, never on thread timing.
 class CandidateRenderer
 {
 public:

@@ -231,6 +231,14 @@ void matchAll (const std::vector<Target>& list, int budget, juce::int64 seed, st
 
 void steerAll (juce::int64 seed, std::ostream& out, std::ostream& err)
 {
+    // Steering searches what the reply changed. The bench stands in a broad reply that touched a dozen of the
+    // parameters replies change most, across the filter, the envelope, the oscillators and the width.
+    using K = ParameterKey;
+    std::vector<const ParameterDefinition*> broadReply;
+    for (auto key :
+         { K::filterCutoff, K::filterResonance, K::filterEnvAmount, K::oscMix, K::osc2Level, K::envAttack, K::envDecay,
+           K::envSustain, K::envRelease, K::unisonVoices, K::unisonDetune, K::unisonSpread, K::masterVolume })
+        broadReply.push_back (&ParameterMetadata::definitionOf (key));
     int cases = 0, fixed = 0;
     std::vector<double> seconds;
     juce::StringArray failures;
@@ -241,7 +249,7 @@ void steerAll (juce::int64 seed, std::ostream& out, std::ostream& err)
         {
             SoundSteering::Request request;
             request.sound = sound;
-            request.changed = SearchSpace::steerableParameters();
+            request.changed = broadReply;
             request.direction = direction;
             request.seed = seed;
             ParameterSearch::Cancel cancel;

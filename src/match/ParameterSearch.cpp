@@ -70,7 +70,7 @@ Result run (const Request& request, const Cancel& cancel, const ProgressCallback
 
     const SearchSpace space (request.searched);
     const auto start = space.pointOf (request.startingSound);
-    auto method = makeSearchMethod (request.method, start, request.seed, request.budget);
+    auto method = makeSearchMethod (request.method, start, request.seed);
 
     Result result;
     bool complete = true;

@@ -97,7 +97,8 @@ void jacobiEigen (std::vector<Point>& a, std::vector<Point>& v)
 class CmaEs final : public SearchMethod
 {
 public:
-    CmaEs (const Point& start, juce::int64 seed) : n (start.size()), gaussian (seed), mean (start)
+    CmaEs (const Point& start, juce::int64 seed, double initialStep) :
+        n (start.size()), gaussian (seed), mean (start), sigma (initialStep)
     {
         const double dn = (double) n;
         lambda = 4 + (int) std::floor (3.0 * std::log (juce::jmax (1.0, dn)));
@@ -219,7 +220,7 @@ private:
     size_t n;
     Gaussian gaussian;
     Point mean;
-    double sigma = 0.25;
+    double sigma;
     int lambda = 0, mu = 0;
     Point weights;
     double muEff = 0.0, cSigma = 0.0, dSigma = 0.0, cC = 0.0, c1 = 0.0, cMu = 0.0, chiN = 0.0;
@@ -335,12 +336,12 @@ const char* nameOf (SearchMethodKind kind)
 }
 
 std::unique_ptr<SearchMethod> makeSearchMethod (SearchMethodKind kind, const std::vector<double>& start,
-                                                juce::int64 seed, int)
+                                                juce::int64 seed, double initialStep)
 {
     switch (kind)
     {
         case SearchMethodKind::cmaes:
-            return std::make_unique<CmaEs> (start, seed);
+            return std::make_unique<CmaEs> (start, seed, initialStep);
         case SearchMethodKind::random:
             return std::make_unique<RandomSearch> (start.size(), seed);
         case SearchMethodKind::genetic:

@@ -26,6 +26,7 @@ enum class SearchMethodKind
 const char* nameOf (SearchMethodKind kind);
 
 // `start` is the point the search begins from (the CMA-ES mean; one member of the genetic algorithm's first
-// population; ignored by random search). `budget` lets CMA-ES size its rounds.
+// population; ignored by random search). `initialStep` is CMA-ES's first step size on the unit cube: large to
+// explore, small to stay near the start.
 std::unique_ptr<SearchMethod> makeSearchMethod (SearchMethodKind kind, const std::vector<double>& start,
-                                                juce::int64 seed, int budget);
+                                                juce::int64 seed, double initialStep = 0.25);

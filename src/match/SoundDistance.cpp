@@ -96,6 +96,19 @@ float levelDb (double power, double referencePower)
     return (float) juce::jmax (-floorDb, db);
 }
 
+// The loudest level within half an octave either side of each band: the outline of the spectrum without the gaps
+// between partials, whose depth depends on how many FFT bins a partial spans (fewer, in band units, the higher
+// the note), not on the timbre.
+void keepSpectralEnvelope (float* levels)
+{
+    constexpr int reach = bandsPerOctave / 2;
+    float original[bandCount];
+    std::copy (levels, levels + bandCount, original);
+    for (int band = 0; band < bandCount; ++band)
+        levels[band] = *std::max_element (original + juce::jmax (0, band - reach),
+                                          original + juce::jmin (bandCount, band + reach + 1));
+}
+
 // What every analysis at one FFT size, rate and band layout shares; made once per thread and kept.
 struct Analyser
 {
@@ -171,6 +184,9 @@ Features::Spectrogram spectrogram (const std::vector<float>& signal, double mean
             levels[band] = levelDb (2.0 * sum * size, reference);
         }
     }
+    if (pitchIndependent)
+        for (int frame = 0; frame < result.frames; ++frame)
+            keepSpectralEnvelope (result.levelsDb.data() + (size_t) frame * bandCount);
     for (int frame = 0; frame < result.frames; ++frame)
         for (int band = 0; band < bandCount; ++band)
             result.meanDb[(size_t) band] += result.levelsDb[(size_t) frame * bandCount + band] / (float) result.frames;
@@ -196,43 +212,37 @@ std::vector<float> envelope (const std::vector<float>& signal, double meanPower,
 }
 
 // Mean absolute difference of two frame-by-band grids over the first one's frames, the second's bands read
-// `shift` bands lower (its band b + shift is compared with the first's band b).
+// `shift` bands higher (its band b + shift is compared with the first's band b), over the bands both have.
 double gridDifference (const Features::Spectrogram& a, const Features::Spectrogram& b, int shift)
 {
+    const int first = juce::jmax (0, -shift), last = juce::jmin (bandCount, bandCount - shift);
     double sum = 0.0;
     for (int frame = 0; frame < a.frames; ++frame)
     {
         const float* rowA = a.levelsDb.data() + (size_t) frame * bandCount;
         const float* rowB = frame < b.frames ? b.levelsDb.data() + (size_t) frame * bandCount : nullptr;
-        for (int band = 0; band < bandCount; ++band)
-        {
-            const int other = band + shift;
-            const float levelB = rowB != nullptr && other >= 0 && other < bandCount ? rowB[other] : (float) -floorDb;
-            sum += std::abs (rowA[band] - levelB);
-        }
+        for (int band = first; band < last; ++band)
+            sum += std::abs (rowA[band] - (rowB != nullptr ? rowB[band + shift] : (float) -floorDb));
     }
-    return sum / ((double) a.frames * bandCount);
+    return sum / ((double) a.frames * (last - first));
 }
 
 int bestShift (const Features::Spectrogram& a, const Features::Spectrogram& b)
 {
     int best = 0;
-    double bestSum = -1.0;
+    double bestMean = -1.0;
     for (int shift = -largestShiftBands; shift <= largestShiftBands; ++shift)
     {
+        const int first = juce::jmax (0, -shift), last = juce::jmin (bandCount, bandCount - shift);
         double sum = 0.0;
-        for (int band = 0; band < bandCount; ++band)
-        {
-            const int other = band + shift;
-            const float levelB = other >= 0 && other < bandCount ? b.meanDb[(size_t) other] : (float) -floorDb;
-            sum += std::abs (a.meanDb[(size_t) band] - levelB);
-        }
+        for (int band = first; band < last; ++band)
+            sum += std::abs (a.meanDb[(size_t) band] - b.meanDb[(size_t) (band + shift)]);
+        const double mean = sum / (last - first);
         // The smaller shift wins a tie, so a sound against itself never shifts.
-        if (bestSum < 0.0 || sum < bestSum - 1.0e-9 ||
-            (std::abs (sum - bestSum) <= 1.0e-9 && std::abs (shift) < std::abs (best)))
+        if (bestMean < 0.0 || mean < bestMean - 1.0e-9)
         {
             best = shift;
-            bestSum = sum;
+            bestMean = mean;
         }
     }
     return best;
@@ -285,9 +295,19 @@ double between (const Features& target, const Features& candidate)
                           ? bestShift (target.spectrograms.back(), candidate.spectrograms.back())
                           : 0;
     double distance = 0.0;
-    for (size_t i = 0; i < target.spectrograms.size(); ++i)
-        distance += spectrogramWeight * gridDifference (target.spectrograms[i], candidate.spectrograms[i], shift) /
+    if (target.pitchIndependent)
+    {
+        // Only the long window resolves the low bands finely enough for a shift to line partials up.
+        distance += (double) target.spectrograms.size() * spectrogramWeight *
+                    gridDifference (target.spectrograms.back(), candidate.spectrograms.back(), shift) /
                     differenceScaleDb;
+    }
+    else
+    {
+        for (size_t i = 0; i < target.spectrograms.size(); ++i)
+            distance += spectrogramWeight * gridDifference (target.spectrograms[i], candidate.spectrograms[i], 0) /
+                        differenceScaleDb;
+    }
 
     double envelopeSum = 0.0;
     for (size_t frame = 0; frame < target.envelopeDb.size(); ++frame)

@@ -22,7 +22,9 @@
 // Pitch-independent mode, for matching a timbre played at another note: the bands are spaced eight to the
 // octave (62.5 Hz to 16 kHz) instead of on the mel scale, and the second sound's bands are shifted by the whole
 // number of bands (up to four octaves either way) that brings its average spectrum closest to the first's, so the
-// same timbre an octave or a fifth away reads as near.
+// same timbre an octave or a fifth away reads as near. Only the 4096-point spectrogram counts then (weight 0.75),
+// compared over the bands both sounds have after the shift (the short windows' bins are wider than the low bands),
+// and each band reads the loudest level within half an octave: the spectrum's outline, not the gaps between partials.
 namespace SoundDistance
 {
 struct Options
@@ -60,7 +62,7 @@ Features analyse (const float* mono, int numSamples, double sampleRate, const Op
 Features analyse (const juce::AudioBuffer<float>& audio, double sampleRate, const Options& options = {});
 
 // The distance from `target` to `candidate`; both must be analysed with the same options and rate. A silent
-// candidate of an audible target is as far as it gets (the maximum of every term); two silent sounds are 0 apart.
+// candidate lies far from an audible target (every band and moment at the floor); two silent sounds are 0 apart.
 double between (const Features& target, const Features& candidate);
 
 // Both at once, for a single comparison.

@@ -15,6 +15,8 @@ namespace
 constexpr double aimPast = 1.5;
 constexpr double heldAim = 0.8 * heldWithin;
 constexpr double heldPenaltyWeight = 4.0;
+// Small steps: the fix should stay close to the sound the user heard.
+constexpr double steeringStep = 0.08;
 
 double secondsSince (juce::int64 startTicks)
 {
@@ -153,7 +155,7 @@ Result steer (const Request& request, const ParameterSearch::Cancel& cancel,
 
     const SearchSpace space (request.changed);
     const auto start = space.pointOf (request.sound);
-    auto method = makeSearchMethod (SearchMethodKind::cmaes, start, request.seed, request.budget);
+    auto method = makeSearchMethod (SearchMethodKind::cmaes, start, request.seed, steeringStep);
 
     std::vector<double> bestPoint;
     double bestHeld = std::numeric_limits<double>::max();

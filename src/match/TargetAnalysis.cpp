@@ -17,7 +17,7 @@ constexpr double frameSeconds = 0.046;
 constexpr double frameStepSeconds = 0.025;
 constexpr double largestSpreadCents = 33.0;
 constexpr double startBelowPeakDb = -40.0;
-constexpr double heldWithinDb = 4.0;
+constexpr double heldWithinDb = 2.0;
 
 juce::String quoted (const juce::File& file)
 {

@@ -366,6 +366,7 @@ TEST (AIServiceTest, ProviderFailuresBecomeErrorBubblesAndLeaveEverythingElseAlo
         const bool unreachable = c.status == 0;
         AssistantRig rig (unreachable ? "http://127.0.0.1:" + juce::String (ModelServer::findUnusedPort())
                                       : server.getBaseUrl());
+        rig.settings.builtInWhenUnreachable = false; // the errors themselves are under test
 
         if (c.cloud)
         {

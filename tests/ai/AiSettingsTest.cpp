@@ -73,6 +73,7 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
         s.legacyBackfillDone = true;
         s.ollamaBaseUrl = "http://192.168.1.20:11434";
         s.measureChanges = false;
+        s.builtInWhenUnreachable = false;
         ASSERT_TRUE (s.save());
     }
 
@@ -98,13 +99,14 @@ TEST (AiSettings, SavedSettingsLoadBackInAFreshInstanceWithKeysInFileOrder)
     EXPECT_TRUE (loaded.legacyBackfillDone);
     EXPECT_EQ (loaded.ollamaBaseUrl, "http://192.168.1.20:11434");
     EXPECT_FALSE (loaded.measureChanges);
+    EXPECT_FALSE (loaded.builtInWhenUnreachable);
 
     const auto text = AiSettings::getConfigFile().loadFileAsString();
     EXPECT_FALSE (text.containsChar ('\n')) << "one line";
     EXPECT_TRUE (text.startsWith ("{\"ai_provider\": \"cloud\", \"local_model\""));
     EXPECT_TRUE (text.contains ("\"auto_play_mode\": 2, \"share_sessions_for_bug_reports\": false"));
     EXPECT_TRUE (text.endsWith ("\"legacy_backfill_done\": true, \"ollama_base_url\": \"http://192.168.1.20:11434\", "
-                                "\"measure_changes\": false}"));
+                                "\"measure_changes\": false, \"builtin_when_unreachable\": false}"));
 }
 
 TEST (AiSettings, MissingFileLeavesTheDefaultsAndIsNotCreated)

@@ -140,7 +140,8 @@ TEST (AssistantWiring, SettingsDecideTooltipsAndWhetherTheChatIsReady)
 
     MainComponent window;
     EXPECT_FALSE (window.hasTooltipWindow());
-    EXPECT_FALSE (window.getChatPanel().getInputEditor().isEnabled()) << "a cloud provider without a key";
+    EXPECT_TRUE (window.getChatPanel().getInputEditor().isEnabled())
+        << "a cloud provider without a key: the built-in assistant answers";
 }
 
 TEST (AssistantWiring, SentMessageReachesTheAssistantWithThePanelsOverrides)

@@ -608,11 +608,10 @@ TEST_F (Onboarding, SkipWarningSaysWhatTheChatWillDoWithTheSettingsAsTheyAre)
         const char* says;
     };
     const Case cases[] = {
-        { "local", "",
-          "sends your requests to a local Ollama server at http://127.0.0.1:11434 with the model "
-          "'gemma3:4b'" },
+        { "local", "", "the built-in assistant is active: it makes and changes sounds from describing words" },
+        { "local", "", "still tries a local Ollama server at http://127.0.0.1:11434 with the model 'gemma3:4b'" },
         { "cloud", "gsk_key", "keeps using the provider already set up (groq" },
-        { "cloud", "", "you won't be able to use the AI chat until you set up a provider" },
+        { "cloud", "", "until you set up a provider, the built-in assistant is active" },
     };
     for (auto& c : cases)
     {
