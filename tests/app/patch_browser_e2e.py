@@ -43,9 +43,12 @@ with reported_failure("the patch browser lists and loads the factory patches", a
         app.screenshot("browser.png")
 
         app.key("p", "a", "d")  # the filter field has the keys as soon as the browser opens
-        row = app.find_words("Warm Analog Pad", app.window, timeout=10.0)
-        assert row, "typing \"pad\" shows no \"Warm Analog Pad\""
+        assert app.find_words("Warm Analog Pad", app.window, timeout=10.0), \
+            "typing \"pad\" shows no \"Warm Analog Pad\""
         assert not app.find_words("Acid 303", app.window, timeout=1.0), "typing \"pad\" still lists \"Acid 303\""
+        # Read the row's place again once the whole filter is in: after "p" or "pa" the row sits elsewhere in a longer
+        # list, and a place read then can be another row's by the time of the click.
+        row = app.find_words("Warm Analog Pad", app.window, timeout=10.0)
         app.screenshot("filtered.png")
 
         app.click(*row)
