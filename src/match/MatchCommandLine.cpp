@@ -10,6 +10,7 @@
 #include "patches/PatchFiles.h"
 #include "patches/PatchFormat.h"
 #include "patches/PatchValueReader.h"
+#include "render/CommandLineText.h"
 
 #include <cmath>
 #include <optional>
@@ -24,22 +25,8 @@ constexpr double sampleRate = 44100.0;
 constexpr int largestBudget = 100000;
 constexpr double longestSeconds = 3600.0;
 
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
-std::optional<double> finiteNumber (const juce::String& text)
-{
-    const auto utf8 = text.trim().toStdString();
-    if (utf8.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double number = std::strtod (utf8.c_str(), &end);
-    if (end != utf8.c_str() + utf8.size() || !std::isfinite (number))
-        return std::nullopt;
-    return number;
-}
+using CommandLineText::finiteNumber;
+using CommandLineText::quoted;
 
 std::optional<juce::int64> wholeNumber (const juce::String& text)
 {

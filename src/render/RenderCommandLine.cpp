@@ -3,6 +3,7 @@
 #include "core/GuardedJson.h"
 
 #include "patches/PatchValueReader.h"
+#include "render/CommandLineText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,22 +36,8 @@ juce::String supportedRateList (const char* separator)
     return rates.joinIntoString (separator);
 }
 
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
-std::optional<double> finiteNumber (const juce::String& text)
-{
-    const auto utf8 = text.trim().toStdString();
-    if (utf8.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double number = std::strtod (utf8.c_str(), &end);
-    if (end != utf8.c_str() + utf8.size() || !std::isfinite (number))
-        return std::nullopt;
-    return number;
-}
+using CommandLineText::finiteNumber;
+using CommandLineText::quoted;
 
 std::optional<int> wholeNumber (const juce::String& text)
 {
