@@ -120,11 +120,15 @@ TEST_F (TargetAnalysisTest, NoiseMatchesUnpitchedAtNoteSixtyAndSaysSo)
 TEST_F (TargetAnalysisTest, RefusesWhatItCannotMatchWithAClearMessage)
 {
     juce::WavAudioFormat wav;
-    juce::OggVorbisAudioFormat ogg;
+    // A format the framework reads but matching does not take: found by its file ending, as a user's file would be.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* ogg = formats.findFormatForFileExtension ("ogg");
+    ASSERT_NE (ogg, nullptr);
     juce::AudioBuffer<float> silence (2, (int) engineRate);
     silence.clear();
     const auto silent = write ("silent.wav", wav, silence, engineRate);
-    const auto vorbis = write ("note.ogg", ogg, tembraNote (60, engineRate), engineRate, 16);
+    const auto oggNote = write ("note.ogg", *ogg, tembraNote (60, engineRate), engineRate, 16);
 
     const auto text = folder.getChildFile ("notes.wav");
     text.replaceWithText ("this is not audio at all");
@@ -139,7 +143,7 @@ TEST_F (TargetAnalysisTest, RefusesWhatItCannotMatchWithAClearMessage)
     };
     const Case cases[] = { { folder.getChildFile ("missing.wav"), "cannot find" },
                            { text, "not a WAV, AIFF or FLAC" },
-                           { vorbis, "not a WAV, AIFF or FLAC" },
+                           { oggNote, "not a WAV, AIFF or FLAC" },
                            { silent, "is silent" },
                            { huge, "larger than 200 MB" } };
     for (const auto& c : cases)
